@@ -1,0 +1,46 @@
+// The console driver: interprets text written to the console onto a ScreenBuffer.
+// It obeys select graphic rendition, cursor position (H), erase display (2J), erase to end
+// of row (K), cursor back/forward/down (D/C/B), save/restore (s/u), and the control
+// characters CR, LF, BS, TAB and BEL. Every other byte is a glyph; an unknown or malformed
+// escape sequence is dropped; an ESC not followed by "[" is dropped alone.
+#ifndef PLATFORM_ANSI_INTERPRETER_H_
+#define PLATFORM_ANSI_INTERPRETER_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/screen.h"
+
+namespace platform {
+
+class AnsiInterpreter {
+ public:
+  explicit AnsiInterpreter(ScreenBuffer& screen) : screen_(screen) {}
+
+  // Interprets the bytes; a sequence may be split across calls. When log is given, the
+  // bytes that took effect (glyphs, obeyed controls and obeyed sequences) are appended to it,
+  // so a log never holds a sequence the driver dropped.
+  void Feed(std::string_view bytes, std::string* log = nullptr);
+
+  std::uint8_t attribute() const { return attr_; }
+
+ private:
+  enum class State { kText, kEscape, kSequence };
+  void Dispatch(char final_byte, std::string* log);
+  void SelectGraphicRendition();
+
+  ScreenBuffer& screen_;
+  std::uint8_t attr_ = kLightGreyOnBlack;
+  bool bright_ = false;
+  int foreground_ = 7;
+  int background_ = 0;
+  State state_ = State::kText;
+  std::string sequence_;  // the bytes after ESC "[" so far
+  int saved_row_ = 1;
+  int saved_col_ = 1;
+};
+
+}  // namespace platform
+
+#endif  // PLATFORM_ANSI_INTERPRETER_H_

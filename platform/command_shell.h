@@ -1,0 +1,29 @@
+// The command interpreter: runs command lines as the programs hand them over.
+#ifndef PLATFORM_COMMAND_SHELL_H_
+#define PLATFORM_COMMAND_SHELL_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Runs one command line and waits for it to end; no exit status is looked at.
+// With COMSPEC set, that program runs with "/C" and the line (alone for an empty line).
+// Otherwise the line is interpreted here: split at blanks, "> file" redirects standard
+// output (with or without a blank), DIR is listed here, and any other program is found
+// (the path as given, case-blind, with or without .EXE/.COM; a bare name also beside the
+// running program and on PATH) and run directly with its arguments, never through a shell.
+// A program that cannot be found gives "Bad command or file name". An empty line starts
+// the user's interactive shell ($SHELL, else /bin/sh). A program that cannot be started is
+// error 5 (7 when memory is short).
+void RunCommand(std::string_view command_line);
+
+// The lines of a DIR listing of a folder: an empty line, the volume line, the directory
+// line, an empty line, the "." and ".." lines, one line per entry beginning with its base
+// name, and the totals line. A folder that does not exist lists as empty.
+std::vector<std::string> DirListing(std::string_view dos_folder);
+
+}  // namespace platform
+
+#endif  // PLATFORM_COMMAND_SHELL_H_

@@ -1,0 +1,66 @@
+// The console of a program: the console channel (text through the console driver), the
+// direct screen operations, the keyboard, and the DOS string output. One console per
+// process, opened by a ConsoleSession.
+#ifndef PLATFORM_CONSOLE_H_
+#define PLATFORM_CONSOLE_H_
+
+#include <string>
+#include <string_view>
+
+#include "platform/screen.h"
+
+namespace platform {
+
+// Opens the console on standard input and output (or on the descriptors given) for the
+// lifetime of the object. On a terminal: raw mode, and a renderer that paints the screen
+// after every write. Standard output that is no terminal gets the text as the program
+// wrote it (with only the sequences the driver obeys), so the log of a script reads as text.
+// No alternate screen: the last screen stays when the program ends.
+class ConsoleSession {
+ public:
+  ConsoleSession();
+  ConsoleSession(int in_fd, int out_fd);
+  ~ConsoleSession();
+  ConsoleSession(const ConsoleSession&) = delete;
+  ConsoleSession& operator=(const ConsoleSession&) = delete;
+};
+
+// Gives the terminal to a child program for the lifetime of the object: the screen is
+// painted, raw mode given back; afterwards raw mode returns and the whole screen is
+// painted again. Does nothing without an open console.
+class ChildTerminal {
+ public:
+  ChildTerminal();
+  ~ChildTerminal();
+  ChildTerminal(const ChildTerminal&) = delete;
+  ChildTerminal& operator=(const ChildTerminal&) = delete;
+};
+
+// The screen cells, for tests and for the programs' own checks.
+const ScreenBuffer& Screen();
+
+// Console channel: through the console driver.
+void ConsoleWrite(std::string_view piece);     // the text alone
+void ConsoleWriteLine(std::string_view text);  // the text and CR LF
+// DOS string output: the text up to its first "$", through the console driver.
+void DosStringOutput(std::string_view text);
+
+// Direct screen operations, in the echo colour; they share the cursor with the channel.
+void ClearScreen();  // blanks in the echo colour; cursor to row 1, column 1
+void Locate(int row, int col);
+void LocateRow(int row);  // keeps the column
+void SetEchoColour(int foreground, int background);
+void ScreenWrite(std::string_view text);  // text and a line end in the echo colour
+
+enum class AfterEnter { kNewLine, kStay };
+// Keyboard line input at the cursor: writes the prompt in the echo colour, reads keys until
+// Enter with Backspace editing, at most 255 characters, echoed in the echo colour.
+std::string LineInput(AfterEnter after, std::string_view prompt = {});
+
+std::string WaitKey();  // one key, not echoed
+std::string PollKey();  // a pending key or "" at once, not echoed
+void WaitKeyLeavingIt();  // until a key is pending; the key stays for the next reader
+
+}  // namespace platform
+
+#endif  // PLATFORM_CONSOLE_H_

@@ -1,0 +1,31 @@
+// File services by DOS path: delete, delete by wildcard, rename, change directory, test.
+// Failures are run-time errors (53 for a file that is not there).
+#ifndef PLATFORM_FILE_OPS_H_
+#define PLATFORM_FILE_OPS_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+void DeleteFile(std::string_view dos_path);
+// Deletes every file (not folder) of the folder that matches the pattern's last component
+// ("*.*" and "*" match every name; "?" one character; case-blind). No match: error 53.
+void DeleteMatching(std::string_view dos_pattern);
+void RenameFile(std::string_view from_dos_path, std::string_view to_dos_path);
+// Makes the folder the current directory: 76 when it does not exist, 75 when refused.
+void ChangeDirectory(std::string_view dos_path);
+void MakeDirectory(std::string_view dos_path);  // with every missing parent
+
+bool FileExists(std::string_view dos_path);  // a regular file
+bool FolderExists(std::string_view dos_path);
+std::int64_t FileSize(std::string_view dos_path);  // -1 when it is not there
+
+// The names of the regular files in a folder, sorted; empty for a folder that is not there.
+std::vector<std::string> FilesIn(std::string_view dos_folder);
+
+}  // namespace platform
+
+#endif  // PLATFORM_FILE_OPS_H_

@@ -1,0 +1,44 @@
+// Run-time errors: numbered failures of elementary operations, reported to the one
+// handler the program installed.
+#ifndef PLATFORM_RUN_ERROR_H_
+#define PLATFORM_RUN_ERROR_H_
+
+#include <functional>
+
+namespace platform {
+
+// The numbers the programs meet.
+inline constexpr int kIllegalFunctionCall = 5;
+inline constexpr int kOutOfMemory = 7;
+inline constexpr int kDeviceFault = 25;
+inline constexpr int kOutOfPaper = 27;
+inline constexpr int kBadFileMode = 52;  // the channel is not open
+inline constexpr int kFileNotFound = 53;
+inline constexpr int kInputPastEnd = 62;
+inline constexpr int kPathFileAccess = 75;
+inline constexpr int kPathNotFound = 76;
+inline constexpr int kOtherFailure = 57;  // device I/O error: any failure without a number of its own
+
+// Thrown to end the program; main catches it, so every guard on the way out (raw mode,
+// open files) is released before the process ends.
+struct ProgramEnd {
+  int status = 0;
+};
+
+using ErrorHandler = std::function<void(int code)>;
+
+// Installs the handler that every later run-time error goes to.
+void InstallErrorHandler(ErrorHandler handler);
+
+// Reports a failure. When the handler returns, the caller abandons the failed step and goes
+// on with its next one, on the state the failure left. Without a handler the program ends
+// with a report on standard error.
+void RaiseError(int code);
+
+// Maps an errno value to the run-time error number of the failed operation: the one place
+// where host failures become the programs' numbers.
+int ErrorFromErrno(int errno_value);
+
+}  // namespace platform
+
+#endif  // PLATFORM_RUN_ERROR_H_

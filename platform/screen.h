@@ -1,0 +1,60 @@
+// The PC's text screen: 80x25 cells of a code page 437 character and a colour attribute,
+// and one cursor. Knows nothing of any terminal.
+#ifndef PLATFORM_SCREEN_H_
+#define PLATFORM_SCREEN_H_
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+inline constexpr int kScreenRows = 25;
+inline constexpr int kScreenCols = 80;
+
+// Colour attribute as in video memory: background in bits 4-6, foreground (0-15) in bits 0-3.
+constexpr std::uint8_t Attribute(int foreground, int background) {
+  return static_cast<std::uint8_t>(((background & 7) << 4) | (foreground & 15));
+}
+inline constexpr std::uint8_t kLightGreyOnBlack = Attribute(7, 0);
+
+struct Cell {
+  std::uint8_t ch = ' ';
+  std::uint8_t attr = kLightGreyOnBlack;
+  bool operator==(const Cell&) const = default;
+};
+
+class ScreenBuffer {
+ public:
+  ScreenBuffer();
+
+  // Rows and columns count from 1.
+  const Cell& At(int row, int col) const;
+  int CursorRow() const { return row_; }
+  int CursorCol() const { return col_; }
+  void SetCursor(int row, int col);  // clamped to the screen
+
+  // Writes a glyph at the cursor and advances; past column 80 the cursor wraps to the next
+  // row, and below row 25 the screen scrolls up one row (the new row blank in attr).
+  void PutGlyph(std::uint8_t ch, std::uint8_t attr);
+  void CarriageReturn();
+  void LineFeed(std::uint8_t attr);  // down one row, scrolling at the bottom
+  void Backspace();                  // left one column, not past column 1; erases nothing
+  void Tab(std::uint8_t attr);       // blanks up to the next column 8k + 1
+  void Clear(std::uint8_t attr);     // all blank; cursor to row 1, column 1
+  void EraseToEndOfRow(std::uint8_t attr);
+
+  // The characters of a row as they stand (80 of them), for tests and logs.
+  std::string RowText(int row) const;
+
+ private:
+  void ScrollUp(std::uint8_t attr);
+
+  std::array<std::array<Cell, kScreenCols>, kScreenRows> cells_;
+  int row_ = 1;
+  int col_ = 1;
+};
+
+}  // namespace platform
+
+#endif  // PLATFORM_SCREEN_H_

@@ -1,0 +1,54 @@
+// The Unix terminal behind the screen: raw mode, and the renderer that paints screen cells
+// onto it with cursor-position and colour sequences of its own.
+#ifndef PLATFORM_TERMINAL_H_
+#define PLATFORM_TERMINAL_H_
+
+#include <optional>
+#include <string>
+
+#include "platform/code_page.h"
+#include "platform/screen.h"
+
+namespace platform {
+
+// Owns raw mode of one terminal: set on construction (and Resume), given back on Suspend and
+// destruction. Both directions use TCSANOW, so keys typed ahead stay in the input queue.
+// Signals that end the program (HUP, INT, QUIT, TERM) give the terminal back first.
+class RawMode {
+ public:
+  explicit RawMode(int fd);
+  ~RawMode();
+  RawMode(const RawMode&) = delete;
+  RawMode& operator=(const RawMode&) = delete;
+
+  void Suspend();  // cooked mode, as the terminal was found
+  void Resume();
+
+ private:
+  int fd_;
+  bool active_ = false;
+};
+
+// Paints a ScreenBuffer onto a terminal: after each Paint the terminal shows the cells and
+// the cursor. Only cells that changed since the last Paint are sent, unless Invalidate()
+// says the terminal was used by someone else. No byte of a cell reaches the terminal as a
+// control: every cell goes out as its glyph in the terminal's character set.
+class TerminalRenderer {
+ public:
+  TerminalRenderer(int fd, CodePage code_page);
+
+  void Paint(const ScreenBuffer& screen);
+  void Invalidate() { shown_.reset(); }
+
+  // The bytes Paint would send, for tests.
+  std::string Render(const ScreenBuffer& screen);
+
+ private:
+  int fd_;
+  CodePage code_page_;
+  std::optional<ScreenBuffer> shown_;
+};
+
+}  // namespace platform
+
+#endif  // PLATFORM_TERMINAL_H_

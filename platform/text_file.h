@@ -1,0 +1,54 @@
+// Text channels: files and devices read and written by line. A line ends at CR (an LF right
+// behind it belongs to it) or at a lone LF; the first Ctrl-Z ends the file; writers end every
+// line with CR LF and write no end-of-file character.
+#ifndef PLATFORM_TEXT_FILE_H_
+#define PLATFORM_TEXT_FILE_H_
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// One open file or device. Every operation on a channel that is not open is error 52, so
+// after a failed open the next read or write reports the channel as not open, as the
+// programs expect. Closed by Close() or when it goes out of scope.
+class TextChannel {
+ public:
+  TextChannel();
+  ~TextChannel();
+  TextChannel(TextChannel&&) noexcept;
+  TextChannel& operator=(TextChannel&&) noexcept;
+
+  // Opens for reading: error 53 when the file is not there (75 when refused). CON reads
+  // nothing, NUL is empty.
+  void OpenInput(std::string_view dos_path);
+  // Creates the file or empties it. A device name opens the device: CON writes through the
+  // console channel, NUL swallows, PRN and LPT1-3 collect the job for the print spooler.
+  void OpenOutput(std::string_view dos_path);
+  // Creates the file under a scratch name beside the target; Close() renames it over the
+  // target, so a reader of the target sees the old file or the new one whole.
+  void OpenReplacing(std::string_view dos_path);
+
+  bool IsOpen() const;
+  // True when no line is left (error 52 when not open).
+  bool AtEnd();
+  // The next line without its line end; past the end: error 62, "".
+  std::string ReadLine();
+  // The text and CR LF.
+  void WriteLine(std::string_view text);
+  // The text alone.
+  void Write(std::string_view text);
+  // Closes; for a printer channel, hands the job to the spooler (`lp`, else `lpr`): a
+  // spooler that is missing or refuses the job is error 25. Closing a closed channel does
+  // nothing.
+  void Close();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform
+
+#endif  // PLATFORM_TEXT_FILE_H_
