@@ -10,11 +10,11 @@ namespace reader {
 
 // Start-up and the loop (command_loop.cc).
 int RunReader(char** environment);
-void TitleScreen();                     // title_screen.cc
-void ReadProfile(ReaderState& state);   // profile.cc
-void ReadMarks(ReaderState& state);     // marks.cc
-void WriteMarks(ReaderState& state);    // marks.cc
-void ReaderErrorHandler(int code);      // error_handler.cc
+void TitleScreen();                    // title_screen.cc
+void ReadProfile(ReaderState& state);  // profile.cc
+void ReadMarks(ReaderState& state);    // marks.cc
+void WriteMarks(ReaderState& state);   // marks.cc
+void ReaderErrorHandler(int code);     // error_handler.cc
 
 // The reader's message count of the current area (area_count.cc): the area number brought
 // into 1..N, the folder counted, the area's mark lowered to the count.
@@ -22,21 +22,21 @@ void CountCurrentArea(ReaderState& state);
 
 void AreaSelection(ReaderState& state);  // area_select.cc (A)
 // The paged area list and the "Choose a message area: " answer, shared by A and C.
-std::string AreaList(ReaderState& state);  // area_select.cc
-[[noreturn]] void Quit(ReaderState& state);  // quit.cc (Q)
-void CommandShell();                     // shell.cc (O)
-void DeleteMessage(ReaderState& state);  // delete.cc (D)
-void KillAll(ReaderState& state);        // delete.cc (K)
-void HeaderScan(ReaderState& state);     // scan.cc (S)
-void PrintMessage(ReaderState& state);   // print.cc (P)
-void CopyMessage(ReaderState& state);    // copy.cc (C)
+std::string AreaList(ReaderState& state);     // area_select.cc
+[[noreturn]] void Quit(ReaderState& state);   // quit.cc (Q)
+void CommandShell();                          // shell.cc (O)
+void DeleteMessage(ReaderState& state);       // delete.cc (D)
+void KillAll(ReaderState& state);             // delete.cc (K)
+void HeaderScan(ReaderState& state);          // scan.cc (S)
+void PrintMessage(ReaderState& state);        // print.cc (P)
+void CopyMessage(ReaderState& state);         // copy.cc (C)
 void StepArea(ReaderState& state, int step);  // step_area.cc (+ and -)
-void Reply(ReaderState& state);          // compose.cc (R)
-void Enter(ReaderState& state);          // compose.cc (E)
-void Modify(ReaderState& state);         // compose.cc (M)
-void NextRead(ReaderState& state);       // read.cc (N, empty line)
-void NumberedRead(ReaderState& state);   // read.cc (a number)
-void HelpScreen(ReaderState& state);     // help.cc (?)
+void Reply(ReaderState& state);               // compose.cc (R)
+void Enter(ReaderState& state);               // compose.cc (E)
+void Modify(ReaderState& state);              // compose.cc (M)
+void NextRead(ReaderState& state);            // read.cc (N, empty line)
+void NumberedRead(ReaderState& state);        // read.cc (a number)
+void HelpScreen(ReaderState& state);          // help.cc (?)
 
 }  // namespace reader
 

@@ -2,6 +2,8 @@
 #ifndef READER_SCREEN_TEXT_H_
 #define READER_SCREEN_TEXT_H_
 
+#include <string>
+
 namespace reader {
 
 // Each sequence sets intensity, foreground and background together.
@@ -15,6 +17,10 @@ inline constexpr char kWhite[] = "\x1b[1;37;40m";         // bright white on bla
 inline constexpr char kMagenta[] = "\x1b[1;35;40m";       // bright magenta on black
 inline constexpr char kRow24[] = "\x1b[24;1H";
 inline constexpr char kEraseRow[] = "\x1b[K";
+
+// Polls the keyboard again and again until a key comes, and gives it (a key already
+// pending is taken at once). Waits without spinning.
+std::string PollForKey();
 
 // The More prompt: "More [Y/n]?", a key polled for (upper-cased, not echoed), row 24
 // erased. False when the key was N: the listing stops.

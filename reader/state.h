@@ -9,7 +9,7 @@
 namespace reader {
 
 struct ReaderState {
-  std::string root;         // top of the message base, also the current directory
+  std::string root;          // top of the message base, also the current directory
   msgbase::AreaTable areas;  // folder names, area names, last-read marks, number of areas
 
   // The user profile.
@@ -21,8 +21,8 @@ struct ReaderState {
   std::string editor_display;  // shown in the status header
 
   float current_area = 1;
-  float message_count = 0;  // of the current area
-  int new_mail = 0;         // 1 once E or R was started: quit offers the packer
+  float message_count = 0;   // of the current area
+  int new_mail = 0;          // 1 once E or R was started: quit offers the packer
   std::string command_line;  // upper-cased, trimmed
 };
 

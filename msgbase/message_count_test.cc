@@ -1,0 +1,66 @@
+#include "msgbase/message_count.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace msgbase {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A root in a fresh temporary folder, made the current directory as the reader makes it.
+class ScratchRoot {
+ public:
+  ScratchRoot() {
+    char pattern[] = "/tmp/msgbaseXXXXXX";
+    root_ = mkdtemp(pattern);
+    previous_ = fs::current_path();
+    fs::current_path(root_);
+  }
+  ~ScratchRoot() {
+    fs::current_path(previous_);
+    fs::remove_all(root_);
+  }
+  const std::string& root() const { return root_; }
+  void Touch(const std::string& relative) {
+    fs::create_directories(fs::path(root_ + "/" + relative).parent_path());
+    std::ofstream(root_ + "/" + relative) << "x\r\n";
+  }
+
+ private:
+  std::string root_;
+  fs::path previous_;
+};
+
+TEST(MessagePathTest, DigitsWithoutBlankOrLeadingZero) {
+  EXPECT_EQ(MessagePath("/r", "LOCAL", 7), "/r\\MESSAGE\\LOCAL\\7.MSG");
+  EXPECT_EQ(MessagePath("C:\\V", "GEN", 12), "C:\\V\\MESSAGE\\GEN\\12.MSG");
+}
+
+TEST(CountListingTest, CountsTheFilesOfTheFolder) {
+  ScratchRoot base;
+  fs::create_directories(base.root() + "/MESSAGE/EMPTY");
+  for (int n = 1; n <= 12; ++n) base.Touch("MESSAGE/GEN/" + std::to_string(n) + ".MSG");
+  EXPECT_EQ(CountListing(base.root(), "EMPTY"), 0);
+  EXPECT_EQ(CountListing(base.root(), "GEN"), 12);
+  EXPECT_EQ(CountListing(base.root(), "gen"), 12);     // names are case-blind
+  EXPECT_EQ(CountListing(base.root(), "MISSING"), 0);  // lists as empty
+  EXPECT_EQ(CountListing(base.root(), "GEN", 6), 13);  // copy's count: the next number
+  EXPECT_FALSE(fs::exists(base.root() + "/$DIRTEMP.DAT"));
+}
+
+TEST(CountListingTest, ListingFileItselfIsNotCounted) {
+  ScratchRoot base;
+  base.Touch("A.TXT");
+  fs::create_directories(base.root() + "/MESSAGE");
+  // The folder "MESSAGE\.." is the current directory, where the listing file lies: A.TXT
+  // and MESSAGE count, $DIRTEMP.DAT does not.
+  EXPECT_EQ(CountListing(base.root(), ".."), 2);
+}
+
+}  // namespace
+}  // namespace msgbase

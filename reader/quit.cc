@@ -1,0 +1,25 @@
+// Quit: the marks are saved, the mail packer offered when mail was written, and the run ends.
+#include "platform/command_shell.h"
+#include "platform/console.h"
+#include "platform/run_error.h"
+#include "platform/text_ops.h"
+#include "reader/commands.h"
+#include "reader/screen_text.h"
+
+namespace reader {
+
+void Quit(ReaderState& state) {
+  WriteMarks(state);
+  if (state.new_mail == 1) {
+    platform::ConsoleWrite(kGreen);
+    platform::ConsoleWrite("Do you wish to pack your mails?");
+    const std::string key = platform::Upper(PollForKey());
+    platform::ConsoleWriteLine(key);
+    if (key == "Y") platform::RunCommand(state.root + "\\MOLSKA.EXE");
+  }
+  platform::ConsoleWrite(kPlain);
+  platform::SetEchoColour(7, 0);
+  throw platform::ProgramEnd{0};
+}
+
+}  // namespace reader
