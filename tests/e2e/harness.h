@@ -1,0 +1,63 @@
+// The pseudo-terminal harness: one program in an 80x25 terminal, read back through a
+// terminal emulator, so tests see the screen as the user would.
+#ifndef TESTS_E2E_HARNESS_H_
+#define TESTS_E2E_HARNESS_H_
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace e2e {
+
+// A colour of the PC text palette: fg 0-15 (8-15 the bright forms of 0-7), bg 0-7.
+struct Colour {
+  int fg;
+  int bg;
+};
+
+bool operator==(const Colour& a, const Colour& b);
+
+// One program in an 80x25 pseudo-terminal. The program's output feeds a terminal emulator
+// as it comes; the screen is read back from the emulator. Rows and columns are 1-based.
+class Terminal {
+ public:
+  // Starts argv[0] (a path) with exactly the environment `env` ("NAME=value" entries) in
+  // `cwd` (the harness's own directory when empty).
+  Terminal(std::vector<std::string> argv, std::vector<std::string> env, std::string cwd = "");
+  ~Terminal();  // kills the program if it still runs
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  // Waits until `text` shows on `row` (row 0: on any row); false on timeout.
+  bool WaitFor(std::string_view text, int row = 0, int timeout_ms = 10000);
+  // Waits until the cursor stands at row, col; false on timeout.
+  bool WaitForCursor(int row, int col, int timeout_ms = 10000);
+  // Waits until no output came for quiet_ms (or the program ended and its output is read).
+  void Settle(int quiet_ms = 300);
+  // Writes bytes as typed ("\r" is Enter).
+  void Send(std::string_view keys);
+
+  std::string Row(int row);  // 80 characters, UTF-8
+  std::string ScreenText();  // every row, numbered, for failure messages
+  Colour ColourAt(int row, int col);
+  int CursorRow();
+  int CursorCol();
+
+  // Waits for the program to end; its exit status (128 + signal when killed by one), or -1
+  // on timeout. All its output is on the screen when this returns.
+  int WaitExit(int timeout_ms = 10000);
+  bool Running();
+
+  // The columns of `row` (1-based, first..last) whose colour is `colour`, as one string of
+  // '#' and '.' marks; handy to show where a colour run starts and ends.
+  std::string ColourMap(int row, Colour colour);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace e2e
+
+#endif  // TESTS_E2E_HARNESS_H_
