@@ -3,6 +3,7 @@
 #ifndef TESTS_E2E_HARNESS_H_
 #define TESTS_E2E_HARNESS_H_
 
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@ struct Colour {
 };
 
 bool operator==(const Colour& a, const Colour& b);
+void PrintTo(const Colour& colour, std::ostream* os);  // for test failure messages
 
 // One program in an 80x25 pseudo-terminal. The program's output feeds a terminal emulator
 // as it comes; the screen is read back from the emulator. Rows and columns are 1-based.

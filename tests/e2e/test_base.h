@@ -10,7 +10,8 @@
 
 namespace e2e {
 
-// One line of VEXODIR.BBS and the number of simple messages its folder starts with.
+// One line of VEXODIR.BBS and the number of simple messages its folder starts with: message
+// n is from "Alice Sender" to "All", subject "Message n", body "Body of message n".
 struct AreaSpec {
   std::string folder;
   std::string name;
