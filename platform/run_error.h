@@ -14,10 +14,13 @@ inline constexpr int kDeviceFault = 25;
 inline constexpr int kOutOfPaper = 27;
 inline constexpr int kBadFileMode = 52;  // the channel is not open
 inline constexpr int kFileNotFound = 53;
+inline constexpr int kFileAlreadyExists = 58;  // a rename onto a name that is taken
+inline constexpr int kDiskFull = 61;
 inline constexpr int kInputPastEnd = 62;
 inline constexpr int kPathFileAccess = 75;
 inline constexpr int kPathNotFound = 76;
-inline constexpr int kOtherFailure = 57;  // device I/O error: any failure without a number of its own
+inline constexpr int kOtherFailure =
+    57;  // device I/O error: any failure without a number of its own
 
 // Thrown to end the program; main catches it, so every guard on the way out (raw mode,
 // open files) is released before the process ends.
