@@ -274,6 +274,10 @@ bool Terminal::WaitForCursor(int row, int col, int timeout_ms) {
   });
 }
 
+bool Terminal::WaitUntil(const std::function<bool()>& done, int timeout_ms) {
+  return impl_->WaitUntil(timeout_ms, done);
+}
+
 void Terminal::Settle(int quiet_ms) {
   // A program that never falls quiet is given up on after a while.
   const auto deadline = Clock::now() + std::chrono::seconds(30);

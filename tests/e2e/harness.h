@@ -3,6 +3,7 @@
 #ifndef TESTS_E2E_HARNESS_H_
 #define TESTS_E2E_HARNESS_H_
 
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -35,6 +36,9 @@ class Terminal {
   bool WaitFor(std::string_view text, int row = 0, int timeout_ms = 10000);
   // Waits until the cursor stands at row, col; false on timeout.
   bool WaitForCursor(int row, int col, int timeout_ms = 10000);
+  // Waits until `done` holds, reading output meanwhile; false on timeout. For a screen that
+  // may come in more than one form.
+  bool WaitUntil(const std::function<bool()>& done, int timeout_ms = 10000);
   // Waits until no output came for quiet_ms (or the program ended and its output is read).
   void Settle(int quiet_ms = 300);
   // Writes bytes as typed ("\r" is Enter).

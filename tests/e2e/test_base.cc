@@ -158,4 +158,29 @@ std::unique_ptr<Terminal> TestBase::StartReaderAtMenu(std::vector<std::string> e
   return terminal;
 }
 
+bool WaitForCommandLine(Terminal& reader, int timeout_ms) {
+  // The marker is echoed only once the line input reads it, so a stale screen from before
+  // the last command can never pass for the fresh one.
+  reader.Send("~");
+  const bool echoed = reader.WaitUntil(
+      [&] {
+        return reader.Row(3).substr(34, 1) == "~" && reader.CursorRow() == 3 &&
+               reader.CursorCol() == 36;
+      },
+      timeout_ms);
+  if (echoed) {
+    reader.Send("\x7f");
+    if (reader.WaitUntil(
+            [&] {
+              return reader.Row(3).substr(34, 1) == " " && reader.CursorRow() == 3 &&
+                     reader.CursorCol() == 35;
+            },
+            timeout_ms)) {
+      return true;
+    }
+  }
+  ADD_FAILURE() << "the reader is not back at its command line:\n" << reader.ScreenText();
+  return false;
+}
+
 }  // namespace e2e

@@ -13,18 +13,19 @@ namespace e2e {
 // One line of VEXODIR.BBS and the number of simple messages its folder starts with: message
 // n is from "Alice Sender" to "All", subject "Message n", body "Body of message n".
 struct AreaSpec {
-  std::string folder;
-  std::string name;
+  std::string folder{};
+  std::string name{};
   int messages = 0;
 };
 
-// The five lines of USERID.BBS.
+// The five lines of USERID.BBS. Every member has an initializer, so designated
+// initializers may name only the lines a test cares about.
 struct Profile {
   std::string user = "Test User";
-  std::string reserved;
+  std::string reserved{};
   std::string editor = "test_editor";
-  std::string signature;
-  std::string printer;
+  std::string signature{};
+  std::string printer{};
 };
 
 // A message base in a fresh temporary folder whose path holds no ".": VEXODIR.BBS from the
@@ -69,6 +70,13 @@ class TestBase {
   std::string root_;
   std::string neutral_;  // the reader's working folder
 };
+
+// Waits until the reader, after the keys sent so far, reads its command line again: types a
+// "~", waits for its echo at row 3, column 35, rubs it out with Backspace and waits for the
+// blank. Use it after a command that returns to the loop, before looking at the screen or
+// changing files behind the reader's back. False (with the screen in a test failure) when
+// the echo does not come.
+bool WaitForCommandLine(Terminal& reader, int timeout_ms = 10000);
 
 }  // namespace e2e
 
