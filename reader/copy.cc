@@ -1,6 +1,69 @@
-// Placeholder until the command lands.
+// Command C: the current message copied, line by line and unchanged, into an area as its
+// next message.
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include "msgbase/message_count.h"
+#include "msgbase/number_text.h"
+#include "platform/console.h"
+#include "platform/text_file.h"
 #include "reader/commands.h"
+#include "reader/file_slot.h"
+#include "reader/screen_text.h"
 
 namespace reader {
-void CopyMessage(ReaderState&) {}
+namespace {
+
+// A listing of the target folder has 6 lines besides the files when the count is to give
+// the number of the next message.
+constexpr int kNextNumberFrameLines = 6;
+
+// The target of an answer: its numeric value to the nearest area, brought into 1..N.
+float TargetArea(std::string_view answer, int areas) {
+  const float area = std::round(msgbase::NumericValue(answer));
+  if (area > static_cast<float>(areas)) return static_cast<float>(areas);
+  if (area < 1) return 1;
+  return area;
+}
+
+}  // namespace
+
+void CopyMessage(ReaderState& state) {
+  if (Mark(state) == 0) return;  // no message read in this area yet
+
+  const std::string number = msgbase::Digits(Mark(state));
+  platform::ClearScreen();
+  platform::ConsoleWriteLine(std::string(kGreen) +
+                             "FromMessage Area :" + msgbase::NumberText(state.current_area) + " " +
+                             " " + CurrentAreaName(state));
+  platform::ConsoleWriteLine("");
+  platform::ConsoleWrite(std::string(kWhite) + "Which area do you wish to copy message #" + number +
+                         " to? <CR> for list:");
+
+  SetFileSlot(msgbase::MessagePath(state.root, CurrentFolder(state), Mark(state)));
+  platform::TextChannel source;
+  source.OpenInput(FileSlot());
+  // The user went on past a source that is not there: nothing to copy, nothing created.
+  if (!source.IsOpen()) return;
+
+  platform::Locate(3, 60 + static_cast<int>(number.size()));
+  std::string answer = platform::LineInput(platform::AfterEnter::kStay);
+  platform::ConsoleWriteLine("");
+  // An empty answer shows the list; an empty answer there gives 0, that is area 1.
+  if (answer.empty()) answer = AreaList(state);
+  const float target = TargetArea(answer, state.areas.count);
+  const std::string& target_folder = state.areas.folder[static_cast<int>(target)];
+
+  SetFileSlot(msgbase::kListingFile);
+  const float next = msgbase::CountListing(state.root, target_folder, kNextNumberFrameLines);
+  platform::TextChannel copy;
+  copy.OpenOutput(msgbase::MessagePath(state.root, target_folder, next));
+  while (!source.AtEnd()) copy.WriteLine(source.ReadLine());
+
+  platform::SetEchoColour(7, 0);
+  source.Close();
+  copy.Close();
+}
+
 }  // namespace reader

@@ -1,6 +1,81 @@
-// Placeholder until the command lands.
+// Command S: one row per message from a start number to the last, with its number, author
+// and addressee; the user's own name stands out in bright yellow.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include "msgbase/message_count.h"
+#include "msgbase/number_text.h"
+#include "platform/console.h"
+#include "platform/text_file.h"
+#include "platform/text_ops.h"
 #include "reader/commands.h"
+#include "reader/file_slot.h"
+#include "reader/screen_text.h"
 
 namespace reader {
-void HeaderScan(ReaderState&) {}
+namespace {
+
+// The name of a From or To line: the line without its 9-character label.
+std::string NameOf(std::string_view line) {
+  return platform::Right(line, static_cast<int>(line.size()) - 9);
+}
+
+// The colour and the blank in front of a name: the user's own name, compared exactly, in
+// bright yellow, every other name in bright magenta.
+std::string NameColour(const std::string& name, const std::string& user_name) {
+  return std::string(name == user_name ? kYellow : kMagenta) + " ";
+}
+
+// The first message of the scan. A negative or fractional start names no message file, so
+// it is taken to the nearest whole number and to 1 at least.
+float StartOf(const std::string& typed, float mark) {
+  float start = typed.empty() ? mark : msgbase::NumericValue(typed);
+  start = std::round(start);
+  return start < 1 ? 1 : start;
+}
+
+}  // namespace
+
+void HeaderScan(ReaderState& state) {
+  platform::ConsoleWrite(std::string(kWhite) + "Enter a number or CR to start :");
+  platform::Locate(4, 32);
+  const std::string typed = platform::LineInput(platform::AfterEnter::kStay);
+  platform::ConsoleWriteLine("");
+  const float start = StartOf(typed, Mark(state));
+  platform::SetEchoColour(7, 0);
+
+  for (float n = start; n <= state.message_count; ++n) {
+    SetFileSlot(msgbase::MessagePath(state.root, CurrentFolder(state), n));
+    platform::TextChannel file;
+    file.OpenInput(FileSlot());
+    file.ReadLine();
+    file.ReadLine();
+
+    // Numbers 1 to 9 get one blank more, so the labels of messages 1 to 99 line up; from 100
+    // on the row is one column wider for every further digit.
+    const std::string file_name = msgbase::Digits(n) + ".MSG";
+    platform::ConsoleWrite(std::string(kYellow) + "Msg No:");
+    platform::ConsoleWrite(platform::Blanks(std::max(0, 6 - static_cast<int>(file_name.size()))));
+    platform::ConsoleWrite(std::string(kWhite) + " " + msgbase::NumberText(n) + " ");
+
+    platform::ConsoleWrite(std::string(kYellowOnBlue) + "From:");
+    const std::string from_line = file.ReadLine();
+    const std::string author = NameOf(from_line);
+    platform::ConsoleWrite(NameColour(author, state.user_name) + author);
+    // The addressee starts at column 49 while the From line fits in 35 characters; a longer
+    // one pushes "To:" right behind the author.
+    platform::ConsoleWrite(platform::Blanks(std::max(0, 35 - static_cast<int>(from_line.size()))));
+
+    platform::ConsoleWrite(std::string(kYellowOnBlue) + "To:");
+    const std::string addressee = NameOf(file.ReadLine());
+    platform::ConsoleWriteLine(NameColour(addressee, state.user_name) + addressee);
+    file.Close();
+  }
+
+  platform::ConsoleWrite(std::string(kWhite) + "Please press any key to continue");
+  PollForKey();
+}
+
 }  // namespace reader
