@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/screen.h"
 
@@ -28,11 +29,13 @@ class AnsiInterpreter {
  private:
   enum class State { kText, kEscape, kSequence };
   void Dispatch(char final_byte, std::string* log);
-  void SelectGraphicRendition();
+  void SelectGraphicRendition(const std::vector<int>& parameters);
 
   ScreenBuffer& screen_;
   std::uint8_t attr_ = kLightGreyOnBlack;
   bool bright_ = false;
+  bool reverse_ = false;
+  bool concealed_ = false;
   int foreground_ = 7;
   int background_ = 0;
   State state_ = State::kText;

@@ -1,89 +1,255 @@
-// The console of a program. For now a plain one: text goes to standard output as written
-// and keys are the bytes of standard input.
+// The console of a program: one screen model, the console driver on it, the keyboard, and
+// on a terminal the renderer and raw mode; else the text goes out as the program wrote it.
 #include "platform/console.h"
 
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <memory>
+#include <optional>
 
+#include "platform/ansi_interpreter.h"
+#include "platform/keyboard.h"
 #include "platform/run_error.h"
+#include "platform/terminal.h"
 
 namespace platform {
+
+namespace console_internal {
+
+struct Console {
+  // out_fd -1: nothing is written anywhere.
+  Console(int in_fd, int out_fd, CodePage code_page)
+      : out_fd(out_fd),
+        out_is_terminal(out_fd >= 0 && isatty(out_fd)),
+        keyboard(in_fd, isatty(in_fd), code_page) {
+    if (isatty(in_fd)) raw.emplace(in_fd);
+    if (out_is_terminal) renderer.emplace(out_fd, std::move(code_page));
+  }
+
+  ScreenBuffer screen;
+  AnsiInterpreter driver{screen};
+  std::uint8_t echo_attr = kLightGreyOnBlack;
+  int out_fd;
+  bool out_is_terminal;
+  bool painted = false;
+  std::optional<RawMode> raw;
+  std::optional<TerminalRenderer> renderer;
+  Keyboard keyboard;
+};
+
+}  // namespace console_internal
+
 namespace {
 
-ScreenBuffer g_screen;
-int g_in_fd = 0;
-int g_out_fd = 1;
+using console_internal::Console;
 
-void Out(std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = write(g_out_fd, text.data(), text.size());
+Console* g_console = nullptr;
+
+// Without a session the screen model still works; nothing is written.
+Console& Current() {
+  if (g_console != nullptr) return *g_console;
+  static Console* const plain = new Console(STDIN_FILENO, -1, CodePage::Utf8());
+  return *plain;
+}
+
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(n));
+    bytes.remove_prefix(static_cast<std::size_t>(n));
   }
 }
 
-std::string ReadKey() {
-  char byte;
-  for (;;) {
-    const ssize_t n = read(g_in_fd, &byte, 1);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw ProgramEnd{1};
-    if (byte == '\n') byte = '\r';
-    return std::string(1, byte);
+// What output that is no terminal gets: the text, as a log of the session.
+void Log(Console& console, std::string_view text) {
+  if (console.out_fd >= 0 && !console.out_is_terminal) WriteAll(console.out_fd, text);
+}
+
+void Paint(Console& console) {
+  if (!console.renderer) return;
+  console.renderer->Paint(console.screen);
+  console.painted = true;
+}
+
+// Through the console driver; on a terminal it shows at once.
+void Drive(std::string_view text) {
+  Console& console = Current();
+  std::string log;
+  console.driver.Feed(text, &log);
+  Log(console, log);
+  Paint(console);
+}
+
+void PutEcho(Console& console, std::string_view text) {
+  for (char c : text) console.screen.PutGlyph(static_cast<std::uint8_t>(c), console.echo_attr);
+}
+
+// The end of the input ends the program as a hang-up does: the terminal is given back
+// first, and nothing more is saved.
+template <typename Read>
+auto ReadKeys(Console& console, Read read) {
+  try {
+    return read();
+  } catch (const InputEnded&) {
+    Paint(console);
+    if (console.raw) console.raw->Suspend();
+    throw ProgramEnd{1};
   }
 }
+
+// The parent waits while a child program has the terminal; Ctrl-C and Ctrl-\ are for the
+// child. A handler rather than SIG_IGN, because an exec resets handlers to the default
+// but would keep signals ignored.
+void IgnoreWhileChildRuns(int) {}
+
+constexpr int kChildSignals[] = {SIGINT, SIGQUIT};
+struct sigaction g_parent_actions[2];
+int g_children = 0;  // ChildTerminal objects alive
 
 }  // namespace
 
-ConsoleSession::ConsoleSession() : ConsoleSession(0, 1) {}
-ConsoleSession::ConsoleSession(int in_fd, int out_fd) {
-  g_in_fd = in_fd;
-  g_out_fd = out_fd;
+ConsoleSession::ConsoleSession() : ConsoleSession(STDIN_FILENO, STDOUT_FILENO) {}
+
+ConsoleSession::ConsoleSession(int in_fd, int out_fd)
+    : console_(std::make_unique<Console>(in_fd, out_fd, CodePage::ForLocale())),
+      previous_(g_console) {
+  g_console = console_.get();
 }
-ConsoleSession::~ConsoleSession() = default;
 
-ChildTerminal::ChildTerminal() = default;
-ChildTerminal::~ChildTerminal() = default;
+ConsoleSession::~ConsoleSession() {
+  Console& console = *console_;
+  if (console.painted) {
+    Paint(console);  // the terminal's cursor ends on the screen's cursor
+    WriteAll(console.out_fd, "\x1b[0m");
+  }
+  g_console = previous_;
+}
 
-const ScreenBuffer& Screen() { return g_screen; }
+ChildTerminal::ChildTerminal() {
+  if (g_console == nullptr) return;
+  Console& console = *g_console;
+  Paint(console);
+  if (console.painted) WriteAll(console.out_fd, "\x1b[0m");
+  if (console.raw) console.raw->Suspend();
+  if (g_children++ == 0) {
+    struct sigaction action = {};
+    action.sa_handler = IgnoreWhileChildRuns;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    for (int i = 0; i < 2; ++i) sigaction(kChildSignals[i], &action, &g_parent_actions[i]);
+  }
+}
 
-void ConsoleWrite(std::string_view piece) { Out(piece); }
+ChildTerminal::~ChildTerminal() {
+  if (g_console == nullptr) return;
+  if (--g_children == 0) {
+    for (int i = 0; i < 2; ++i) sigaction(kChildSignals[i], &g_parent_actions[i], nullptr);
+  }
+  Console& console = *g_console;
+  if (console.raw) console.raw->Resume();
+  if (console.renderer) {
+    console.renderer->Invalidate();
+    Paint(console);
+  }
+}
+
+const ScreenBuffer& Screen() { return Current().screen; }
+
+void ConsoleWrite(std::string_view piece) { Drive(piece); }
+
 void ConsoleWriteLine(std::string_view text) {
-  Out(text);
-  Out("\r\n");
+  std::string line(text);
+  line += "\r\n";
+  Drive(line);
 }
-void DosStringOutput(std::string_view text) { Out(text.substr(0, text.find('$'))); }
 
-void ClearScreen() {}
-void Locate(int, int) {}
-void LocateRow(int) {}
-void SetEchoColour(int, int) {}
+void DosStringOutput(std::string_view text) { Drive(text.substr(0, text.find('$'))); }
+
+void ClearScreen() {
+  Console& console = Current();
+  console.screen.Clear(console.echo_attr);
+  Paint(console);
+}
+
+void Locate(int row, int col) {
+  Console& console = Current();
+  console.screen.SetCursor(row, col);
+  Paint(console);
+}
+
+void LocateRow(int row) { Locate(row, Current().screen.CursorCol()); }
+
+void SetEchoColour(int foreground, int background) {
+  Current().echo_attr = Attribute(foreground, background);
+}
+
 void ScreenWrite(std::string_view text) {
-  Out(text);
-  Out("\r\n");
+  Console& console = Current();
+  PutEcho(console, text);
+  console.screen.CarriageReturn();
+  console.screen.LineFeed(console.echo_attr);
+  Log(console, text);
+  Log(console, "\r\n");
+  Paint(console);
 }
 
 std::string LineInput(AfterEnter after, std::string_view prompt) {
-  Out(prompt);
+  constexpr std::size_t kMaxLine = 255;
+  Console& console = Current();
+  ScreenBuffer& screen = console.screen;
+  PutEcho(console, prompt);
+  Log(console, prompt);
+  Paint(console);
   std::string line;
   for (;;) {
-    const std::string key = ReadKey();
-    if (key == "\r") break;
-    if (key == "\b" || key == "\x7f") {
-      if (!line.empty()) line.pop_back();
-    } else if (line.size() < 255) {
-      line += key;
+    const std::string key = ReadKeys(console, [&] { return console.keyboard.Wait(); });
+    if (key.size() != 1) continue;  // keys without a character
+    const auto c = static_cast<std::uint8_t>(key[0]);
+    if (c == '\r') break;
+    if (c == '\b' || c == 127) {
+      if (line.empty()) continue;
+      line.pop_back();
+      // One cell back, over the start of a row onto the end of the row above.
+      int row = screen.CursorRow();
+      int col = screen.CursorCol() - 1;
+      if (col < 1) {
+        col = kScreenCols;
+        row = std::max(1, row - 1);
+      }
+      screen.SetCursor(row, col);
+      screen.PutGlyph(' ', console.echo_attr);
+      screen.SetCursor(row, col);
+    } else if (c < ' ' || line.size() >= kMaxLine) {
+      continue;
+    } else {
+      line += static_cast<char>(c);
+      screen.PutGlyph(c, console.echo_attr);
     }
+    Paint(console);
   }
-  Out(line);
-  if (after == AfterEnter::kNewLine) Out("\r\n");
+  Log(console, line);
+  if (after == AfterEnter::kNewLine) {
+    screen.CarriageReturn();
+    screen.LineFeed(console.echo_attr);
+    Log(console, "\r\n");
+  }
+  Paint(console);
   return line;
 }
 
-std::string WaitKey() { return ReadKey(); }
-std::string PollKey() { return ReadKey(); }
-void WaitKeyLeavingIt() {}
+std::string WaitKey() {
+  Console& console = Current();
+  return ReadKeys(console, [&] { return console.keyboard.Wait(); });
+}
+
+std::string PollKey() {
+  Console& console = Current();
+  return ReadKeys(console, [&] { return console.keyboard.Poll(); });
+}
+
+void WaitKeyLeavingIt() { Current().keyboard.WaitLeavingKey(); }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #ifndef PLATFORM_CONSOLE_H_
 #define PLATFORM_CONSOLE_H_
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -11,11 +12,19 @@
 
 namespace platform {
 
+namespace console_internal {
+struct Console;
+}
+
 // Opens the console on standard input and output (or on the descriptors given) for the
 // lifetime of the object. On a terminal: raw mode, and a renderer that paints the screen
 // after every write. Standard output that is no terminal gets the text as the program
 // wrote it (with only the sequences the driver obeys), so the log of a script reads as text.
-// No alternate screen: the last screen stays when the program ends.
+// No alternate screen: the last screen stays when the program ends, with the terminal's
+// cursor on the screen's cursor. Each session starts on a blank screen. When the input
+// ends, the key functions give the terminal back and throw ProgramEnd{1}.
+// Without a session the functions below work on a screen of their own, write nothing and
+// read keys as the bytes of standard input.
 class ConsoleSession {
  public:
   ConsoleSession();
@@ -23,11 +32,17 @@ class ConsoleSession {
   ~ConsoleSession();
   ConsoleSession(const ConsoleSession&) = delete;
   ConsoleSession& operator=(const ConsoleSession&) = delete;
+
+ private:
+  std::unique_ptr<console_internal::Console> console_;
+  console_internal::Console* previous_;
 };
 
 // Gives the terminal to a child program for the lifetime of the object: the screen is
 // painted, raw mode given back; afterwards raw mode returns and the whole screen is
-// painted again. Does nothing without an open console.
+// painted again. While it lives, SIGINT and SIGQUIT go to the child alone: this process
+// catches them with a handler that does nothing (an exec gives the child the default
+// again). Does nothing without an open console.
 class ChildTerminal {
  public:
   ChildTerminal();
@@ -57,8 +72,8 @@ enum class AfterEnter { kNewLine, kStay };
 // Enter with Backspace editing, at most 255 characters, echoed in the echo colour.
 std::string LineInput(AfterEnter after, std::string_view prompt = {});
 
-std::string WaitKey();  // one key, not echoed
-std::string PollKey();  // a pending key or "" at once, not echoed
+std::string WaitKey();    // one key, not echoed
+std::string PollKey();    // a pending key or "" at once, not echoed
 void WaitKeyLeavingIt();  // until a key is pending; the key stays for the next reader
 
 }  // namespace platform

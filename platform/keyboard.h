@@ -13,6 +13,10 @@ namespace platform {
 // Thrown when the input ends (the terminal hung up, or the end of a script's input).
 struct InputEnded {};
 
+// Keys from a terminal: Enter is CR, Backspace (DEL) is 8, typed characters are their code
+// page 437 bytes (characters it lacks are dropped). From input that is no terminal: the
+// bytes as they are, one per key, an LF counting as Enter (CR). Bytes are read one at a
+// time, never ahead, so what a child program should read stays in the input queue.
 class Keyboard {
  public:
   Keyboard(int fd, bool is_terminal, CodePage code_page);
@@ -21,17 +25,22 @@ class Keyboard {
   std::string Poll();
   // Waits for a key.
   std::string Wait();
-  // Waits until a key is pending and leaves it in the input queue, unread.
+  // Waits until a key is pending and leaves it in the input queue, unread; returns at once
+  // at the end of the input.
   void WaitLeavingKey();
 
  private:
-  std::string Read(int timeout_ms);
+  // The next byte of the input, or -1 when none came within timeout_ms (-1: no limit).
+  int ReadByte(int timeout_ms);
+  // The key that begins with `first`; "" when its bytes make no key.
+  std::string Decode(unsigned char first);
   std::string DecodeEscape();
-  std::string DecodeUtf8(unsigned char first);
+  int DecodeUtf8(unsigned char first);
 
   int fd_;
   bool is_terminal_;
   CodePage code_page_;
+  int pending_ = -1;  // a byte read behind an ESC that begins the next key; -1: none
 };
 
 }  // namespace platform

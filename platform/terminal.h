@@ -27,6 +27,7 @@ class RawMode {
  private:
   int fd_;
   bool active_ = false;
+  bool owns_signals_ = false;
 };
 
 // Paints a ScreenBuffer onto a terminal: after each Paint the terminal shows the cells and
@@ -40,7 +41,7 @@ class TerminalRenderer {
   void Paint(const ScreenBuffer& screen);
   void Invalidate() { shown_.reset(); }
 
-  // The bytes Paint would send, for tests.
+  // The bytes Paint sends, without sending them; the terminal counts as painted after it.
   std::string Render(const ScreenBuffer& screen);
 
  private:

@@ -293,12 +293,19 @@ void Terminal::Send(std::string_view keys) {
 std::string Terminal::Row(int row) { return impl_->RowText(row); }
 
 std::string Terminal::ScreenText() {
-  std::string text;
+  std::vector<std::string> rows;
   for (int row = 1; row <= kRows; ++row) {
     std::string line = impl_->RowText(row);
     line.erase(line.find_last_not_of(' ') + 1);
-    text += (row < 10 ? " " : "") + std::to_string(row) + "|" + line + "\n";
+    rows.push_back(line);
   }
+  int shown = kRows;
+  while (shown > 1 && rows[shown - 1].empty()) --shown;
+  std::string text;
+  for (int row = 1; row <= shown; ++row) {
+    text += (row < 10 ? " " : "") + std::to_string(row) + "|" + rows[row - 1] + "\n";
+  }
+  if (shown < kRows) text += "rows " + std::to_string(shown + 1) + " to 25 are blank\n";
   const VTermPos pos = impl_->Cursor();
   text += "cursor at row " + std::to_string(pos.row + 1) + ", column " +
           std::to_string(pos.col + 1) + "\n";

@@ -45,7 +45,7 @@ class Terminal {
   void Send(std::string_view keys);
 
   std::string Row(int row);  // 80 characters, UTF-8
-  std::string ScreenText();  // every row, numbered, for failure messages
+  std::string ScreenText();  // the rows, numbered (trailing blank ones left out), and the cursor
   Colour ColourAt(int row, int col);
   int CursorRow();
   int CursorCol();

@@ -1,0 +1,161 @@
+// The console driver: control characters and the few escape sequences it obeys.
+#include "platform/ansi_interpreter.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace platform {
+namespace {
+
+constexpr char kEsc = 27;
+// A sequence longer than this is hostile or broken: it is dropped and what follows shows.
+constexpr std::size_t kMaxSequence = 32;
+constexpr int kMaxParameter = 9999;
+
+// ANSI colour index to the PC's colour number.
+constexpr int kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// The parameters of a sequence; defaults are -1. False when a byte is no digit or ";".
+bool ParseParameters(const std::string& text, std::vector<int>& out) {
+  out.assign(1, -1);
+  for (char c : text) {
+    if (c == ';') {
+      out.push_back(-1);
+    } else if (c >= '0' && c <= '9') {
+      int& value = out.back();
+      value = std::min(kMaxParameter, std::max(value, 0) * 10 + (c - '0'));
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+int Count(int parameter) { return parameter <= 0 ? 1 : parameter; }
+
+}  // namespace
+
+void AnsiInterpreter::Feed(std::string_view bytes, std::string* log) {
+  for (char c : bytes) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (state_ == State::kSequence) {
+      if (byte >= 0x20 && byte <= 0x3f) {  // parameter and intermediate bytes
+        sequence_ += c;
+        if (sequence_.size() > kMaxSequence) state_ = State::kText;
+        continue;
+      }
+      state_ = State::kText;
+      if (byte >= 0x40 && byte <= 0x7e) {
+        Dispatch(c, log);
+        continue;
+      }
+      // Any other byte breaks the sequence off and counts as text.
+    } else if (state_ == State::kEscape) {
+      state_ = State::kText;
+      if (c == '[') {
+        state_ = State::kSequence;
+        sequence_.clear();
+        continue;
+      }
+      // A lone ESC is dropped; the byte after it is text.
+    }
+    bool shown = true;
+    switch (byte) {
+      case kEsc:
+        state_ = State::kEscape;
+        shown = false;
+        break;
+      case '\r':
+        screen_.CarriageReturn();
+        break;
+      case '\n':
+        screen_.LineFeed(attr_);
+        break;
+      case '\b':
+        screen_.Backspace();
+        break;
+      case '\t':
+        screen_.Tab(attr_);
+        break;
+      case '\a':
+        break;  // the bell makes no glyph
+      default:
+        screen_.PutGlyph(byte, attr_);
+    }
+    if (shown && log != nullptr) *log += c;
+  }
+}
+
+void AnsiInterpreter::Dispatch(char final_byte, std::string* log) {
+  std::vector<int> p;
+  if (!ParseParameters(sequence_, p)) return;
+  const int count = static_cast<int>(p.size());
+  const int row = screen_.CursorRow();
+  const int col = screen_.CursorCol();
+  switch (final_byte) {
+    case 'm':
+      SelectGraphicRendition(p);
+      break;
+    case 'H':
+    case 'f':
+      if (count > 2) return;
+      screen_.SetCursor(Count(p[0]), count > 1 ? Count(p[1]) : 1);
+      break;
+    case 'J':
+      if (count != 1 || p[0] != 2) return;
+      screen_.Clear(attr_);
+      break;
+    case 'K':
+      if (count != 1 || p[0] > 0) return;
+      screen_.EraseToEndOfRow(attr_);
+      break;
+    case 'D':
+    case 'C':
+    case 'B':
+      if (count != 1) return;
+      if (final_byte == 'D') screen_.SetCursor(row, col - Count(p[0]));
+      if (final_byte == 'C') screen_.SetCursor(row, col + Count(p[0]));
+      if (final_byte == 'B') screen_.SetCursor(row + Count(p[0]), col);
+      break;
+    case 's':
+    case 'u':
+      if (count != 1 || p[0] != -1) return;
+      if (final_byte == 's') {
+        saved_row_ = row;
+        saved_col_ = col;
+      } else {
+        screen_.SetCursor(saved_row_, saved_col_);
+      }
+      break;
+    default:
+      return;
+  }
+  if (log != nullptr) *log += std::string{kEsc, '['} + sequence_ + final_byte;
+}
+
+void AnsiInterpreter::SelectGraphicRendition(const std::vector<int>& parameters) {
+  for (int p : parameters) {
+    if (p <= 0) {  // an empty parameter resets as 0 does
+      bright_ = reverse_ = concealed_ = false;
+      foreground_ = 7;
+      background_ = 0;
+    } else if (p == 1) {
+      bright_ = true;
+    } else if (p == 7) {
+      reverse_ = true;
+    } else if (p == 8) {
+      concealed_ = true;
+    } else if (p >= 30 && p <= 37) {
+      foreground_ = kPcColour[p - 30];
+    } else if (p >= 40 && p <= 47) {
+      background_ = kPcColour[p - 40];
+    }
+    // Others (blink among them) change nothing on this screen.
+  }
+  int fg = foreground_;
+  int bg = background_;
+  if (reverse_) std::swap(fg, bg);
+  attr_ = concealed_ ? Attribute(bg, bg) : Attribute(fg + (bright_ ? 8 : 0), bg);
+}
+
+}  // namespace platform

@@ -1,0 +1,249 @@
+#include "platform/ansi_interpreter.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/screen.h"
+
+namespace platform {
+namespace {
+
+ScreenBuffer Interpret(std::string_view text, std::string* log = nullptr) {
+  ScreenBuffer screen;
+  AnsiInterpreter driver(screen);
+  driver.Feed(text, log);
+  return screen;
+}
+
+std::string Trimmed(const ScreenBuffer& screen, int row) {
+  std::string text = screen.RowText(row);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+TEST(AnsiInterpreterTest, ControlsAndCursorSequences) {
+  struct Case {
+    std::string input;
+    int row;  // where the text of the row is checked
+    std::string row_text;
+    int cursor_row;
+    int cursor_col;
+  };
+  const Case cases[] = {
+      {"AB", 1, "AB", 1, 3},
+      {"AB\r\nC", 2, "C", 2, 2},
+      {"AB\nC", 2, "  C", 2, 4},  // LF keeps the column
+      {"AB\bC", 1, "AC", 1, 3},
+      {"\bA", 1, "A", 1, 2},  // not past column 1
+      {"A\tB", 1, "A       B", 1, 10},
+      {"A\aB", 1, "AB", 1, 3},  // the bell shows nothing
+      {"\x1b[5;10HX", 5, "         X", 5, 11},
+      {"\x1b[5;10fX", 5, "         X", 5, 11},
+      {"\x1b[3;3H\x1b[HX", 1, "X", 1, 2},
+      {"\x1b[;5HX", 1, "    X", 1, 6},
+      {"\x1b[7HX", 7, "X", 7, 2},
+      {"\x1b[0;0HX", 1, "X", 1, 2},
+      {"\x1b[99;99H", 25, "", 25, 80},
+      {"ABCDE\x1b[3D\x1b[K", 1, "AB", 1, 3},
+      {"ABCDE\x1b[3D\x1b[0K", 1, "AB", 1, 3},
+      {"ABC\x1b[D\x1b[DX", 1, "AXC", 1, 3},
+      {"A\x1b[9D", 1, "A", 1, 1},
+      {"\x1b[C\x1b[2CX", 1, "   X", 1, 5},
+      {"\x1b[200C", 1, "", 1, 80},
+      {"\x1b[5;5H\x1b[B\x1b[3B", 9, "", 9, 5},
+      {"\x1b[99B", 25, "", 25, 1},  // down stops at the bottom row; nothing scrolls
+      {"\x1b[3;4H\x1b[s\x1b[10;10H\x1b[uX", 3, "   X", 3, 5},
+      {"\x1b[uX", 1, "X", 1, 2},  // nothing saved: the top left
+      {"ABC\x1b[2J", 1, "", 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.input));
+    const ScreenBuffer screen = Interpret(c.input);
+    EXPECT_EQ(Trimmed(screen, c.row), c.row_text);
+    EXPECT_EQ(screen.CursorRow(), c.cursor_row);
+    EXPECT_EQ(screen.CursorCol(), c.cursor_col);
+  }
+}
+
+TEST(AnsiInterpreterTest, SelectGraphicRendition) {
+  struct Case {
+    std::string input;
+    std::uint8_t attr;
+  };
+  const Case cases[] = {
+      {"", Attribute(7, 0)},
+      {"\x1b[1;33;44m", Attribute(14, 1)},
+      {"\x1b[1;32;40m", Attribute(10, 0)},
+      {"\x1b[1;36;40m", Attribute(11, 0)},
+      {"\x1b[1;35;40m\x1b[0;37;40m", Attribute(7, 0)},
+      {"\x1b[40m\x1b[0;1;35m", Attribute(13, 0)},
+      {"\x1b[31m", Attribute(4, 0)},
+      {"\x1b[1;34;41m\x1b[m", Attribute(7, 0)},
+      {"\x1b[1;34;41m\x1b[0m", Attribute(7, 0)},
+      {"\x1b[32m\x1b[1m", Attribute(10, 0)},  // bold keeps the colour
+      {"\x1b[44m\x1b[33m", Attribute(6, 1)},  // each sets only its own part
+      {"\x1b[7m", Attribute(0, 7)},
+      {"\x1b[34;8m", Attribute(0, 0)},
+      {"\x1b[5;99;38;5;200m", Attribute(7, 0)},  // parameters it does not know change nothing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.input));
+    ScreenBuffer screen;
+    AnsiInterpreter driver(screen);
+    driver.Feed(c.input + "X");
+    EXPECT_EQ(driver.attribute(), c.attr);
+    EXPECT_EQ(screen.At(1, 1), (Cell{'X', c.attr}));
+  }
+}
+
+TEST(AnsiInterpreterTest, EraseUsesTheCurrentColour) {
+  const ScreenBuffer screen = Interpret("ABC\x1b[2;2H\x1b[1;33;44m\x1b[KX\x1b[2J");
+  EXPECT_EQ(screen.At(1, 1), (Cell{' ', Attribute(14, 1)}));
+  EXPECT_EQ(screen.At(25, 80), (Cell{' ', Attribute(14, 1)}));
+  const ScreenBuffer row = Interpret("AB\x1b[1;37;41m\x1b[1D\x1b[K");
+  EXPECT_EQ(row.At(1, 1), (Cell{'A', kLightGreyOnBlack}));
+  EXPECT_EQ(row.At(1, 2), (Cell{' ', Attribute(15, 4)}));
+  EXPECT_EQ(row.At(1, 80), (Cell{' ', Attribute(15, 4)}));
+}
+
+TEST(AnsiInterpreterTest, EveryOtherByteIsAGlyph) {
+  const std::string bytes = "\x01\x0e\x1a\x7f\x9b\xc9\xff";
+  const ScreenBuffer screen = Interpret(bytes);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    EXPECT_EQ(screen.At(1, static_cast<int>(i) + 1).ch, static_cast<std::uint8_t>(bytes[i]));
+  }
+}
+
+TEST(AnsiInterpreterTest, WrapsAfterColumn80AndScrollsAtRow25) {
+  ScreenBuffer screen = Interpret(std::string(80, 'X'));
+  EXPECT_EQ(screen.CursorRow(), 2);  // wrapped at once, as the PC does
+  EXPECT_EQ(screen.CursorCol(), 1);
+  screen = Interpret(std::string(80, 'X') + "\r\nY");
+  EXPECT_EQ(Trimmed(screen, 2), "");
+  EXPECT_EQ(Trimmed(screen, 3), "Y");
+
+  screen = Interpret("top\x1b[25;1H\x1b[44mA\r\nB");
+  EXPECT_EQ(Trimmed(screen, 24), "A");
+  EXPECT_EQ(Trimmed(screen, 25), "B");
+  EXPECT_EQ(Trimmed(screen, 1), "");                           // "top" scrolled away
+  EXPECT_EQ(screen.At(25, 80), (Cell{' ', Attribute(7, 1)}));  // the new row in the colour
+  EXPECT_EQ(screen.CursorRow(), 25);
+
+  screen = Interpret("top\x1b[25;80HZ");  // a glyph in the last cell scrolls the screen
+  EXPECT_EQ(Trimmed(screen, 24), std::string(79, ' ') + "Z");
+  EXPECT_EQ(screen.CursorRow(), 25);
+  EXPECT_EQ(screen.CursorCol(), 1);
+}
+
+TEST(AnsiInterpreterTest, UnknownAndBrokenSequencesAreDropped) {
+  const std::string dropped[] = {"\x1b[5A", "\x1b[?25l", "\x1b[1;2;3H", "\x1b[2K",   "\x1b[J",
+                                 "\x1b[1J", "\x1b[6n",   "\x1b[1 q",    "\x1b[>c",   "\x1b[1;2C",
+                                 "\x1b[3s", "\x1b[2;3u", "\x1b[4h",     "\x1b[1:2m", "\x1b[=3h",
+                                 "\x1b[5S", "\x1b[1;1r"};
+  for (const std::string& sequence : dropped) {
+    SCOPED_TRACE(testing::PrintToString(sequence));
+    std::string log;
+    ScreenBuffer screen;
+    AnsiInterpreter driver(screen);
+    driver.Feed("\x1b[3;3Hab" + sequence + "c", &log);
+    EXPECT_EQ(Trimmed(screen, 3), "  abc");
+    EXPECT_EQ(driver.attribute(), kLightGreyOnBlack);
+    EXPECT_EQ(log, "\x1b[3;3Habc");
+  }
+}
+
+TEST(AnsiInterpreterTest, EscapeWithoutBracketIsDroppedAlone) {
+  struct Case {
+    std::string input;
+    std::string row_text;
+  };
+  const Case cases[] = {
+      {"\x1bXY", "XY"},
+      {"\x1b]0;title\a", "]0;title"},
+      {"\x1b\x1b[1;31mX", "X"},  // the second ESC begins a sequence of its own
+      {"a\x1b", "a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.input));
+    EXPECT_EQ(Trimmed(Interpret(c.input), 1), c.row_text);
+  }
+}
+
+TEST(AnsiInterpreterTest, HostileParametersStayBounded) {
+  ScreenBuffer screen = Interpret("\x1b[99999999999999999999999C\x1b[99999999999;-5HX");
+  EXPECT_EQ(screen.At(1, 80).ch, 'X');  // "-5" is no parameter: that H was dropped
+  screen = Interpret("\x1b[2;2H\x1b[99999999999999;99999999999999H");
+  EXPECT_EQ(screen.CursorRow(), 25);
+  EXPECT_EQ(screen.CursorCol(), 80);
+
+  // A sequence that never ends is given up; the rest of it shows as text.
+  ScreenBuffer endless;
+  AnsiInterpreter driver(endless);
+  driver.Feed("\x1b[" + std::string(1000, '1') + "mX");
+  EXPECT_EQ(driver.attribute(), kLightGreyOnBlack);
+  EXPECT_EQ(endless.At(1, 1).ch, '1');
+  EXPECT_EQ(Trimmed(endless, 13).back(), 'X');
+}
+
+TEST(AnsiInterpreterTest, SequencesSplitAcrossWritesTakeEffect) {
+  const std::string whole = "\x1b[1;33;44mA\x1b[5;7HB\x1b[2DC";
+  const ScreenBuffer expected = Interpret(whole);
+  for (std::size_t cut = 0; cut <= whole.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    ScreenBuffer screen;
+    AnsiInterpreter driver(screen);
+    driver.Feed(whole.substr(0, cut));
+    driver.Feed(whole.substr(cut));
+    for (int row = 1; row <= 5; ++row) {
+      for (int col = 1; col <= 10; ++col) ASSERT_EQ(screen.At(row, col), expected.At(row, col));
+    }
+    EXPECT_EQ(screen.CursorCol(), expected.CursorCol());
+  }
+}
+
+TEST(AnsiInterpreterTest, ControlInsideASequenceBreaksItOff) {
+  const ScreenBuffer screen = Interpret("\x1b[1\r2mX\x1b[1\x1b[31mY");
+  EXPECT_EQ(Trimmed(screen, 1), "2mXY");
+  EXPECT_EQ(screen.At(1, 4).attr, Attribute(4, 0));
+}
+
+// Random bytes, heavy in the bytes the driver treats specially: the cursor stays on the
+// screen, and the log of what took effect, read again, draws the same screen.
+TEST(AnsiInterpreterTest, RandomBytesKeepTheScreenSound) {
+  const char kAlphabet[] = "\x1b[;0123456789mHfJKDCBsuA?\r\n\b\t\a\x7f\x9bxy ";
+  std::mt19937 random(20240229);
+  for (int round = 0; round < 300; ++round) {
+    std::string input;
+    const int length = static_cast<int>(random() % 400);
+    for (int i = 0; i < length; ++i) {
+      input += random() % 8 == 0 ? static_cast<char>(random() % 256)
+                                 : kAlphabet[random() % (sizeof kAlphabet - 1)];
+    }
+    SCOPED_TRACE(testing::PrintToString(input));
+    std::string log;
+    ScreenBuffer screen;
+    AnsiInterpreter driver(screen);
+    // Fed in pieces, so sequences are split at random places too.
+    for (std::size_t at = 0; at < input.size();) {
+      const std::size_t piece = 1 + random() % 20;
+      driver.Feed(input.substr(at, piece), &log);
+      at += piece;
+    }
+    ASSERT_GE(screen.CursorRow(), 1);
+    ASSERT_LE(screen.CursorRow(), kScreenRows);
+    ASSERT_GE(screen.CursorCol(), 1);
+    ASSERT_LE(screen.CursorCol(), kScreenCols);
+    const ScreenBuffer again = Interpret(log);
+    for (int row = 1; row <= kScreenRows; ++row) {
+      for (int col = 1; col <= kScreenCols; ++col) {
+        ASSERT_EQ(again.At(row, col), screen.At(row, col)) << row << "," << col;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,125 @@
+// Raw mode of the Unix terminal, and the renderer that paints the screen cells onto it.
+#include "platform/terminal.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+namespace platform {
+namespace {
+
+// The terminal as it was found, for the signal handler: only one raw mode is active at a
+// time in a process.
+struct termios g_cooked;
+volatile sig_atomic_t g_raw_fd = -1;
+
+constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+struct sigaction g_previous[4];
+
+void GiveBackAndDie(int signal_number) {
+  const int fd = g_raw_fd;
+  if (fd >= 0) {
+    tcsetattr(fd, TCSANOW, &g_cooked);
+    static const char kReset[] = "\x1b[0m";
+    [[maybe_unused]] const ssize_t ignored = write(fd, kReset, sizeof kReset - 1);
+  }
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);  // delivered when the handler returns
+}
+
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // a terminal that is gone takes nothing more
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// ANSI colour index of a PC colour number (0-7), the same mapping both ways.
+constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+std::string Sgr(std::uint8_t attr) {
+  const int fg = attr & 15;
+  const int bg = (attr >> 4) & 7;
+  // Bright foregrounds as 90-97, so a terminal shows the colour and not a bold face.
+  const int fg_code = (fg >= 8 ? 90 : 30) + kAnsiColour[fg & 7];
+  return "\x1b[0;" + std::to_string(fg_code) + ";" + std::to_string(40 + kAnsiColour[bg]) + "m";
+}
+
+std::string Position(int row, int col) {
+  return "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
+}
+
+}  // namespace
+
+RawMode::RawMode(int fd) : fd_(fd) {
+  if (tcgetattr(fd_, &g_cooked) != 0) return;
+  struct sigaction action = {};
+  action.sa_handler = GiveBackAndDie;
+  sigemptyset(&action.sa_mask);
+  for (int i = 0; i < 4; ++i) sigaction(kEndingSignals[i], &action, &g_previous[i]);
+  owns_signals_ = true;
+  Resume();
+}
+
+RawMode::~RawMode() {
+  Suspend();
+  if (!owns_signals_) return;
+  g_raw_fd = -1;
+  for (int i = 0; i < 4; ++i) sigaction(kEndingSignals[i], &g_previous[i], nullptr);
+}
+
+void RawMode::Suspend() {
+  if (!active_) return;
+  active_ = false;
+  tcsetattr(fd_, TCSANOW, &g_cooked);
+}
+
+void RawMode::Resume() {
+  if (active_) return;
+  struct termios raw = g_cooked;
+  raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_lflag &= ~(ECHO | ECHONL | ICANON | IEXTEN);
+  raw.c_lflag |= ISIG;                // Ctrl-C interrupts; the handler gives the terminal back
+  raw.c_cc[VSUSP] = _POSIX_VDISABLE;  // Ctrl-Z is character 26, as on the PC
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(fd_, TCSANOW, &raw) != 0) return;
+  active_ = true;
+  g_raw_fd = fd_;
+}
+
+TerminalRenderer::TerminalRenderer(int fd, CodePage code_page)
+    : fd_(fd), code_page_(std::move(code_page)) {}
+
+void TerminalRenderer::Paint(const ScreenBuffer& screen) { WriteAll(fd_, Render(screen)); }
+
+std::string TerminalRenderer::Render(const ScreenBuffer& screen) {
+  std::string out;
+  int at_row = 0;  // where the terminal's cursor stands; 0: not known
+  int at_col = 0;
+  int attr = -1;  // the terminal's colour; -1: not known
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int col = 1; col <= kScreenCols; ++col) {
+      const Cell& cell = screen.At(row, col);
+      if (shown_ && shown_->At(row, col) == cell) continue;
+      if (row != at_row || col != at_col) out += Position(row, col);
+      if (cell.attr != attr) out += Sgr(cell.attr);
+      attr = cell.attr;
+      out += code_page_.Glyph(cell.ch);
+      at_row = row;
+      // After column 80 terminals differ on where the cursor stands.
+      at_col = col < kScreenCols ? col + 1 : 0;
+    }
+  }
+  if (screen.CursorRow() != at_row || screen.CursorCol() != at_col) {
+    out += Position(screen.CursorRow(), screen.CursorCol());
+  }
+  shown_ = screen;
+  return out;
+}
+
+}  // namespace platform
