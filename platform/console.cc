@@ -54,18 +54,9 @@ Console& Current() {
   return *plain;
 }
 
-void WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
 // What output that is no terminal gets: the text, as a log of the session.
 void Log(Console& console, std::string_view text) {
-  if (console.out_fd >= 0 && !console.out_is_terminal) WriteAll(console.out_fd, text);
+  if (console.out_fd >= 0 && !console.out_is_terminal) WriteOut(console.out_fd, text);
 }
 
 void Paint(Console& console) {
@@ -123,7 +114,7 @@ ConsoleSession::~ConsoleSession() {
   Console& console = *console_;
   if (console.painted) {
     Paint(console);  // the terminal's cursor ends on the screen's cursor
-    WriteAll(console.out_fd, "\x1b[0m");
+    WriteOut(console.out_fd, "\x1b[0m");
   }
   g_console = previous_;
 }
@@ -132,7 +123,7 @@ ChildTerminal::ChildTerminal() {
   if (g_console == nullptr) return;
   Console& console = *g_console;
   Paint(console);
-  if (console.painted) WriteAll(console.out_fd, "\x1b[0m");
+  if (console.painted) WriteOut(console.out_fd, "\x1b[0m");
   if (console.raw) console.raw->Suspend();
   if (g_children++ == 0) {
     struct sigaction action = {};

@@ -29,15 +29,6 @@ void GiveBackAndDie(int signal_number) {
   std::raise(signal_number);  // delivered when the handler returns
 }
 
-void WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // a terminal that is gone takes nothing more
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
 // ANSI colour index of a PC colour number (0-7), the same mapping both ways.
 constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
@@ -54,6 +45,15 @@ std::string Position(int row, int col) {
 }
 
 }  // namespace
+
+void WriteOut(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
 
 RawMode::RawMode(int fd) : fd_(fd) {
   if (tcgetattr(fd_, &g_cooked) != 0) return;
@@ -95,7 +95,7 @@ void RawMode::Resume() {
 TerminalRenderer::TerminalRenderer(int fd, CodePage code_page)
     : fd_(fd), code_page_(std::move(code_page)) {}
 
-void TerminalRenderer::Paint(const ScreenBuffer& screen) { WriteAll(fd_, Render(screen)); }
+void TerminalRenderer::Paint(const ScreenBuffer& screen) { WriteOut(fd_, Render(screen)); }
 
 std::string TerminalRenderer::Render(const ScreenBuffer& screen) {
   std::string out;

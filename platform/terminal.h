@@ -5,11 +5,16 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/code_page.h"
 #include "platform/screen.h"
 
 namespace platform {
+
+// Writes all the bytes to the terminal (or the output in its place), going on after
+// interruptions; output that takes nothing more (a terminal that hung up) gets no more.
+void WriteOut(int fd, std::string_view bytes);
 
 // Owns raw mode of one terminal: set on construction (and Resume), given back on Suspend and
 // destruction. Both directions use TCSANOW, so keys typed ahead stay in the input queue.
