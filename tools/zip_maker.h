@@ -1,0 +1,22 @@
+// ZIP archives made in tests: members stored or deflated, links and folders, any name.
+#ifndef TOOLS_ZIP_MAKER_H_
+#define TOOLS_ZIP_MAKER_H_
+
+#include <string>
+#include <vector>
+
+namespace tools {
+
+struct ZipMember {
+  enum class Kind { kStored, kDeflated, kSymlink, kFolder };
+  std::string name;
+  std::string data;  // the link's target for kSymlink
+  Kind kind = Kind::kDeflated;
+};
+
+// Writes the archive to the host path; aborts the test program when it cannot.
+void WriteZip(const std::string& host_path, const std::vector<ZipMember>& members);
+
+}  // namespace tools
+
+#endif  // TOOLS_ZIP_MAKER_H_
