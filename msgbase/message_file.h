@@ -1,0 +1,82 @@
+// Message files: the five header lines, the body and the closing lines, and the rules by
+// which writers build those lines and readers take fields back out of them.
+#ifndef MSGBASE_MESSAGE_FILE_H_
+#define MSGBASE_MESSAGE_FILE_H_
+
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace msgbase {
+
+// Line 1 of a killed message, in place of the blank line; the whole line must match.
+inline constexpr char kKilledMarker[] = "Killed";
+
+// The labels of lines 3 to 5, each 9 characters wide.
+inline constexpr char kFromLabel[] = "   From: ";
+inline constexpr char kToLabel[] = "     To: ";
+inline constexpr char kSubjectLabel[] = "Subject: ";
+inline constexpr int kLabelWidth = 9;
+
+// The last line of a message written by enter and by reply; they differ in one letter.
+inline constexpr char kEnterTagline[] = "-----> Rovik v2.00 [Marovia Quellan's WorkShop]";
+inline constexpr char kReplyTagline[] = "-----> Rovik v2.00 [Marovia Quellan's Workshop]";
+
+// Quoted lines longer than this are split once.
+inline constexpr int kQuoteWidth = 75;
+
+// True when the first line of a message file marks it as killed.
+bool IsKilled(std::string_view first_line);
+
+// Taglines and attribution lines begin with "----->"; quoting leaves them out.
+bool IsArrowLine(std::string_view line);
+
+// "mm-dd-yy hh:mm" of a moment of local time.
+std::string DateAndTime(const std::tm& when);
+// The same for the system clock now.
+std::string DateAndTimeNow();
+
+// The number line of a new message: " Msg No:" + number text + " . " + date and time.
+std::string NumberLine(float number, std::string_view date_and_time);
+
+// The number line as shown for the message filed as `number`: the label and the number's
+// text, then the stored line from the character before its first "." to its end. A stored
+// line without a "." (or one that begins with it) is appended whole.
+std::string ShownNumberLine(float number, std::string_view stored);
+
+// The 8 characters of a number line that begin 2 characters before its first "-". A line
+// without a "-" in its third place or later is error 5 and gives "".
+std::string MessageDate(std::string_view number_line);
+
+// The name or subject of a From, To or Subject line: the line without its 9-character label.
+// A line shorter than the label is error 5 and gives "".
+std::string FieldOf(std::string_view header_line);
+
+// The addressee of a reply: the author of the message replied to, or, when that is the user
+// (compared exactly), the message's own addressee.
+std::string ReplyRecipient(std::string_view from_line, std::string_view to_line,
+                           std::string_view user_name);
+
+// The initials of the recipient and "> ": the first character and the one right behind the
+// first blank ("JS> " for John Smith, "S> " for Smith, "> " for no name).
+std::string QuotePrefix(std::string_view recipient);
+
+// The lines that one line of the message replied to gives in the quote: none for an arrow
+// line, an empty line for an empty one, two for a line longer than 75 characters (split
+// once, the first part ending and the rest beginning with "-"), else the prefixed line.
+std::vector<std::string> QuoteLine(std::string_view line, std::string_view prefix);
+
+// "Subject: Re:" directly followed by the subject of the message replied to.
+std::string ReplySubjectLine(std::string_view subject_line);
+
+// The line above the quote that names where it comes from.
+std::string AttributionLine(std::string_view date, std::string_view recipient);
+
+// What follows the body of a new message: a blank line, the signature and a blank line when
+// the signature is not empty (a line of blanks is not empty), and the tagline.
+std::vector<std::string> ClosingLines(std::string_view signature, std::string_view tagline);
+
+}  // namespace msgbase
+
+#endif  // MSGBASE_MESSAGE_FILE_H_

@@ -1,0 +1,172 @@
+#include "msgbase/message_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/run_error.h"
+
+namespace msgbase {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// Runs `step` with a handler that records the run-time errors it raises.
+template <typename Step>
+std::vector<int> ErrorsOf(Step step) {
+  std::vector<int> errors;
+  platform::InstallErrorHandler([&errors](int code) { errors.push_back(code); });
+  step();
+  platform::InstallErrorHandler(nullptr);
+  return errors;
+}
+
+TEST(NumberLineTest, BuildsLabelNumberSeparatorAndClock) {
+  std::tm when{};
+  when.tm_year = 2026 - 1900;
+  when.tm_mon = 11;
+  when.tm_mday = 1;
+  when.tm_hour = 9;
+  when.tm_min = 5;
+  EXPECT_EQ(DateAndTime(when), "12-01-26 09:05");
+  when.tm_year = 2000 - 1900;
+  when.tm_mon = 0;
+  when.tm_hour = 23;
+  EXPECT_EQ(DateAndTime(when), "01-01-00 23:05");
+
+  const std::string line = NumberLine(12, "12-01-26 09:05");
+  EXPECT_EQ(line, " Msg No: 12 . 12-01-26 09:05");
+  EXPECT_EQ(line.size(), 28u);
+  EXPECT_EQ(NumberLine(1, "12-01-26 09:05"), " Msg No: 1 . 12-01-26 09:05");
+}
+
+TEST(NumberLineTest, ShownFormCarriesTheFilesNumber) {
+  struct Row {
+    float number;
+    const char* stored;
+    const char* shown;
+  } rows[] = {
+      {12, " Msg No: 7 . 12-01-26 10:00", " Msg No: 12 . 12-01-26 10:00"},
+      {3, " Msg No: 3 . 12-01-26 10:00(Mailed)", " Msg No: 3 . 12-01-26 10:00(Mailed)"},
+      // Without a "." the stored line is appended whole.
+      {4, " Msg No: 9 12-01-26", " Msg No: 4 Msg No: 9 12-01-26"},
+      {4, ".5 12-01-26", " Msg No: 4.5 12-01-26"},
+      {5, "", " Msg No: 5"},
+      // Only the character before the first "." comes along.
+      {6, "Msg 1.2.3", " Msg No: 61.2.3"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.stored);
+    EXPECT_EQ(ShownNumberLine(row.number, row.stored), row.shown);
+  }
+}
+
+TEST(MessageDateTest, EightCharactersFromTwoBeforeTheFirstHyphen) {
+  struct Row {
+    const char* line;
+    const char* date;
+  } rows[] = {
+      {" Msg No: 12 . 12-01-26 10:00", "12-01-26"},
+      {" Msg No: 3 . 1-2-3", " 1-2-3"},       // shorter than 8 behind its start
+      {" Msg No:-4 . 12-01-26", "o:-4 . 1"},  // a negative stored number holds the first "-"
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    EXPECT_EQ(MessageDate(row.line), row.date);
+  }
+}
+
+TEST(MessageDateTest, LineWithoutRoomBeforeAHyphenIsIllegalFunctionCall) {
+  for (const char* line : {" Msg No: 12 . 12/01/26", "1-2"}) {
+    SCOPED_TRACE(line);
+    std::string date = "x";
+    EXPECT_EQ(ErrorsOf([&] { date = MessageDate(line); }), std::vector<int>{5});
+    EXPECT_EQ(date, "");
+  }
+}
+
+TEST(FieldTest, NameIsTheLineWithoutItsLabel) {
+  EXPECT_EQ(FieldOf("   From: John Smith"), "John Smith");
+  EXPECT_EQ(FieldOf("     To:  padded  "), " padded  ");
+  EXPECT_EQ(FieldOf("   From: "), "");
+  EXPECT_EQ(FieldOf("XXXXXXXXYour label"), "our label");  // labels are never checked
+  EXPECT_EQ(ErrorsOf([] { FieldOf("   From:"); }), std::vector<int>{5});
+}
+
+TEST(ReplyTest, RecipientIsTheAuthorUnlessTheUserWroteIt) {
+  EXPECT_EQ(ReplyRecipient("   From: Anna Berg", "     To: All", "Test User"), "Anna Berg");
+  EXPECT_EQ(ReplyRecipient("   From: Test User", "     To: Anna Berg", "Test User"), "Anna Berg");
+  // The comparison is exact.
+  EXPECT_EQ(ReplyRecipient("   From: test user", "     To: Anna Berg", "Test User"), "test user");
+  EXPECT_EQ(ReplyRecipient("   From: ", "     To: All", ""), "All");
+}
+
+TEST(ReplyTest, QuotePrefixFromInitials) {
+  struct Row {
+    const char* recipient;
+    const char* prefix;
+  } rows[] = {
+      {"John Smith", "JS> "},  {"Smith", "S> "},  {"", "> "},
+      {"Anna M Berg", "AM> "}, {"Smith ", "S> "}, {" Smith", " S> "},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.recipient);
+    EXPECT_EQ(QuotePrefix(row.recipient), row.prefix);
+  }
+}
+
+TEST(ReplyTest, QuotingRules) {
+  const std::string l75(75, 'a');
+  const std::string l76 = l75 + "b";
+  const std::string l200 = std::string(75, 'c') + std::string(125, 'd');
+  struct Row {
+    const char* name;
+    std::string line;
+    Lines quoted;
+  } rows[] = {
+      {"plain", "Hello there", {"JS> Hello there"}},
+      {"empty line gets no prefix", "", {""}},
+      {"tagline", kEnterTagline, {}},
+      {"bare arrow", "----->", {}},
+      {"short of an arrow", "---->x", {"JS> ---->x"}},
+      {"old quote", "AB> earlier", {"JS> AB> earlier"}},
+      {"blank line keeps its prefix", " ", {"JS>  "}},
+      {"75", l75, {"JS> " + l75}},
+      {"76", l76, {"JS> " + l75 + "-", "JS> -b"}},
+      {"200 split once",
+       l200,
+       {"JS> " + std::string(75, 'c') + "-", "JS> -" + std::string(125, 'd')}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(QuoteLine(row.line, "JS> "), row.quoted);
+  }
+  EXPECT_EQ(QuoteLine(l200, "JS> ")[1].size(), 4u + 126u);
+}
+
+TEST(ReplyTest, SubjectAndAttribution) {
+  EXPECT_EQ(ReplySubjectLine("Subject: Hello"), "Subject: Re:Hello");
+  EXPECT_EQ(ReplySubjectLine("Subject: Re:Hello"), "Subject: Re:Re:Hello");
+  EXPECT_EQ(ReplySubjectLine("Subject: "), "Subject: Re:");
+  EXPECT_EQ(AttributionLine("12-01-26", "Anna Berg"),
+            "-----> In a message posted on <12-01-26> Anna Berg wrote:");
+  EXPECT_TRUE(IsArrowLine(AttributionLine("12-01-26", "")));
+}
+
+TEST(ClosingLinesTest, SignatureOnlyWhenNotEmpty) {
+  EXPECT_EQ(ClosingLines("", kEnterTagline), (Lines{"", kEnterTagline}));
+  EXPECT_EQ(ClosingLines("  ", kReplyTagline), (Lines{"", "  ", "", kReplyTagline}));
+  EXPECT_EQ(ClosingLines("-- Jan", kEnterTagline), (Lines{"", "-- Jan", "", kEnterTagline}));
+}
+
+TEST(KilledTest, OnlyTheExactWordMarksAKilledMessage) {
+  EXPECT_TRUE(IsKilled("Killed"));
+  for (const char* line : {"", "killed", "Killed ", " Killed", "KILLED"}) {
+    SCOPED_TRACE(line);
+    EXPECT_FALSE(IsKilled(line));
+  }
+}
+
+}  // namespace
+}  // namespace msgbase
