@@ -19,14 +19,15 @@ namespace platform {
 namespace console_internal {
 
 struct Console {
-  // out_fd -1: nothing is written anywhere.
+  // A session's console: on terminals it takes raw mode and paints.
   Console(int in_fd, int out_fd, CodePage code_page)
-      : out_fd(out_fd),
-        out_is_terminal(out_fd >= 0 && isatty(out_fd)),
-        keyboard(in_fd, isatty(in_fd), code_page) {
+      : out_fd(out_fd), out_is_terminal(isatty(out_fd)), keyboard(in_fd, isatty(in_fd), code_page) {
     if (isatty(in_fd)) raw.emplace(in_fd);
     if (out_is_terminal) renderer.emplace(out_fd, std::move(code_page));
   }
+  // The console without a session: it touches no terminal and writes nothing.
+  explicit Console(int in_fd)
+      : out_fd(-1), out_is_terminal(false), keyboard(in_fd, false, CodePage::Utf8()) {}
 
   ScreenBuffer screen;
   AnsiInterpreter driver{screen};
@@ -50,7 +51,7 @@ Console* g_console = nullptr;
 // Without a session the screen model still works; nothing is written.
 Console& Current() {
   if (g_console != nullptr) return *g_console;
-  static Console* const plain = new Console(STDIN_FILENO, -1, CodePage::Utf8());
+  static Console* const plain = new Console(STDIN_FILENO);
   return *plain;
 }
 
