@@ -70,7 +70,7 @@ void Paint(Console& console) {
 void Drive(std::string_view text) {
   Console& console = Current();
   std::string log;
-  console.driver.Feed(text, &log);
+  console.driver.Feed(text, console.out_is_terminal ? nullptr : &log);
   Log(console, log);
   Paint(console);
 }
