@@ -7,18 +7,10 @@
 #include <vector>
 
 #include "platform/run_error.h"
+#include "platform/test_files.h"
 
 namespace platform {
 namespace {
-
-// Runs the call with a handler that records the errors it raises.
-std::vector<int> ErrorsOf(const std::function<void()>& call) {
-  std::vector<int> errors;
-  InstallErrorHandler([&errors](int code) { errors.push_back(code); });
-  call();
-  InstallErrorHandler(nullptr);
-  return errors;
-}
 
 TEST(TextOpsTest, PartsOfAText) {
   struct Case {

@@ -1,0 +1,297 @@
+// The command interpreter: COMSPEC when set, else DIR and direct program starts here.
+#include "platform/command_shell.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "platform/child_process.h"
+#include "platform/console.h"
+#include "platform/dos_path.h"
+#include "platform/print_spooler.h"
+#include "platform/run_error.h"
+#include "platform/text_ops.h"
+#include "platform/write_all.h"
+
+namespace platform {
+namespace {
+
+constexpr char kNotFound[] = "Bad command or file name";
+constexpr char kCreationFailed[] = "File creation error";
+
+std::vector<std::string> SplitAtBlanks(std::string_view text) {
+  std::vector<std::string> words;
+  size_t at = 0;
+  while (at < text.size()) {
+    while (at < text.size() && text[at] == ' ') ++at;
+    size_t end = at;
+    while (end < text.size() && text[end] != ' ') ++end;
+    if (end > at) words.emplace_back(text.substr(at, end - at));
+    at = end;
+  }
+  return words;
+}
+
+// Where the command's standard output goes: the console (fd -1), or a file or device
+// created or emptied before the command runs. The interpreter's own lines (DIR, the
+// not-found message) and the child's output go to the same place.
+struct Output {
+  int fd = -1;
+  bool printer = false;
+
+  Output() = default;
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+  ~Output() {
+    if (fd >= 0) close(fd);
+  }
+
+  // False when the target cannot be made: as a shell does, the interpreter says so and
+  // runs nothing.
+  bool Open(std::string_view dos_name) {
+    switch (DeviceOf(dos_name)) {
+      case Device::kConsole:
+        return true;
+      case Device::kNull:
+        fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        break;
+      case Device::kPrinter:
+        printer = true;
+        fd = OpenPrintJob();
+        break;
+      case Device::kNone:
+        fd = open(HostPath(dos_name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        break;
+    }
+    if (fd < 0) ConsoleWriteLine(kCreationFailed);
+    return fd >= 0;
+  }
+
+  // False when the line cannot be written; the interpreter then stops writing.
+  bool Line(std::string_view text) {
+    if (fd < 0) {
+      ConsoleWriteLine(text);
+      return true;
+    }
+    return WriteAll(fd, std::string(text) + "\r\n");
+  }
+
+  void Finish() {
+    if (printer && !SpoolPrintJob(fd)) RaiseError(kDeviceFault);
+  }
+};
+
+std::string RunningProgramFolder() {
+  char path[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return "";
+  std::string self(path, static_cast<size_t>(n));
+  const size_t slash = self.rfind('/');
+  return slash == std::string::npos ? "" : self.substr(0, slash);
+}
+
+bool EndsWithCaseBlind(std::string_view text, std::string_view tail) {
+  return text.size() >= tail.size() && Upper(text.substr(text.size() - tail.size())) == tail;
+}
+
+// The names the program may go by: as given, and with ".EXE" or ".COM" added or removed.
+std::vector<std::string> ProgramNames(std::string_view word) {
+  std::vector<std::string> names = {std::string(word)};
+  const std::string base = DosBaseNameOf(word);
+  if (EndsWithCaseBlind(base, ".EXE") || EndsWithCaseBlind(base, ".COM")) {
+    if (base.size() > 4) names.emplace_back(word.substr(0, word.size() - 4));
+  } else {
+    names.push_back(std::string(word) + ".EXE");
+    names.push_back(std::string(word) + ".COM");
+  }
+  return names;
+}
+
+// The host path of the program the command names; "" when there is none.
+std::string FindProgram(std::string_view word) {
+  const bool bare = word.find_first_of("\\/") == std::string_view::npos;
+  std::vector<std::string> folders = {""};  // the path as given, from the current directory
+  if (bare) {
+    if (std::string own = RunningProgramFolder(); !own.empty()) folders.push_back(own);
+    for (std::string& folder : PathFolders()) folders.push_back(std::move(folder));
+  }
+  for (const std::string& folder : folders) {
+    for (const std::string& name : ProgramNames(word)) {
+      std::string host = HostPath(folder.empty() ? name : folder + "/" + name);
+      // A bare name from the current directory runs as ./name: execv needs a path.
+      if (host.find('/') == std::string::npos) host = "./" + host;
+      if (IsExecutableFile(host)) return host;
+    }
+  }
+  return "";
+}
+
+// Starts the program with the terminal handed over and waits for it. A fork that fails is
+// error 7 when memory is short, else 5; a program that cannot be started is the
+// interpreter's own business (its message), reported by the false result.
+bool Start(const std::string& host_path, const std::vector<std::string>& argv, int out_fd) {
+  ChildRun run;
+  {
+    ChildTerminal terminal;
+    run = RunChild(host_path, argv, -1, out_fd);
+  }
+  if (run.fork_errno != 0) {
+    RaiseError(run.fork_errno == ENOMEM || run.fork_errno == EAGAIN ? kOutOfMemory
+                                                                    : kIllegalFunctionCall);
+    return true;
+  }
+  return run.exec_errno == 0;
+}
+
+// The shell the user works in when the command line is empty.
+void InteractiveShell() {
+  const char* shell = std::getenv("SHELL");
+  const std::string path = shell != nullptr && *shell != '\0' ? shell : "/bin/sh";
+  if (!Start(path, {path}, -1)) RaiseError(kIllegalFunctionCall);
+}
+
+void RunWithComspec(const std::string& comspec, std::string_view command_line) {
+  std::vector<std::string> argv = {comspec};
+  if (!command_line.empty()) {
+    argv.emplace_back("/C");
+    argv.emplace_back(command_line);
+  }
+  std::string host =
+      comspec.find_first_of("\\/") == std::string::npos ? FindOnPath(comspec) : HostPath(comspec);
+  if (host.empty() || !Start(host, argv, -1)) RaiseError(kIllegalFunctionCall);
+}
+
+std::string TwoDigits(int n) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02d", n % 100);
+  return text;
+}
+
+// "12-22-26  10:00a": the date and time columns of a listing line.
+std::string DateAndTime(std::time_t when) {
+  std::tm local{};
+  localtime_r(&when, &local);
+  char time_text[16];
+  const int hour = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;
+  std::snprintf(time_text, sizeof time_text, "%2d:%02d%c", hour, local.tm_min,
+                local.tm_hour < 12 ? 'a' : 'p');
+  return TwoDigits(local.tm_mon + 1) + "-" + TwoDigits(local.tm_mday) + "-" +
+         TwoDigits(local.tm_year) + "  " + time_text;
+}
+
+std::string PadRight(std::string text, size_t width) {
+  if (text.size() < width) text.resize(width, ' ');
+  return text;
+}
+
+std::string PadLeft(const std::string& text, size_t width) {
+  return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
+}
+
+// The name columns: an 8.3 name as "NAME     EXT", any other name whole and a blank.
+std::string NameColumns(const std::string& name) {
+  if (name != "." && name != "..") {
+    const size_t dot = name.find('.');
+    const std::string stem = name.substr(0, dot);
+    const std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+    if (stem.empty() || stem.size() > 8 || ext.size() > 3 || ext.find('.') != std::string::npos) {
+      return name + " ";
+    }
+    return PadRight(stem, 8) + " " + PadRight(ext, 3);
+  }
+  return PadRight(name, 12);
+}
+
+std::string FolderLine(const std::string& name, std::time_t when) {
+  return NameColumns(name) + " <DIR>     " + DateAndTime(when);
+}
+
+std::string FileLine(const std::string& name, std::int64_t size, std::time_t when) {
+  return NameColumns(name) + PadLeft(std::to_string(size), 10) + " " + DateAndTime(when);
+}
+
+}  // namespace
+
+std::vector<std::string> DirListing(std::string_view dos_folder) {
+  const std::string host = HostPath(dos_folder.empty() ? "." : dos_folder);
+  std::vector<std::string> lines = {"", " Volume in drive C has no label",
+                                    " Directory of " + std::string(dos_folder), ""};
+  struct stat folder_st {};
+  const bool exists = stat(host.c_str(), &folder_st) == 0 && S_ISDIR(folder_st.st_mode);
+  const std::time_t folder_time = exists ? folder_st.st_mtime : std::time(nullptr);
+  lines.push_back(FolderLine(".", folder_time));
+  lines.push_back(FolderLine("..", folder_time));
+
+  std::vector<std::string> names;
+  if (DIR* dir = exists ? opendir(host.c_str()) : nullptr) {
+    while (const dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  std::int64_t files = 0;
+  std::int64_t bytes = 0;
+  for (const std::string& name : names) {
+    struct stat st {};
+    stat((host + "/" + name).c_str(), &st);  // a dangling link lists as an empty file
+    if (S_ISDIR(st.st_mode)) {
+      lines.push_back(FolderLine(name, st.st_mtime));
+    } else {
+      lines.push_back(FileLine(name, st.st_size, st.st_mtime));
+      ++files;
+      bytes += st.st_size;
+    }
+  }
+  lines.push_back(PadLeft(std::to_string(files), 9) + " file(s)" +
+                  PadLeft(std::to_string(bytes), 15) + " bytes");
+  return lines;
+}
+
+void RunCommand(std::string_view command_line) {
+  if (const char* comspec = std::getenv("COMSPEC"); comspec != nullptr && *comspec != '\0') {
+    RunWithComspec(comspec, command_line);
+    return;
+  }
+  const size_t redirect = command_line.find('>');
+  const std::vector<std::string> words = SplitAtBlanks(command_line.substr(0, redirect));
+  if (words.empty() && redirect == std::string_view::npos) {
+    InteractiveShell();
+    return;
+  }
+  Output out;
+  if (redirect != std::string_view::npos) {
+    const std::string target = Trim(command_line.substr(redirect + 1));
+    if (!target.empty() && !out.Open(target)) return;
+  }
+  if (!words.empty()) {
+    const bool dir = Upper(words[0]) == "DIR";
+    const std::string program = dir ? "" : FindProgram(words[0]);
+    if (dir) {
+      // The rest of the command is the folder, blanks and all.
+      const std::string command = Trim(command_line.substr(0, redirect));
+      for (const std::string& line : DirListing(Trim(std::string_view(command).substr(3)))) {
+        if (!out.Line(line)) break;
+      }
+    } else if (program.empty()) {
+      out.Line(kNotFound);
+    } else {
+      std::vector<std::string> argv = words;
+      argv[0] = program;
+      if (!Start(program, argv, out.fd)) out.Line(kNotFound);
+    }
+  }
+  out.Finish();
+}
+
+}  // namespace platform

@@ -1,0 +1,197 @@
+#include "platform/command_shell.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/test_files.h"
+#include "platform/text_ops.h"
+
+namespace platform {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// The message count as the programs take it from a listing.
+int CountOf(const Lines& listing) {
+  int count = static_cast<int>(listing.size()) - 7;
+  for (const std::string& line : listing) {
+    if (line.rfind("$DIRTEMP", 0) == 0) --count;
+  }
+  return count;
+}
+
+// The lines of a file the interpreter wrote: CR LF ends each.
+Lines LinesOf(const std::string& bytes) {
+  Lines lines;
+  size_t at = 0;
+  while (at < bytes.size()) {
+    size_t end = bytes.find("\r\n", at);
+    if (end == std::string::npos) end = bytes.size();
+    lines.push_back(bytes.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+TEST(DirListingTest, SevenLinesBesideTheEntries) {
+  TestFolder root;
+  root.Write("GEN/1.MSG", "12345");  // "1.MSG" sorts before "10.MSG"
+  root.Write("GEN/2.MSG", "");
+  root.Write("GEN/10.MSG", "1");
+  root.Write("GEN/a long name.text", "");
+  root.Write("GEN/SUB/x", "");
+  const Lines listing = DirListing(root / "GEN");
+  ASSERT_EQ(listing.size(), 12u);
+  EXPECT_EQ(listing[0], "");
+  EXPECT_EQ(listing[1], " Volume in drive C has no label");
+  EXPECT_EQ(listing[2], " Directory of " + root.path() + "/GEN");
+  EXPECT_EQ(listing[3], "");
+  EXPECT_EQ(listing[4].substr(0, 18), ".            <DIR>");
+  EXPECT_EQ(listing[5].substr(0, 18), "..           <DIR>");
+  // One line per entry in name order, each beginning with the base name.
+  EXPECT_EQ(listing[6].substr(0, 22), "1        MSG         5");
+  EXPECT_EQ(listing[7].substr(0, 22), "10       MSG         1");
+  EXPECT_EQ(listing[8].substr(0, 22), "2        MSG         0");
+  EXPECT_EQ(listing[9].substr(0, 18), "SUB          <DIR>");
+  EXPECT_EQ(listing[10].substr(0, 21), "a long name.text     ");
+  EXPECT_EQ(listing[11], "        4 file(s)              6 bytes");
+  EXPECT_EQ(CountOf(listing), 5);
+  // Date and time columns: "12-22-26  10:00a".
+  const std::string when = listing[7].substr(23);
+  EXPECT_EQ(when.size(), 16u);
+  EXPECT_EQ(when[2], '-');
+  EXPECT_EQ(when[5], '-');
+  EXPECT_TRUE(when.back() == 'a' || when.back() == 'p');
+  EXPECT_EQ(listing[4], ".            <DIR>     " + when);  // the folder's own time
+}
+
+TEST(DirListingTest, EmptyAndMissingFoldersCountZero) {
+  TestFolder root;
+  root.Write("EMPTY/.keep", "");
+  std::filesystem::remove(root / "EMPTY/.keep");
+  for (const char* folder : {"EMPTY", "MISSING"}) {
+    SCOPED_TRACE(folder);
+    const Lines listing = DirListing(root / folder);
+    EXPECT_EQ(listing.size(), 7u);
+    EXPECT_EQ(CountOf(listing), 0);
+    EXPECT_EQ(listing.back(), "        0 file(s)              0 bytes");
+  }
+}
+
+TEST(RunCommandTest, DirIntoTheListingFileOfTheCurrentFolder) {
+  // As the count runs it: the listing file is made before the listing, so listing the
+  // current folder shows it, and the count passes over it.
+  for (const char* redirect : {" > $DIRTEMP.DAT", " >$DIRTEMP.DAT", ">  $DIRTEMP.DAT "}) {
+    SCOPED_TRACE(redirect);
+    TestFolder root;
+    root.Write("MESSAGE/GEN/1.MSG", "");
+    root.Write("MESSAGE/GEN/2.MSG", "");
+    ScopedCurrentFolder here(root.path());
+    ScopedEnv no_comspec("COMSPEC", std::nullopt);
+    RunCommand("DIR " + root.path() + "\\MESSAGE\\GEN" + redirect);
+    EXPECT_EQ(CountOf(LinesOf(root.Read("$DIRTEMP.DAT"))), 2);
+    RunCommand(std::string("dir .") + redirect);
+    const Lines here_listing = LinesOf(root.Read("$DIRTEMP.DAT"));
+    EXPECT_EQ(CountOf(here_listing), 1);  // MESSAGE
+    EXPECT_EQ(here_listing[6].substr(0, 12), "$DIRTEMP DAT");
+  }
+}
+
+// A program that writes each of its arguments on a line of its standard output.
+constexpr char kEchoArgs[] = "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done\n";
+
+TEST(RunCommandTest, ArgumentsReachTheProgramLiterally) {
+  TestFolder root;
+  root.Write("BIN/echoargs", kEchoArgs, true);
+  ScopedCurrentFolder here(root.path());
+  ScopedEnv no_comspec("COMSPEC", std::nullopt);
+  RunCommand(root.path() + "\\BIN\\ECHOARGS.EXE  $(touch pwned);ls  'a' \"b\" *  `x`|y>OUT");
+  EXPECT_EQ(root.Read("OUT"), "$(touch\npwned);ls\n'a'\n\"b\"\n*\n`x`|y\n");
+  EXPECT_FALSE(root.Has("pwned"));
+}
+
+TEST(RunCommandTest, ProgramsAreFoundCaseBlindWithOrWithoutExtension) {
+  const struct {
+    const char* file;     // the program on disk
+    const char* command;  // how the command line names it
+  } cases[] = {
+      {"tamsel", "\\TAMSEL.EXE"}, {"TAMSEL.EXE", "\\tamsel"},   {"tamsel.exe", "\\Tamsel.Exe"},
+      {"molska.com", "\\MOLSKA"}, {"Pkunzip", "\\PKUNZIP.EXE"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    TestFolder root;
+    root.Write(c.file, kEchoArgs, true);
+    ScopedCurrentFolder here(root.path());
+    ScopedEnv no_comspec("COMSPEC", std::nullopt);
+    RunCommand(root.path() + c.command + " -O x > OUT");
+    EXPECT_EQ(root.Read("OUT"), "-O\nx\n");
+  }
+}
+
+TEST(RunCommandTest, BareNameIsFoundOnPath) {
+  TestFolder root;
+  root.Write("bin/myeditor", kEchoArgs, true);
+  ScopedCurrentFolder here(root.path());
+  ScopedEnv no_comspec("COMSPEC", std::nullopt);
+  ScopedEnv path("PATH", "/nonexistent:" + (root / "bin"));
+  RunCommand("MYEDITOR " + root.path() + "\\MSGTEMP$ >OUT");
+  EXPECT_EQ(root.Read("OUT"), root.path() + "\\MSGTEMP$\n");
+}
+
+TEST(RunCommandTest, UnknownProgramIsBadCommandOrFileName) {
+  TestFolder root;
+  root.Write("data.txt", "not a program");           // found, but not executable
+  root.Write("junk.exe", "\x01\x02 garbage", true);  // executable, but no program
+  ScopedCurrentFolder here(root.path());
+  ScopedEnv no_comspec("COMSPEC", std::nullopt);
+  ScopedEnv path("PATH", root.path());
+  for (const std::string& command :
+       {root.path() + "\\NOPE.EXE", std::string("nope"), root.path() + "\\DATA.TXT"}) {
+    SCOPED_TRACE(command);
+    EXPECT_EQ(ErrorsOf([&] { RunCommand(command + " >OUT"); }), std::vector<int>{});
+    EXPECT_EQ(root.Read("OUT"), "Bad command or file name\r\n");
+  }
+  ClearScreen();
+  RunCommand(root.path() + "\\NOPE.EXE");
+  EXPECT_EQ(Trim(Screen().RowText(1)), "Bad command or file name");
+}
+
+TEST(RunCommandTest, RedirectionThatCannotBeMadeRunsNothing) {
+  TestFolder root;
+  root.Write("prog", "#!/bin/sh\necho ran > \"$0.log\"\n", true);
+  ScopedEnv no_comspec("COMSPEC", std::nullopt);
+  ClearScreen();
+  EXPECT_EQ(ErrorsOf([&] { RunCommand(root / "prog > " + (root / "NO\\SUCH\\OUT")); }),
+            std::vector<int>{});
+  EXPECT_EQ(Trim(Screen().RowText(1)), "File creation error");
+  EXPECT_FALSE(root.Has("prog.log"));
+}
+
+TEST(RunCommandTest, ComspecRunsTheLineBehindSlashC) {
+  TestFolder root;
+  root.Write("shell", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"$0.log\"\n",
+             true);
+  ScopedEnv comspec("COMSPEC", root / "shell");
+  RunCommand("DIR x > $DIRTEMP.DAT");
+  EXPECT_EQ(root.Read("shell.log"), "/C\nDIR x > $DIRTEMP.DAT\n");
+  EXPECT_FALSE(root.Has("$DIRTEMP.DAT"));
+
+  ScopedEnv missing("COMSPEC", root / "none");
+  EXPECT_EQ(ErrorsOf([] { RunCommand("DIR"); }), std::vector<int>{kIllegalFunctionCall});
+}
+
+TEST(RunCommandTest, EmptyLineStartsTheUsersShell) {
+  TestFolder root;
+  root.Write("myshell", "#!/bin/sh\necho started > \"$0.log\"\n", true);
+  ScopedEnv no_comspec("COMSPEC", std::nullopt);
+  ScopedEnv shell("SHELL", root / "myshell");
+  RunCommand("");
+  EXPECT_EQ(root.Read("myshell.log"), "started\n");
+}
+
+}  // namespace
+}  // namespace platform

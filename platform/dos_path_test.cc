@@ -1,0 +1,92 @@
+#include "platform/dos_path.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/test_files.h"
+
+namespace platform {
+namespace {
+
+TEST(DosPathTest, ComponentsAreFoundCaseBlind) {
+  TestFolder root;
+  root.Write("MESSAGE/Gen/1.msg", "");
+  root.Write("MESSAGE/Gen/2.MSG", "");
+  root.Write("twice/ABC", "");
+  root.Write("twice/abc", "");
+  const struct {
+    std::string dos;
+    std::string host;
+  } cases[] = {
+      {"\\MESSAGE\\GEN\\1.MSG", "/MESSAGE/Gen/1.msg"},
+      {"/message/gen/2.msg", "/MESSAGE/Gen/2.MSG"},
+      {"\\MESSAGE/GEN\\2.MSG", "/MESSAGE/Gen/2.MSG"},   // both separators, mixed
+      {"\\MESSAGE\\\\GEN\\", "/MESSAGE/Gen"},           // doubled and trailing separators
+      {"\\MESSAGE\\GEN\\3.MSG", "/MESSAGE/Gen/3.MSG"},  // a new name keeps the case given
+      {"\\Missing\\Deeper\\X.Y", "/Missing/Deeper/X.Y"},
+      {"\\twice\\Abc", "/twice/ABC"},  // several matches: the first in name order
+      {"\\twice\\abc", "/twice/abc"},  // an exact name is taken as it is
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dos);
+    EXPECT_EQ(HostPath(root.path() + c.dos), root.path() + c.host);
+  }
+}
+
+TEST(DosPathTest, RelativePathsStayRelative) {
+  TestFolder root;
+  root.Write("Sub/File", "");
+  ScopedCurrentFolder here(root.path());
+  EXPECT_EQ(HostPath("SUB\\FILE"), "Sub/File");
+  EXPECT_EQ(HostPath("$DIRTEMP.DAT"), "$DIRTEMP.DAT");
+  EXPECT_EQ(HostPath(".\\sub"), "./Sub");
+}
+
+TEST(DosPathTest, DeviceNames) {
+  const struct {
+    const char* name;
+    Device device;
+  } cases[] = {
+      {"CON", Device::kConsole},
+      {"con", Device::kConsole},
+      {"NUL", Device::kNull},
+      {"PRN", Device::kPrinter},
+      {"LPT1", Device::kPrinter},
+      {"lpt3:", Device::kPrinter},
+      {"LPT2.TXT", Device::kPrinter},
+      {"C:\\X\\NUL", Device::kNull},
+      {"/tmp/x/lpt1", Device::kPrinter},
+      {"LPT4", Device::kNone},
+      {"CONFIG", Device::kNone},
+      {"LPT1\\A", Device::kNone},
+      {"", Device::kNone},
+      {"NULL", Device::kNone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(DeviceOf(c.name), c.device);
+  }
+}
+
+TEST(DosPathTest, FolderAndBaseName) {
+  const struct {
+    const char* path;
+    const char* folder;
+    const char* base;
+  } cases[] = {
+      {"C:\\A\\B.MSG", "C:\\A", "B.MSG"},
+      {"/tmp/x\\INBOUND\\*.*", "/tmp/x\\INBOUND", "*.*"},
+      {"NAME", "", "NAME"},
+      {"\\NAME", "\\", "NAME"},
+      {"A\\", "A", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(DosFolderOf(c.path), c.folder);
+    EXPECT_EQ(DosBaseNameOf(c.path), c.base);
+  }
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,106 @@
+// Helpers for the tests of the file services: a temporary folder, files in it, the
+// errors a call raises, and environment and directory changes undone at the end.
+#ifndef PLATFORM_TEST_FILES_H_
+#define PLATFORM_TEST_FILES_H_
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/run_error.h"
+
+namespace platform {
+
+// A fresh folder under /tmp whose path holds no "."; removed with all it holds.
+class TestFolder {
+ public:
+  TestFolder() {
+    char name[] = "/tmp/rovikfilesXXXXXX";
+    path_ = mkdtemp(name) != nullptr ? name : "";
+  }
+  ~TestFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TestFolder(const TestFolder&) = delete;
+  TestFolder& operator=(const TestFolder&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+  // Writes the file (and its folders), byte for byte; mode 0755 for a script.
+  void Write(const std::string& name, const std::string& bytes, bool executable = false) const {
+    const std::string full = *this / name;
+    std::filesystem::create_directories(std::filesystem::path(full).parent_path());
+    std::ofstream(full, std::ios::binary) << bytes;
+    if (executable) chmod(full.c_str(), 0755);
+  }
+  std::string Read(const std::string& name) const {
+    std::ifstream in(*this / name, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+  bool Has(const std::string& name) const { return std::filesystem::exists(*this / name); }
+
+ private:
+  std::string path_;
+};
+
+// Runs the call with a handler that records the errors raised in it (and lets it go on).
+inline std::vector<int> ErrorsOf(const std::function<void()>& call) {
+  std::vector<int> errors;
+  InstallErrorHandler([&errors](int code) { errors.push_back(code); });
+  call();
+  InstallErrorHandler(nullptr);
+  return errors;
+}
+
+// Sets (or, with nullopt, removes) an environment variable until the end of the scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = getenv(name)) old_ = old;
+    Set(value);
+  }
+  ~ScopedEnv() { Set(old_); }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  void Set(const std::optional<std::string>& value) {
+    if (value) {
+      setenv(name_, value->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// Makes the folder current until the end of the scope.
+class ScopedCurrentFolder {
+ public:
+  explicit ScopedCurrentFolder(const std::string& folder) : old_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~ScopedCurrentFolder() { std::filesystem::current_path(old_); }
+  ScopedCurrentFolder(const ScopedCurrentFolder&) = delete;
+  ScopedCurrentFolder& operator=(const ScopedCurrentFolder&) = delete;
+
+ private:
+  std::filesystem::path old_;
+};
+
+}  // namespace platform
+
+#endif  // PLATFORM_TEST_FILES_H_

@@ -1,0 +1,203 @@
+#include "platform/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/file_ops.h"
+#include "platform/test_files.h"
+
+namespace platform {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// Every line of the file, read as the programs read: AtEnd before each ReadLine.
+Lines ReadAll(const std::string& dos_path) {
+  TextChannel in;
+  in.OpenInput(dos_path);
+  Lines lines;
+  while (!in.AtEnd()) lines.push_back(in.ReadLine());
+  in.Close();
+  return lines;
+}
+
+TEST(TextFileTest, LinesEndAtCrAtLoneLfAndTheFileAtCtrlZ) {
+  const struct {
+    std::string bytes;
+    Lines lines;
+  } cases[] = {
+      {"", {}},
+      {"A\r\n", {"A"}},
+      {"A\r\nB\r\n", {"A", "B"}},
+      {"A\rB\r", {"A", "B"}},
+      {"A\nB\n", {"A", "B"}},
+      {"A\r\n\r\nB", {"A", "", "B"}},  // the last line needs no line end
+      {"A\n\rB", {"A", "", "B"}},      // LF then CR: the CR ends a line of its own
+      {"A\r\r\nB", {"A", "", "B"}},
+      {"\r\n", {""}},
+      {"A\r\nB\x1a"
+       "C\r\n",
+       {"A", "B"}},
+      {"A\r\n\x1a", {"A"}},
+      {"\x1a"
+       "A",
+       {}},
+      {"tab\there \xb0\xdb", {"tab\there \xb0\xdb"}},  // every other byte is text
+  };
+  TestFolder root;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    root.Write("F.TXT", c.bytes);
+    EXPECT_EQ(ReadAll(root / "F.TXT"), c.lines);
+  }
+}
+
+TEST(TextFileTest, LongLinesAndLineEndsAcrossTheReadBuffer) {
+  TestFolder root;
+  // Line ends fall on every position around the 64 KiB buffer's edge.
+  std::string bytes;
+  Lines lines;
+  for (int i = 0; i < 8; ++i) {
+    lines.push_back(std::string(65530 + i, 'a' + i));
+    bytes += lines.back() + "\r\n";
+  }
+  lines.push_back(std::string(300000, 'z'));
+  bytes += lines.back();
+  root.Write("BIG", bytes);
+  EXPECT_EQ(ReadAll(root / "BIG"), lines);
+}
+
+TEST(TextFileTest, WritersEndEveryLineWithCrLf) {
+  TestFolder root;
+  TextChannel out;
+  out.OpenOutput(root / "OUT.TXT");
+  out.Write("piece ");
+  out.WriteLine("one");
+  out.WriteLine("");
+  out.Close();
+  EXPECT_EQ(root.Read("OUT.TXT"), "piece one\r\n\r\n");
+
+  out.OpenOutput(root / "out.txt");  // found case-blind, emptied
+  out.WriteLine("two");
+  out.Close();
+  EXPECT_EQ(FilesIn(root.path()), Lines{"OUT.TXT"});
+  EXPECT_EQ(root.Read("OUT.TXT"), "two\r\n");
+}
+
+TEST(TextFileTest, ReadPastEndIsInputPastEnd) {
+  TestFolder root;
+  root.Write("ONE", "A\r\n");
+  TextChannel in;
+  in.OpenInput(root / "ONE");
+  EXPECT_EQ(in.ReadLine(), "A");
+  std::string line = "unset";
+  EXPECT_EQ(ErrorsOf([&] { line = in.ReadLine(); }), std::vector<int>{kInputPastEnd});
+  EXPECT_EQ(line, "");
+}
+
+TEST(TextFileTest, MissingFileIsNotFoundAndTheChannelStaysClosed) {
+  TestFolder root;
+  TextChannel in;
+  EXPECT_EQ(ErrorsOf([&] { in.OpenInput(root / "GONE.MSG"); }), std::vector<int>{kFileNotFound});
+  EXPECT_FALSE(in.IsOpen());
+  EXPECT_EQ(ErrorsOf([&] { in.AtEnd(); }), std::vector<int>{kBadFileMode});
+  EXPECT_EQ(ErrorsOf([&] { in.ReadLine(); }), std::vector<int>{kBadFileMode});
+  EXPECT_EQ(ErrorsOf([&] { in.WriteLine("x"); }), std::vector<int>{kBadFileMode});
+  EXPECT_EQ(ErrorsOf([&] { in.Close(); }), std::vector<int>{});
+
+  TextChannel out;
+  EXPECT_EQ(ErrorsOf([&] { out.OpenOutput(root / "NO\\SUCH\\FILE"); }),
+            std::vector<int>{kPathNotFound});
+  EXPECT_FALSE(out.IsOpen());
+}
+
+TEST(TextFileTest, ReplacingShowsTheOldFileUntilClose) {
+  TestFolder root;
+  root.Write("lastmark.bbs", "old\r\n");
+  TextChannel out;
+  out.OpenReplacing(root / "LASTMARK.BBS");
+  out.WriteLine("new");
+  EXPECT_EQ(root.Read("lastmark.bbs"), "old\r\n");
+  out.Close();
+  EXPECT_EQ(root.Read("lastmark.bbs"), "new\r\n");
+  EXPECT_EQ(FilesIn(root.path()), Lines{"lastmark.bbs"});  // no scratch file left
+}
+
+TEST(TextFileTest, ReplacingInterruptedByTheProgramsEndKeepsTheOldFile) {
+  TestFolder root;
+  root.Write("LASTMARK.BBS", "old\r\n");
+  try {
+    TextChannel out;
+    out.OpenReplacing(root / "LASTMARK.BBS");
+    out.WriteLine("half");
+    throw ProgramEnd{1};
+  } catch (const ProgramEnd&) {
+  }
+  EXPECT_EQ(root.Read("LASTMARK.BBS"), "old\r\n");
+  EXPECT_EQ(FilesIn(root.path()), Lines{"LASTMARK.BBS"});
+}
+
+TEST(TextFileTest, NulSwallowsAndReadsEmpty) {
+  TextChannel nul;
+  nul.OpenOutput("NUL");
+  nul.WriteLine("gone");
+  nul.Close();
+  EXPECT_EQ(ReadAll("nul"), Lines{});
+}
+
+TEST(TextFileTest, ConGoesThroughTheConsole) {
+  ClearScreen();
+  TextChannel con;
+  con.OpenOutput("CON");
+  con.Write("Hello");
+  con.WriteLine(" there");
+  con.Close();
+  const std::string row = Screen().RowText(1);
+  EXPECT_EQ(row.substr(0, 11), "Hello there");
+}
+
+// A print spooler on PATH that stores its job in JOB (or refuses it with exit 1).
+void InstallSpooler(const TestFolder& bin, const char* name, bool refuses) {
+  bin.Write(
+      name,
+      refuses ? "#!/bin/sh\nexit 1\n" : "#!/bin/sh\n/bin/cat > \"$JOB\"\necho request id is lp-1\n",
+      true);
+}
+
+void PrintTwoLines() {
+  TextChannel printer;
+  printer.OpenOutput("LPT1");
+  printer.WriteLine("first");
+  printer.WriteLine("second");
+  printer.Close();
+}
+
+TEST(TextFileTest, PrinterJobGoesToTheSpoolerAtClose) {
+  for (const char* spooler : {"lp", "lpr"}) {
+    SCOPED_TRACE(spooler);
+    TestFolder bin;
+    InstallSpooler(bin, spooler, false);
+    ScopedEnv path("PATH", bin.path());
+    ScopedEnv job("JOB", bin / "job");
+    EXPECT_EQ(ErrorsOf(PrintTwoLines), std::vector<int>{});
+    EXPECT_EQ(bin.Read("job"), "first\r\nsecond\r\n");
+  }
+}
+
+TEST(TextFileTest, MissingOrRefusingSpoolerIsDeviceFault) {
+  TestFolder bin;
+  {
+    ScopedEnv path("PATH", bin.path());
+    EXPECT_EQ(ErrorsOf(PrintTwoLines), std::vector<int>{kDeviceFault});
+  }
+  InstallSpooler(bin, "lp", true);
+  ScopedEnv path("PATH", bin.path());
+  EXPECT_EQ(ErrorsOf(PrintTwoLines), std::vector<int>{kDeviceFault});
+}
+
+}  // namespace
+}  // namespace platform
