@@ -1,7 +1,148 @@
-// Placeholder until the command lands.
+// Commands N (or an empty line) and a message number: one message shown page by page from
+// its number line, killed messages passed over, with S, N and P obeyed while the text runs.
+#include <string>
+
+#include "msgbase/message_count.h"
+#include "msgbase/message_file.h"
+#include "msgbase/number_text.h"
+#include "platform/console.h"
+#include "platform/text_file.h"
+#include "platform/text_ops.h"
 #include "reader/commands.h"
+#include "reader/file_slot.h"
+#include "reader/screen_text.h"
 
 namespace reader {
-void NextRead(ReaderState&) {}
-void NumberedRead(ReaderState&) {}
+namespace {
+
+// Lines per page: the More prompt comes before every line whose count is a multiple of it.
+constexpr int kPageLines = 24;
+
+enum class Order {
+  kWriteThenPoll,  // next read
+  kPollThenWrite,  // numbered read
+};
+
+std::string CurrentPath(ReaderState& state) {
+  return msgbase::MessagePath(state.root, CurrentFolder(state), Mark(state));
+}
+
+// A message line goes out through the DOS string output, so it ends at its first "$"; the
+// line end is written apart, so the next line still starts on a new row.
+void WriteMessageLine(std::string_view line) {
+  platform::DosStringOutput(line);
+  platform::ConsoleWriteLine("");
+}
+
+void EndOfAreaNotice() {
+  platform::ClearScreen();
+  platform::ConsoleWriteLine("End of available messages this area");
+  platform::ConsoleWrite("Please press any key to continue..");
+  PollForKey();
+}
+
+void ClosingPrompt() {
+  platform::ConsoleWriteLine("");
+  platform::ConsoleWriteLine(kGreen);
+  platform::ConsoleWrite("Please press any key to continue..");
+  platform::ConsoleWrite(kPlain);
+  PollForKey();
+}
+
+// Moves the mark past killed messages. False when every message from the mark up to the
+// count is killed: the mark is then left on the last message, so it stays a message number
+// for the other commands.
+bool SkipKilled(ReaderState& state) {
+  while (Mark(state) <= state.message_count) {
+    SetFileSlot(CurrentPath(state));
+    platform::TextChannel file;
+    file.OpenInput(FileSlot());
+    const std::string first_line = file.ReadLine();
+    file.Close();
+    if (!msgbase::IsKilled(first_line)) return true;
+    Mark(state) += 1;
+  }
+  Mark(state) = state.message_count;
+  return false;
+}
+
+// Shows the message of the mark up to its end, S, or N at the More prompt, and closes with
+// the key prompt. True when the reading key N ended it: the caller decides what comes next.
+bool ShowMessage(ReaderState& state, Order order) {
+  SetFileSlot(CurrentPath(state));
+  platform::TextChannel file;
+  file.OpenInput(FileSlot());
+  file.ReadLine();
+  const std::string stored_number_line = file.ReadLine();
+  platform::ClearScreen();
+  WriteMessageLine(msgbase::ShownNumberLine(Mark(state), stored_number_line));
+
+  int line_count = 1;  // the number line is line 1
+  while (!file.AtEnd()) {
+    ++line_count;
+    if (line_count % kPageLines == 0 && !MorePrompt()) break;
+    const std::string line = file.ReadLine();
+    std::string key;
+    if (order == Order::kWriteThenPoll) {
+      WriteMessageLine(line);
+      key = platform::Upper(platform::PollKey());
+      // The key that ends the pause stays pending: the next poll acts on it.
+      if (key == "P") platform::WaitKeyLeavingIt();
+    } else {
+      key = platform::Upper(platform::PollKey());
+      if (key == "P") platform::WaitKeyLeavingIt();
+      if (key != "S" && key != "N") WriteMessageLine(line);
+    }
+    if (key == "S") break;
+    if (key == "N") return true;
+  }
+  file.Close();
+  ClosingPrompt();
+  return false;
+}
+
+bool AllDigits(const std::string& text) {
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void NextRead(ReaderState& state) {
+  // N while the text runs goes on with the message after the one shown.
+  for (;;) {
+    if (Mark(state) >= state.message_count) {
+      EndOfAreaNotice();
+      return;
+    }
+    Mark(state) += 1;
+    if (!SkipKilled(state)) {
+      EndOfAreaNotice();
+      return;
+    }
+    if (!ShowMessage(state, Order::kWriteThenPoll)) return;
+  }
+}
+
+void NumberedRead(ReaderState& state) {
+  const std::string& line = state.command_line;
+  if (!AllDigits(line)) return;
+  const float number = msgbase::NumericValue(line);
+  if (number == 0) return;
+  if (number > state.message_count) {
+    EndOfAreaNotice();
+    return;
+  }
+  Mark(state) = number;
+  // N while the text runs shows the same message again from its number line.
+  do {
+    if (!SkipKilled(state)) {
+      EndOfAreaNotice();
+      return;
+    }
+  } while (ShowMessage(state, Order::kPollThenWrite));
+}
+
 }  // namespace reader
