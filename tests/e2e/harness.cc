@@ -77,6 +77,12 @@ int MsLeft(Clock::time_point deadline) {
 
 bool operator==(const Colour& a, const Colour& b) { return a.fg == b.fg && a.bg == b.bg; }
 
+std::string Padded(std::string_view text) {
+  std::string row(text);
+  if (row.size() < kCols) row.resize(kCols, ' ');
+  return row;
+}
+
 void PrintTo(const Colour& colour, std::ostream* os) {
   *os << "{fg " << colour.fg << ", bg " << colour.bg << "}";
 }
@@ -159,6 +165,15 @@ struct Terminal::Impl {
     }
     vterm_screen_convert_color_to_rgb(screen, &colour);
     return NearestPaletteIndex(colour.rgb.red, colour.rgb.green, colour.rgb.blue);
+  }
+
+  // Bold brightens the foreground as on the PC; reverse video swaps the two.
+  Colour PcColour(VTermColor fg_colour, VTermColor bg_colour, bool bold, bool reverse) {
+    int fg = PaletteIndex(fg_colour, true);
+    int bg = PaletteIndex(bg_colour, false);
+    if (bold && fg < 8) fg += 8;
+    if (reverse) std::swap(fg, bg);
+    return Colour{fg, bg};
   }
 
   std::string RowText(int row) {
@@ -315,11 +330,18 @@ std::string Terminal::ScreenText() {
 Colour Terminal::ColourAt(int row, int col) {
   impl_->Pump(0);
   const VTermScreenCell cell = impl_->Cell(row, col);
-  int fg = impl_->PaletteIndex(cell.fg, true);
-  int bg = impl_->PaletteIndex(cell.bg, false);
-  if (cell.attrs.bold && fg < 8) fg += 8;
-  if (cell.attrs.reverse) std::swap(fg, bg);
-  return Colour{fg, bg};
+  return impl_->PcColour(cell.fg, cell.bg, cell.attrs.bold, cell.attrs.reverse);
+}
+
+Colour Terminal::PenColour() {
+  impl_->Pump(0);
+  const VTermState* state = vterm_obtain_state(impl_->vt);
+  VTermValue fg{}, bg{}, bold{}, reverse{};
+  vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &fg);
+  vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &bg);
+  vterm_state_get_penattr(state, VTERM_ATTR_BOLD, &bold);
+  vterm_state_get_penattr(state, VTERM_ATTR_REVERSE, &reverse);
+  return impl_->PcColour(fg.color, bg.color, bold.boolean, reverse.boolean);
 }
 
 int Terminal::CursorRow() { return impl_->Cursor().row + 1; }

@@ -21,6 +21,20 @@ struct Colour {
 bool operator==(const Colour& a, const Colour& b);
 void PrintTo(const Colour& colour, std::ostream* os);  // for test failure messages
 
+// The colours the reader's screens use.
+inline constexpr Colour kGrey{7, 0};  // plain text
+inline constexpr Colour kGreen{10, 0};
+inline constexpr Colour kYellow{14, 0};
+inline constexpr Colour kYellowOnBlue{14, 1};
+inline constexpr Colour kCyan{11, 0};
+inline constexpr Colour kGreenOnBlue{10, 1};
+inline constexpr Colour kWhite{15, 0};
+inline constexpr Colour kMagenta{13, 0};
+inline constexpr Colour kRed{12, 0};  // the command line's echo
+
+// A row as Terminal::Row() gives it: `text` and blanks up to column 80.
+std::string Padded(std::string_view text);
+
 // One program in an 80x25 pseudo-terminal. The program's output feeds a terminal emulator
 // as it comes; the screen is read back from the emulator. Rows and columns are 1-based.
 class Terminal {
@@ -47,6 +61,9 @@ class Terminal {
   std::string Row(int row);  // 80 characters, UTF-8
   std::string ScreenText();  // the rows, numbered (trailing blank ones left out), and the cursor
   Colour ColourAt(int row, int col);
+  // The colour the terminal would show the next text in: what a program leaves behind for
+  // the shell after it.
+  Colour PenColour();
   int CursorRow();
   int CursorCol();
 

@@ -51,6 +51,7 @@ TEST(HarnessTest, MapsColoursToThePcPalette) {
     ASSERT_EQ(terminal->WaitExit(), 0);
     EXPECT_EQ(terminal->ColourAt(1, 1), c.colour);
     EXPECT_EQ(terminal->ColourAt(1, 2), (Colour{7, 0})) << "a blank cell";
+    EXPECT_EQ(terminal->PenColour(), c.colour);
   }
 }
 
