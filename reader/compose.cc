@@ -1,8 +1,231 @@
-// Placeholder until the command lands.
+// Commands E, R and M: a new message, a reply that starts as a quoted copy of the current
+// message, and a rewrite of the user's own message, each edited in the user's editor.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "msgbase/message_count.h"
+#include "msgbase/message_file.h"
+#include "msgbase/number_text.h"
+#include "platform/command_shell.h"
+#include "platform/console.h"
+#include "platform/dos_path.h"
+#include "platform/file_ops.h"
+#include "platform/text_file.h"
+#include "platform/text_ops.h"
 #include "reader/commands.h"
+#include "reader/file_slot.h"
+#include "reader/screen_text.h"
 
 namespace reader {
-void Enter(ReaderState&) {}
-void Reply(ReaderState&) {}
-void Modify(ReaderState&) {}
+namespace {
+
+using msgbase::kFromLabel;
+using msgbase::kSubjectLabel;
+using msgbase::kToLabel;
+
+std::string WorkFile(const ReaderState& state) { return state.root + "\\MSGTEMP$"; }
+
+bool OnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::string_view rest = path == nullptr ? "" : path;
+  while (!rest.empty()) {
+    const size_t colon = rest.find(':');
+    const std::string_view folder = rest.substr(0, colon);
+    rest = colon == std::string_view::npos ? "" : rest.substr(colon + 1);
+    if (folder.empty()) continue;
+    if (access((std::string(folder) + "/" + program).c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
+
+// The profile's editor; without one, the editor the user named in the environment, else
+// one that this machine has. An empty command would run the work file as a program.
+std::string EditorCommand(const ReaderState& state) {
+  if (!state.editor_command.empty()) return state.editor_command;
+  for (const char* variable : {"VISUAL", "EDITOR"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return OnPath("nano") ? "nano" : "vi";
+}
+
+// The editor gets the work file by its host path: it is a program of this machine.
+void RunEditor(const ReaderState& state) {
+  platform::RunCommand(EditorCommand(state) + " " + platform::HostPath(WorkFile(state)));
+}
+
+// Row 1 of every compose screen: the current area by number and name.
+void WriteStatusLine(ReaderState& state) {
+  platform::ConsoleWrite(std::string(kGreen) + "Current Message Base:");
+  platform::ConsoleWrite(kYellow);
+  platform::ConsoleWriteLine(msgbase::NumberText(state.current_area) + " " + ": " +
+                             CurrentAreaName(state));
+}
+
+// Rows 1 to 5 of enter and modify, with the addressee and subject typed at column 10. Empty
+// when either answer is empty.
+struct Addressing {
+  std::string to;
+  std::string subject;
+};
+bool AskAddressing(ReaderState& state, Addressing& typed) {
+  WriteStatusLine(state);
+  platform::ConsoleWriteLine("");
+  platform::ConsoleWriteLine(kFromLabel + state.user_name);
+  platform::ConsoleWrite(kToLabel);
+  platform::Locate(4, 10);
+  typed.to = platform::LineInput(platform::AfterEnter::kNewLine);
+  if (typed.to.empty()) return false;
+  platform::ConsoleWrite(kSubjectLabel);
+  platform::Locate(5, 10);
+  typed.subject = platform::LineInput(platform::AfterEnter::kNewLine);
+  return !typed.subject.empty();
+}
+
+void CopyLines(platform::TextChannel& from, platform::TextChannel& to) {
+  while (!from.AtEnd()) to.WriteLine(from.ReadLine());
+}
+
+// Writes the next message of the area from the lines ahead of the body, the work file and
+// the closing lines, then deletes the work file and counts the message. The file is written
+// under a scratch name and renamed when whole. When the work file is gone the user has seen
+// the file-not-found prompt; going on, nothing is written.
+void DeliverNewMessage(ReaderState& state, const std::vector<std::string>& head,
+                       const char* tagline) {
+  const float number = state.message_count + 1;
+  SetFileSlot(msgbase::MessagePath(state.root, CurrentFolder(state), number));
+  platform::TextChannel work;
+  work.OpenInput(WorkFile(state));
+  if (!work.IsOpen()) return;
+  platform::TextChannel message;
+  message.OpenReplacing(FileSlot());
+  message.WriteLine("");
+  message.WriteLine(msgbase::NumberLine(number, msgbase::DateAndTimeNow()));
+  message.WriteLine(kFromLabel + state.user_name);
+  for (const std::string& line : head) message.WriteLine(line);
+  CopyLines(work, message);
+  for (const std::string& line : msgbase::ClosingLines(state.signature, tagline)) {
+    message.WriteLine(line);
+  }
+  work.Close();
+  message.Close();
+  platform::DeleteFile(WorkFile(state));
+  state.message_count += 1;
+}
+
+// Opens the current message and reads its five header lines. False, with nothing read, when
+// the file was missing and the user went on past the file-not-found prompt.
+bool ReadHeader(ReaderState& state, platform::TextChannel& file, std::string (&header)[6]) {
+  SetFileSlot(msgbase::MessagePath(state.root, CurrentFolder(state), Mark(state)));
+  file.OpenInput(FileSlot());
+  if (!file.IsOpen()) return false;
+  for (int slot = 0; slot < 5; ++slot) header[slot] = file.ReadLine();
+  return true;
+}
+
+}  // namespace
+
+void Enter(ReaderState& state) {
+  platform::ClearScreen();
+  SetFileSlot(msgbase::MessagePath(state.root, CurrentFolder(state), state.message_count + 1));
+  Addressing typed;
+  if (!AskAddressing(state, typed)) return;
+
+  RunEditor(state);
+  platform::ConsoleWrite("Do you wish to deliver this message <Y/n>");
+  const std::string key = platform::WaitKey();
+  platform::ConsoleWriteLine(key);
+  if (platform::Upper(key) == "N") {
+    platform::DeleteFile(WorkFile(state));
+    return;
+  }
+  DeliverNewMessage(state, {kToLabel + typed.to, kSubjectLabel + typed.subject, ""},
+                    msgbase::kEnterTagline);
+}
+
+void Reply(ReaderState& state) {
+  platform::ClearScreen();
+  if (Mark(state) == 0) return;
+
+  // The screen shows the header as it is read, the number line in its shown form.
+  platform::TextChannel current;
+  SetFileSlot(msgbase::MessagePath(state.root, CurrentFolder(state), Mark(state)));
+  current.OpenInput(FileSlot());
+  if (!current.IsOpen()) return;  // missing, and the user went on: nothing to answer
+  WriteStatusLine(state);
+  std::string header[6];
+  for (int slot = 0; slot < 5; ++slot) {
+    header[slot] = current.ReadLine();
+    if (slot == 1) header[slot] = msgbase::ShownNumberLine(Mark(state), header[slot]);
+    platform::ConsoleWriteLine(header[slot]);
+  }
+  const std::string recipient = msgbase::ReplyRecipient(header[2], header[3], state.user_name);
+  const std::string prefix = msgbase::QuotePrefix(recipient);
+  const std::string date = msgbase::MessageDate(header[1]);
+
+  platform::ConsoleWriteLine("");
+  platform::ConsoleWrite("Reply to this message [Y/n]?");
+  if (platform::Upper(PollForKey()) == "N") return;
+
+  platform::TextChannel work;
+  work.OpenOutput(WorkFile(state));
+  current.ReadLine();  // the blank line behind the header
+  while (!current.AtEnd()) {
+    for (const std::string& quoted : msgbase::QuoteLine(current.ReadLine(), prefix)) {
+      work.WriteLine(quoted);
+    }
+  }
+  work.Close();
+  RunEditor(state);
+  current.Close();
+
+  DeliverNewMessage(state,
+                    {kToLabel + recipient, msgbase::ReplySubjectLine(header[4]), "",
+                     msgbase::AttributionLine(date, recipient), ""},
+                    msgbase::kReplyTagline);
+}
+
+void Modify(ReaderState& state) {
+  platform::SetEchoColour(7, 0);
+  platform::ClearScreen();
+  if (Mark(state) == 0) return;
+
+  platform::TextChannel current;
+  std::string header[6];
+  if (!ReadHeader(state, current, header)) return;  // missing: nothing to rewrite
+  if (msgbase::FieldOf(header[2]) != state.user_name) return;
+  Addressing typed;
+  if (!AskAddressing(state, typed)) return;
+
+  platform::TextChannel work;
+  work.OpenOutput(WorkFile(state));
+  CopyLines(current, work);
+  current.Close();
+  work.Close();
+  RunEditor(state);
+
+  // The old file stays whole until the new one is: it is written beside it and renamed
+  // over it. When the work file is gone, the user has seen the file-not-found prompt and
+  // the message stays as it was.
+  const std::string path = msgbase::MessagePath(state.root, CurrentFolder(state), Mark(state));
+  SetFileSlot(path);
+  work.OpenInput(WorkFile(state));
+  if (!work.IsOpen()) return;
+  platform::TextChannel message;
+  message.OpenReplacing(FileSlot());
+  message.WriteLine("");
+  message.WriteLine(header[1]);
+  message.WriteLine(header[2]);
+  message.WriteLine(kToLabel + typed.to);
+  message.WriteLine(kSubjectLabel + typed.subject);
+  CopyLines(work, message);
+  work.Close();
+  message.Close();
+  platform::DeleteFile(WorkFile(state));
+}
+
 }  // namespace reader

@@ -1,0 +1,282 @@
+// Composing at the keyboard: enter, reply and modify through an editor that writes a given
+// text, and the message files they leave, byte for byte.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+#include "tests/e2e/test_base.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kDeliver[] = "Do you wish to deliver this message <Y/n>";
+constexpr char kReplyQuestion[] = "Reply to this message [Y/n]?";
+constexpr char kEnterTagline[] = "-----> Rovik v2.00 [Marovia Quellan's WorkShop]";
+constexpr char kReplyTagline[] = "-----> Rovik v2.00 [Marovia Quellan's Workshop]";
+
+std::string Padded(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
+
+std::string CrLf(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// The clock stands at 12-01-26 10:00 when the reader starts; the editor writes the file EDIT
+// of the root into the work file, and logs its arguments in EDITLOG.
+std::vector<std::string> ComposeEnv(const TestBase& base, std::vector<std::string> more = {}) {
+  std::string asan = "verify_asan_link_order=0";
+  if (const char* options = std::getenv("ASAN_OPTIONS")) asan = std::string(options) + ":" + asan;
+  std::vector<std::string> env = {
+      "LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+      "FAKETIME=@2026-12-01 10:00:00",
+      "ASAN_OPTIONS=" + asan,
+      "TEST_EDITOR_INPUT=" + base.root() + "/EDIT",
+      "TEST_EDITOR_LOG=" + base.root() + "/EDITLOG",
+  };
+  env.insert(env.end(), more.begin(), more.end());
+  return env;
+}
+
+// Types E, the addressee and the subject, and waits for the delivery question.
+void EnterUpToDelivery(Terminal& reader, const std::string& to, const std::string& subject) {
+  reader.Send("e\r");
+  ASSERT_TRUE(reader.WaitForCursor(4, 10)) << reader.ScreenText();
+  reader.Send(to + "\r");
+  ASSERT_TRUE(reader.WaitFor("Subject: ", 5) && reader.WaitForCursor(5, 10)) << reader.ScreenText();
+  reader.Send(subject + "\r");
+  ASSERT_TRUE(reader.WaitFor(kDeliver, 6)) << reader.ScreenText();
+}
+
+std::string CountShown(Terminal& reader) {
+  const std::string row = reader.Row(2);
+  return row.substr(row.find("Last:"), 8);
+}
+
+int FilesIn(const TestBase& base, const std::string& folder) {
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(base.root() + "/" + folder)) {
+    files += entry.is_regular_file() ? 1 : 0;
+  }
+  return files;
+}
+
+TEST(ComposeTest, FirstEnterIntoAnEmptyAreaWritesMessageOne) {
+  TestBase base({{"GEN", "General", 0}}, {.signature = "-- Test"});
+  // Line ends of any kind and no last one; nothing behind the Ctrl-Z counts.
+  base.WriteFile("EDIT", "Line one\nLine two\r\n\nlast\x1a not this");
+  auto reader = base.StartReaderAtMenu(ComposeEnv(base));
+  EnterUpToDelivery(*reader, "All", "First words");
+  EXPECT_EQ(reader->Row(1), Padded("Current Message Base: 1 : General"));
+  EXPECT_EQ(reader->Row(3), Padded("   From: Test User"));
+  EXPECT_EQ(reader->Row(4), Padded("     To: All"));
+  EXPECT_EQ(reader->ColourAt(4, 1), (Colour{14, 0}));
+  EXPECT_EQ(reader->ColourAt(4, 10), (Colour{12, 0}));
+  reader->Send("\r");
+  ASSERT_TRUE(WaitForCommandLine(*reader));
+
+  EXPECT_EQ(base.ReadFile("MESSAGE/GEN/1.MSG"),
+            CrLf({"", " Msg No: 1 . 12-01-26 10:00", "   From: Test User", "     To: All",
+                  "Subject: First words", "", "Line one", "Line two", "", "last", "", "-- Test", "",
+                  kEnterTagline}));
+  EXPECT_FALSE(base.Exists("MSGTEMP$"));
+  EXPECT_EQ(CountShown(*reader), "Last: 1 ");
+}
+
+TEST(ComposeTest, DeliveryAnswerNDeletesTheWorkFileAndAnyOtherKeyDelivers) {
+  struct Row {
+    const char* key;
+    bool delivered;
+  } rows[] = {{"n", false}, {"N", false}, {"\r", true}, {"x", true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string("key ") + row.key);
+    TestBase base({{"GEN", "General", 2}});
+    base.WriteFile("EDIT", "Text\r\n");
+    auto reader = base.StartReaderAtMenu(ComposeEnv(base));
+    EnterUpToDelivery(*reader, "All", "Hi");
+    reader->Send(row.key);
+    ASSERT_TRUE(WaitForCommandLine(*reader));
+    EXPECT_FALSE(base.Exists("MSGTEMP$"));
+    EXPECT_EQ(base.Exists("MESSAGE/GEN/3.MSG"), row.delivered);
+    EXPECT_EQ(CountShown(*reader), row.delivered ? "Last: 3 " : "Last: 2 ");
+  }
+}
+
+TEST(ComposeTest, EmptyAddresseeOrSubjectStopsBeforeTheEditor) {
+  for (const char* keys : {"e\r\r", "e\rAll\r\r"}) {
+    SCOPED_TRACE(keys);
+    TestBase base({{"GEN", "General", 0}});
+    auto reader = base.StartReaderAtMenu(ComposeEnv(base));
+    reader->Send(keys);
+    ASSERT_TRUE(WaitForCommandLine(*reader));
+    EXPECT_FALSE(base.Exists("EDITLOG"));
+    EXPECT_FALSE(base.Exists("MESSAGE/GEN/1.MSG"));
+  }
+}
+
+TEST(ComposeTest, ReplyQuotesTheCurrentMessageUnderAnAttributionLine) {
+  TestBase base({{"GEN", "General", 1}});
+  const std::string long_line = std::string(75, 'a') + "b";
+  base.WriteMessage("GEN", 1,
+                    {"", " Msg No: 9 . 11-30-26 08:15", "   From: John Smith", "     To: Test User",
+                     "Subject: Hello", "", "First line", "", "AB> older quote",
+                     "-----> In a message posted on <11-01-26> Anna Berg wrote:", long_line, "",
+                     "-- John", "", kEnterTagline});
+  base.WriteFile("LASTMARK.BBS", " 1 \r\n");
+  auto reader = base.StartReaderAtMenu(ComposeEnv(base, {"TEST_EDITOR_INPUT"}));
+  reader->Send("r\r");
+  ASSERT_TRUE(reader->WaitFor(kReplyQuestion, 8)) << reader->ScreenText();
+  EXPECT_EQ(reader->Row(1), Padded("Current Message Base: 1 : General"));
+  EXPECT_EQ(reader->Row(3), Padded(" Msg No: 1 . 11-30-26 08:15"));
+  EXPECT_EQ(reader->Row(6), Padded("Subject: Hello"));
+  // The editor leaves the quote as the reader wrote it.
+  reader->Send("y");
+  ASSERT_TRUE(WaitForCommandLine(*reader));
+
+  EXPECT_EQ(base.ReadFile("MESSAGE/GEN/2.MSG"),
+            CrLf({"", " Msg No: 2 . 12-01-26 10:00", "   From: Test User", "     To: John Smith",
+                  "Subject: Re:Hello", "",
+                  "-----> In a message posted on <11-30-26> John Smith wrote:", "",
+                  "JS> First line", "", "JS> AB> older quote", "JS> " + std::string(75, 'a') + "-",
+                  "JS> -b", "", "JS> -- John", "", "", kReplyTagline}));
+  EXPECT_FALSE(base.Exists("MSGTEMP$"));
+  EXPECT_EQ(reader->Row(2).substr(0, 20), "Current: 1  Last: 2 ");
+}
+
+TEST(ComposeTest, ReplyAnsweredNWritesNothing) {
+  TestBase base({{"GEN", "General", 1}});
+  base.WriteFile("LASTMARK.BBS", " 1 \r\n");
+  auto reader = base.StartReaderAtMenu(ComposeEnv(base));
+  reader->Send("r\r");
+  ASSERT_TRUE(reader->WaitFor(kReplyQuestion, 8)) << reader->ScreenText();
+  reader->Send("n");
+  ASSERT_TRUE(WaitForCommandLine(*reader));
+  EXPECT_FALSE(base.Exists("EDITLOG"));
+  EXPECT_FALSE(base.Exists("MSGTEMP$"));
+  EXPECT_EQ(FilesIn(base, "MESSAGE/GEN"), 1);
+}
+
+TEST(ComposeTest, ModifyKeepsTheNumberAndFromLinesByteForByte) {
+  TestBase base({{"GEN", "General", 1}});
+  const std::vector<std::string> body = {"", "Old text", "", kEnterTagline};
+  std::vector<std::string> old = {"", " Msg No: 7 . 11-30-26 08:15(Mailed)", "   From: Test User",
+                                  "     To: All", "Subject: Old"};
+  old.insert(old.end(), body.begin(), body.end());
+  base.WriteMessage("GEN", 1, old);
+  base.WriteFile("LASTMARK.BBS", " 1 \r\n");
+  auto reader = base.StartReaderAtMenu(ComposeEnv(base, {"TEST_EDITOR_INPUT"}));
+  reader->Send("m\r");
+  ASSERT_TRUE(reader->WaitForCursor(4, 10)) << reader->ScreenText();
+  EXPECT_EQ(reader->Row(4), Padded("     To: "));
+  reader->Send("Bob\r");
+  ASSERT_TRUE(reader->WaitForCursor(5, 10)) << reader->ScreenText();
+  EXPECT_EQ(reader->Row(5), Padded("Subject: "));
+  reader->Send("New subject\r");
+  ASSERT_TRUE(WaitForCommandLine(*reader));
+
+  std::vector<std::string> rewritten = {"", " Msg No: 7 . 11-30-26 08:15(Mailed)",
+                                        "   From: Test User", "     To: Bob",
+                                        "Subject: New subject"};
+  rewritten.insert(rewritten.end(), body.begin(), body.end());
+  EXPECT_EQ(base.ReadFile("MESSAGE/GEN/1.MSG"), CrLf(rewritten));
+  EXPECT_EQ(FilesIn(base, "MESSAGE/GEN"), 1);
+  EXPECT_FALSE(base.Exists("MSGTEMP$"));
+}
+
+TEST(ComposeTest, ModifyOfAnotherAuthorsMessageDoesNothing) {
+  TestBase base({{"GEN", "General", 1}});
+  base.WriteFile("LASTMARK.BBS", " 1 \r\n");
+  const std::string before = base.ReadFile("MESSAGE/GEN/1.MSG");
+  auto reader = base.StartReaderAtMenu(ComposeEnv(base));
+  reader->Send("m\r");
+  ASSERT_TRUE(WaitForCommandLine(*reader));
+  EXPECT_EQ(base.ReadFile("MESSAGE/GEN/1.MSG"), before);
+  EXPECT_FALSE(base.Exists("EDITLOG"));
+}
+
+// An editor that removes the file it is handed.
+void InstallVanishingEditor(TestBase& base) {
+  base.WriteFile("GONE", "#!/bin/sh\nrm -f \"$1\"\n");
+  fs::permissions(base.root() + "/GONE", fs::perms::owner_all);
+  base.WriteFile("USERID.BBS", CrLf({"Test User", "", base.root() + "/GONE", "", ""}));
+}
+
+TEST(ComposeTest, WorkFileGoneAfterTheEditorLeavesEveryMessageWhole) {
+  struct Row {
+    const char* keys;  // up to the editor run
+    const char* named;
+  } rows[] = {
+      {"e\rAll\rHi\r", "\\MESSAGE\\GEN\\2.MSG"},
+      {"r\ry", "\\MESSAGE\\GEN\\2.MSG"},
+      {"m\rBob\rNew\r", "\\MESSAGE\\GEN\\1.MSG"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.keys);
+    TestBase base({{"GEN", "General", 0}});
+    base.WriteSimpleMessage("GEN", 1, "Test User", "All", "Mine", {"My text"});
+    base.WriteFile("LASTMARK.BBS", " 1 \r\n");
+    InstallVanishingEditor(base);
+    const std::string before = base.ReadFile("MESSAGE/GEN/1.MSG");
+    auto reader = base.StartReaderAtMenu(ComposeEnv(base));
+    reader->Send(row.keys);
+    if (row.keys[0] == 'e') {
+      ASSERT_TRUE(reader->WaitFor(kDeliver, 6)) << reader->ScreenText();
+      reader->Send("\r");
+    }
+    ASSERT_TRUE(reader->WaitFor("Please press <Q> to quit or press other key to continue"))
+        << reader->ScreenText();
+    EXPECT_TRUE(reader->WaitFor(row.named, 0, 0)) << reader->ScreenText();
+    reader->Send(" ");
+    ASSERT_TRUE(WaitForCommandLine(*reader));
+    EXPECT_EQ(base.ReadFile("MESSAGE/GEN/1.MSG"), before);
+    EXPECT_EQ(FilesIn(base, "MESSAGE/GEN"), 1);
+    EXPECT_EQ(CountShown(*reader), "Last: 1 ");
+  }
+}
+
+TEST(ComposeTest, MissingCurrentMessageWritesNothing) {
+  for (const char* keys : {"r\r", "m\r"}) {
+    SCOPED_TRACE(keys);
+    TestBase base({{"GEN", "General", 2}});
+    base.RemoveFile("MESSAGE/GEN/1.MSG");  // counted as one message, and that one missing
+    base.WriteFile("LASTMARK.BBS", " 1 \r\n");
+    const std::string second = base.ReadFile("MESSAGE/GEN/2.MSG");
+    auto reader = base.StartReaderAtMenu(ComposeEnv(base));
+    reader->Send(keys);
+    ASSERT_TRUE(reader->WaitFor("\\MESSAGE\\GEN\\1.MSG", 1)) << reader->ScreenText();
+    reader->Send(" ");
+    ASSERT_TRUE(WaitForCommandLine(*reader));
+    EXPECT_EQ(base.ReadFile("MESSAGE/GEN/2.MSG"), second);
+    EXPECT_FALSE(base.Exists("MSGTEMP$"));
+    EXPECT_FALSE(base.Exists("EDITLOG"));
+  }
+}
+
+TEST(ComposeTest, EmptyEditorLineRunsTheUsersEditorOnTheWorkFile) {
+  const std::vector<std::vector<std::string>> settings = {
+      {"EDITOR=test_editor"},
+      {"VISUAL=test_editor", "EDITOR=missing_editor"},
+  };
+  for (const auto& setting : settings) {
+    SCOPED_TRACE(setting[0]);
+    TestBase base({{"GEN", "General", 0}}, {.editor = ""});
+    base.WriteFile("EDIT", "Edited\r\n");
+    auto reader = base.StartReaderAtMenu(ComposeEnv(base, setting));
+    EnterUpToDelivery(*reader, "All", "Hi");
+    reader->Send("\r");
+    ASSERT_TRUE(WaitForCommandLine(*reader));
+    const std::string log = base.ReadFile("EDITLOG");
+    EXPECT_NE(log.find("\n" + base.root() + "/MSGTEMP$\n"), std::string::npos) << log;
+    EXPECT_NE(base.ReadFile("MESSAGE/GEN/1.MSG").find("\r\n\r\nEdited\r\n"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace e2e
