@@ -207,6 +207,17 @@ TEST(SpineTest, QuitWritesOneMarkLinePerArea) {
   }
 }
 
+TEST(SpineTest, AnyLineBeginningWithQQuits) {
+  for (const char* line : {"  q  ", "QUIT", "quick"}) {
+    SCOPED_TRACE(line);
+    TestBase base;
+    auto reader = base.StartReaderAtMenu();
+    reader->Send(std::string(line) + "\r");
+    EXPECT_NE(reader->WaitExit(), -1) << reader->ScreenText();
+    EXPECT_EQ(base.ReadFile("LASTMARK.BBS"), " 0 \r\n");
+  }
+}
+
 TEST(SpineTest, MarkAboveTheCountShowsAsTheCount) {
   TestBase base({{"ONE", "First", 10}});
   base.WriteFile("LASTMARK.BBS", " 15 \r\n");

@@ -15,10 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The programs under test lie beside the test program (build/bin); the test tools in
-// build/test-bin next to it.
-fs::path BinDir() { return fs::read_symlink("/proc/self/exe").parent_path(); }
-fs::path TestBinDir() { return BinDir().parent_path() / "test-bin"; }
+// The programs under test (build/bin) and the test tools (build/test-bin).
+fs::path BinDir() { return ROVIK_BIN_DIR; }
+fs::path TestBinDir() { return ROVIK_TEST_BIN_DIR; }
 
 std::string JoinCrLf(const std::vector<std::string>& lines) {
   std::string text;
