@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include <string_view>
 
 #include "msgbase/message_count.h"
+#include "msgbase/message_file.h"
 #include "msgbase/number_text.h"
 #include "platform/console.h"
 #include "platform/text_file.h"
@@ -16,11 +16,6 @@
 
 namespace reader {
 namespace {
-
-// The name of a From or To line: the line without its 9-character label.
-std::string NameOf(std::string_view line) {
-  return platform::Right(line, static_cast<int>(line.size()) - 9);
-}
 
 // The colour and the blank in front of a name: the user's own name, compared exactly, in
 // bright yellow, every other name in bright magenta.
@@ -62,14 +57,14 @@ void HeaderScan(ReaderState& state) {
 
     platform::ConsoleWrite(std::string(kYellowOnBlue) + "From:");
     const std::string from_line = file.ReadLine();
-    const std::string author = NameOf(from_line);
+    const std::string author = msgbase::FieldOf(from_line);
     platform::ConsoleWrite(NameColour(author, state.user_name) + author);
     // The addressee starts at column 49 while the From line fits in 35 characters; a longer
     // one pushes "To:" right behind the author.
     platform::ConsoleWrite(platform::Blanks(std::max(0, 35 - static_cast<int>(from_line.size()))));
 
     platform::ConsoleWrite(std::string(kYellowOnBlue) + "To:");
-    const std::string addressee = NameOf(file.ReadLine());
+    const std::string addressee = msgbase::FieldOf(file.ReadLine());
     platform::ConsoleWriteLine(NameColour(addressee, state.user_name) + addressee);
     file.Close();
   }
