@@ -72,8 +72,8 @@ class Terminal {
   int WaitExit(int timeout_ms = 10000);
   bool Running();
 
-  // The columns of `row` (1-based, first..last) whose colour is `colour`, as one string of
-  // '#' and '.' marks; handy to show where a colour run starts and ends.
+  // The 80 columns of `row` as marks: '#' where the colour is `colour`, '.' elsewhere; shows
+  // at a glance where a colour run starts and ends.
   std::string ColourMap(int row, Colour colour);
 
  private:
