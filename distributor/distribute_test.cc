@@ -1,0 +1,601 @@
+// The distributor's runs on message bases and mail bags made here, with the archiver of
+// this build.
+#include "distributor/distribute.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "platform/console.h"
+#include "platform/run_error.h"
+#include "tools/zip_maker.h"
+
+namespace distributor {
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+using Files = std::map<std::string, std::string>;  // relative path, bytes
+
+const std::string kEnd = std::string(33, ' ') + "*** END ***";
+
+std::string Crlf(const Lines& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A message base in a fresh folder: VEXODIR.BBS of the lines, a folder per area (the
+// first word of the line) holding `prefill` messages where given, and an empty INBOUND.
+std::string MakeBase(const Lines& area_lines, const std::map<std::string, int>& prefill = {}) {
+  std::string root = (fs::temp_directory_path() / "tamselXXXXXX").string();
+  EXPECT_NE(mkdtemp(root.data()), nullptr);
+  WriteFile(root + "/VEXODIR.BBS", Crlf(area_lines));
+  for (const std::string& line : area_lines) {
+    const std::string trimmed = line.substr(line.find_first_not_of(' '));
+    fs::create_directories(root + "/MESSAGE/" + trimmed.substr(0, trimmed.find(' ')));
+  }
+  for (const auto& [folder, count] : prefill) {
+    for (int n = 1; n <= count; ++n) {
+      WriteFile(root + "/MESSAGE/" + folder + "/" + std::to_string(n) + ".MSG",
+                Crlf({"", " Msg No: " + std::to_string(n) + " . 01-01-96 00:00", "old"}));
+    }
+  }
+  fs::create_directories(root + "/INBOUND");
+  return root;
+}
+
+// A bag text: six lines of its own, then the lines given.
+std::string Bag(const Lines& lines) {
+  Lines text = {"",
+                "        Mail bag",
+                "   Packed: 02-14-96 04:00",
+                "   For: Test User",
+                "   Messages: some",
+                std::string(79, '=')};
+  text.insert(text.end(), lines.begin(), lines.end());
+  return Crlf(text);
+}
+
+// A message as a bag carries it, from its number line to its END line.
+Lines Message(const std::string& number_line, const Lines& body = {"Hello"}) {
+  Lines lines = {number_line, "   From: Anna Berg", "     To: All", "Subject: Hi", ""};
+  lines.insert(lines.end(), body.begin(), body.end());
+  lines.push_back(kEnd);
+  return lines;
+}
+
+Lines Join(std::initializer_list<Lines> parts) {
+  Lines all;
+  for (const Lines& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+// The message file the bag's message becomes: an empty line, then the lines up to END.
+std::string Filed(const std::string& number_line, const Lines& body = {"Hello"}) {
+  Lines lines = Message(number_line, body);
+  lines.pop_back();
+  lines.insert(lines.begin(), "");
+  return Crlf(lines);
+}
+
+void PutZip(const std::string& root, const std::string& name,
+            const std::vector<tools::ZipMember>& members) {
+  tools::WriteZip(root + "/INBOUND/" + name, members);
+}
+
+// Every file under the folder, by its path relative to it.
+Files FilesUnder(const fs::path& folder) {
+  Files files;
+  if (!fs::exists(folder)) return files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) {
+      files[fs::relative(entry.path(), folder).string()] = ReadFile(entry.path());
+    }
+  }
+  return files;
+}
+
+struct Outcome {
+  Ending ending = Ending::kKeyWait;
+  int error_status = 0;  // ProgramEnd's status when a run-time error ended the run
+  std::string screen;    // what the distributor wrote, as it wrote it
+};
+
+// Runs the distributor with VEXOPATH set to the root (unset for nullptr) and the root as
+// the current directory, its console writing into a file.
+Outcome Distributing(const char* root) {
+  if (root == nullptr) {
+    unsetenv("VEXOPATH");
+  } else {
+    setenv("VEXOPATH", root, 1);
+    if (*root != '\0') {
+      EXPECT_EQ(chdir(root), 0);
+    }
+  }
+  unsetenv("COMSPEC");
+  // The archiver of this build is found on the path.
+  static const bool path_set = [] {
+    const char* path = std::getenv("PATH");
+    const std::string bin = std::getenv("ROVIK_BIN") != nullptr ? std::getenv("ROVIK_BIN") : "";
+    setenv("PATH", (bin + ":" + (path != nullptr ? path : "/usr/bin:/bin")).c_str(), 1);
+    return true;
+  }();
+  EXPECT_TRUE(path_set);
+  std::string log = (fs::temp_directory_path() / "screenXXXXXX").string();
+  const int out = mkstemp(log.data());
+  const int in = open("/dev/null", O_RDONLY);
+  Outcome run;
+  {
+    platform::ConsoleSession console(in, out);
+    try {
+      run.ending = Distribute();
+    } catch (const platform::ProgramEnd& end) {
+      run.error_status = end.status;
+    }
+  }
+  close(in);
+  close(out);
+  run.screen = ReadFile(log);
+  // The screen clear is the one sequence the distributor writes.
+  for (size_t at; (at = run.screen.find("\x1b[2J")) != std::string::npos;) {
+    run.screen.erase(at, 4);
+  }
+  fs::remove(log);
+  return run;
+}
+
+Outcome Distributing(const std::string& root) { return Distributing(root.c_str()); }
+
+TEST(DistributeTest, BagTextsAreFiledByTheirAreaKeywords) {
+  const std::string msg1 = " Msg No: 11 . 02-01-96 10:00";
+  const std::string msg2 = " Msg No: 12 . 02-02-96 11:30";
+  const std::string msg3 = " Msg No: 13 . 02-03-96 12:45";
+  const struct Row {
+    std::string name;
+    Lines areas;
+    std::map<std::string, int> prefill;
+    std::vector<std::string> bags;  // bag texts, one mail bag each, read in this order
+    Files expected;                 // every message file the run adds, under MESSAGE
+  } rows[] = {
+      {"numbering goes on after the messages already there",
+       {"GEN General", "ROVIK Rovik Users"},
+       {{"ROVIK", 3}},
+       {Bag(Join({{"   Area: Rovik Users", "---"},
+                  Message(msg1),
+                  Message(msg2),
+                  {"   Area: General", "---"},
+                  Message(msg3)}))},
+       {{"ROVIK/4.MSG", Filed(msg1 + "(Mailed)")},
+        {"ROVIK/5.MSG", Filed(msg2 + "(Mailed)")},
+        {"GEN/1.MSG", Filed(msg3 + "(Mailed)")}}},
+      {"a second section of an area recounts its folder",
+       {"GEN General", "LOCAL Local Talk"},
+       {},
+       {Bag(Join({{"   Area: General", "---"},
+                  Message(msg1),
+                  {"   Area: Local Talk", "---"},
+                  Message(msg2),
+                  {"   Area: General", "---"},
+                  Message(msg3)}))},
+       {{"GEN/1.MSG", Filed(msg1 + "(Mailed)")},
+        {"LOCAL/1.MSG", Filed(msg2 + "(Mailed)")},
+        {"GEN/2.MSG", Filed(msg3 + "(Mailed)")}}},
+      {"a bag text begins in the section the one before it left",
+       {"GEN General"},
+       {},
+       {Bag(Join({{"   Area: General", "---"}, Message(msg1)})), Bag(Message(msg2))},
+       {{"GEN/1.MSG", Filed(msg1 + "(Mailed)")}, {"GEN/2.MSG", Filed(msg2 + "(Mailed)")}}},
+      {"the six first lines are skipped, whatever they hold",
+       {"GEN General"},
+       {},
+       {Crlf(Join({{"   Area: General", msg3, "text", kEnd, "five", "   Area: General", "seven"},
+                   Message(msg1),
+                   {"   Area: General", "---"},
+                   Message(msg2)}))},
+       {{"GEN/1.MSG", Filed(msg2 + "(Mailed)")}}},
+      {"the seventh line is the first one read",
+       {"GEN General"},
+       {},
+       {Crlf(Join({{"1", "2", "3", "4", "5", "6", "   Area: General", "---"}, Message(msg1)}))},
+       {{"GEN/1.MSG", Filed(msg1 + "(Mailed)")}}},
+      {"the line after an area header line is dropped unread",
+       {"GEN General", "LOCAL Local Talk"},
+       {},
+       {Bag(Join({{"   Area: General", msg1, "   From: x", kEnd, "   Area: General",
+                   "   Area: Local Talk"},
+                  Message(msg2)}))},
+       {{"GEN/1.MSG", Filed(msg2 + "(Mailed)")}}},
+      {"an END line is known by its first 44 characters",
+       {"GEN General"},
+       {},
+       {Bag(Join({{"   Area: General", "---", msg1, "body", std::string(32, ' ') + "*** END ***",
+                   std::string(34, ' ') + "*** END ***", kEnd + " continued", "between messages"},
+                  Message(msg2)}))},
+       {{"GEN/1.MSG", Crlf({"", msg1 + "(Mailed)", "body", std::string(32, ' ') + "*** END ***",
+                            std::string(34, ' ') + "*** END ***"})},
+        {"GEN/2.MSG", Filed(msg2 + "(Mailed)")}}},
+      {"keywords: leading blanks go, trailing ones stay, case counts, names not folders",
+       {"GEN General", "  ROVIK   Rovik Users  ", "DUP General"},
+       {},
+       {Bag(Join({{"   Area:General", "---"},
+                  Message(msg1),
+                  {"   Area:     Rovik Users", "---"},
+                  Message(msg2),
+                  {"   Area: General ", "---"},
+                  Message(msg3),
+                  {"   Area: general", "---"},
+                  Message(msg3),
+                  {"   Area: GEN", "---"},
+                  Message(msg3)}))},
+       {{"GEN/1.MSG", Filed(msg1 + "(Mailed)")}, {"ROVIK/1.MSG", Filed(msg2 + "(Mailed)")}}},
+      {"a number line that holds (Mailed) anywhere is kept as it is",
+       {"GEN General"},
+       {},
+       {Bag(Join({{"   Area: General", "---"},
+                  Message(msg1 + "(Mailed)"),
+                  Message(" Msg No: 5 (Mailed) . 02-01-96 10:00"),
+                  Message(msg2 + " ")}))},
+       {{"GEN/1.MSG", Filed(msg1 + "(Mailed)")},
+        {"GEN/2.MSG", Filed(" Msg No: 5 (Mailed) . 02-01-96 10:00")},
+        {"GEN/3.MSG", Filed(msg2 + " (Mailed)")}}},
+      {"lines ended by CR alone or LF alone",
+       {"GEN General"},
+       {},
+       {"1\r2\r3\r4\r5\r6\r   Area: General\r---\r" + msg1 + "\rbody\r" + kEnd + "\r",
+        "1\n2\n3\n4\n5\n6\n" + msg2 + "\nbody\n" + kEnd + "\n"},
+       {{"GEN/1.MSG", Crlf({"", msg1 + "(Mailed)", "body"})},
+        {"GEN/2.MSG", Crlf({"", msg2 + "(Mailed)", "body"})}}},
+      {"Ctrl-Z ends a bag text",
+       {"GEN General"},
+       {},
+       {Bag(Join({{"   Area: General", "---"}, Message(msg1)})) + "\x1a\r\n" + Crlf(Message(msg2))},
+       {{"GEN/1.MSG", Filed(msg1 + "(Mailed)")}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string root = MakeBase(row.areas, row.prefill);
+    const Files before = FilesUnder(root + "/MESSAGE");
+    for (size_t k = 0; k < row.bags.size(); ++k) {
+      const std::string n = std::to_string(k + 1);
+      PutZip(root, "MAIL" + n + ".ZIP", {{"BAG" + n + ".TXT", row.bags[k]}});
+    }
+
+    const Outcome run = Distributing(root);
+
+    EXPECT_EQ(run.ending, Ending::kKeyWait) << run.screen;
+    Files added = FilesUnder(root + "/MESSAGE");
+    for (const auto& [path, bytes] : before) added.erase(path);
+    EXPECT_EQ(added, row.expected);
+    EXPECT_TRUE(FilesUnder(root + "/INBOUND").empty());
+    fs::remove_all(root);
+  }
+}
+
+TEST(DistributeTest, ScreenShowsEachSectionItsDotsAndTheTotal) {
+  const std::string root = MakeBase({"GEN General", "ROVIK Rovik Users"});
+  PutZip(root, "MAIL1.ZIP",
+         {{"BAG1.TXT", Bag(Join({{"   Area: General", "---"},
+                                 Message(" Msg No: 1 . a"),
+                                 Message(" Msg No: 2 . b"),
+                                 {"   Area: Nobody", "---"},
+                                 Message(" Msg No: 3 . c"),
+                                 {"   Area: Rovik Users", "---"},
+                                 Message(" Msg No: 4 . d")}))}});
+
+  const Outcome run = Distributing(root);
+
+  EXPECT_EQ(run.screen,
+            "Message Tamsel V1.21\r\n"
+            "\r\nGeneral ..Keyword Nobody not found!\r\n"
+            "\r\n "
+            "\r\nRovik Users ."
+            "\r\nTotal Messages:  3 \r\n"
+            "Press any key to continue\r\n");
+}
+
+TEST(DistributeTest, RunThatFilesNothingShowsTotalZero) {
+  const std::string root = MakeBase({"GEN General"});
+  PutZip(root, "MAIL1.ZIP", {{"NOTES.TXT", "not a bag text\r\n"}});
+
+  const Outcome run = Distributing(root);
+
+  EXPECT_EQ(run.screen,
+            "Message Tamsel V1.21\r\n\r\nTotal Messages:  0 \r\n"
+            "Press any key to continue\r\n");
+  EXPECT_TRUE(FilesUnder(root + "/INBOUND").empty());
+  EXPECT_FALSE(fs::exists(root + "/BADMAIL"));
+}
+
+TEST(DistributeTest, InboundWithoutMailBagsEndsTheRunWithoutTotal) {
+  const std::string root = MakeBase({"GEN General"});
+
+  const Outcome run = Distributing(root);
+
+  EXPECT_EQ(run.ending, Ending::kNoMailBags);
+  EXPECT_EQ(run.screen, "Message Tamsel V1.21\r\nCan't find any mail bags\r\n");
+  // The archiver's output file was all the inbound folder held; it is no bad mail.
+  EXPECT_TRUE(FilesUnder(root + "/INBOUND").empty());
+  EXPECT_FALSE(fs::exists(root + "/BADMAIL"));
+}
+
+TEST(DistributeTest, RootNotSetEndsTheRunBeforeAnythingElse) {
+  const char* rows[] = {nullptr, ""};
+  for (const char* root : rows) {
+    SCOPED_TRACE(root == nullptr ? "unset" : "empty");
+    const Outcome run = Distributing(root);
+    EXPECT_EQ(run.ending, Ending::kRootNotSet);
+    EXPECT_EQ(run.screen, "<VEXOPATH> not set!!! Please SET VEXOPATH = pathname\r\n");
+  }
+}
+
+TEST(DistributeTest, RunTimeErrorEndsTheRunAndKeepsTheMailBags) {
+  const struct {
+    std::string name;
+    std::string directory;  // VEXODIR.BBS, or nothing for none
+  } rows[] = {
+      {"no area directory", ""},
+      {"an area line without a blank", "GEN General\r\nLOCAL\r\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string root = MakeBase({"GEN General"});
+    fs::remove(root + "/VEXODIR.BBS");
+    if (!row.directory.empty()) WriteFile(root + "/VEXODIR.BBS", row.directory);
+    PutZip(root, "MAIL1.ZIP", {{"BAG1.TXT", Bag({"   Area: General", "---"})}});
+
+    const Outcome run = Distributing(root);
+
+    EXPECT_EQ(run.error_status, 1);
+    EXPECT_NE(run.screen.find("Error"), std::string::npos) << run.screen;
+    EXPECT_TRUE(run.screen.ends_with("Press any key to continue\r\n")) << run.screen;
+    EXPECT_EQ(FilesUnder(root + "/INBOUND").count("MAIL1.ZIP"), 1u);
+  }
+}
+
+TEST(DistributeTest, UnmatchedAreaSectionIsKeptAndCanBeFiledLater) {
+  const std::string root = MakeBase({"GEN General"});
+  const Lines section = Join({{"   Area: Nobody", "--- the line after the area header"},
+                              Message(" Msg No: 1 . a"),
+                              {"between"},
+                              Message(" Msg No: 2 . b")});
+  PutZip(
+      root, "MAIL1.ZIP",
+      {{"BAG1.TXT", Bag(Join({section, {"   Area: General", "---"}, Message(" Msg No: 3 . c")}))}});
+
+  const Outcome run = Distributing(root);
+
+  EXPECT_NE(run.screen.find("Keyword Nobody not found!\r\n"), std::string::npos);
+  const Files bad = FilesUnder(root + "/BADMAIL");
+  ASSERT_EQ(bad.size(), 1u);
+  const std::string unfiled = bad.begin()->second;
+  // Six lines that name the source, then the section as it came.
+  size_t header_end = 0;
+  for (int k = 0; k < 6; ++k) header_end = unfiled.find("\r\n", header_end) + 2;
+  EXPECT_NE(unfiled.substr(0, header_end).find("MAIL1.ZIP"), std::string::npos) << unfiled;
+  EXPECT_NE(unfiled.substr(0, header_end).find("BAG1.TXT"), std::string::npos) << unfiled;
+  EXPECT_EQ(unfiled.substr(header_end), Crlf(section));
+
+  // Once the area is there, the kept section is filed like any bag text.
+  WriteFile(root + "/VEXODIR.BBS", Crlf({"GEN General", "NOBODY Nobody"}));
+  PutZip(root, "AGAIN.ZIP", {{"UNFILED.TXT", unfiled}});
+  fs::remove_all(root + "/BADMAIL");
+  Distributing(root);
+  EXPECT_EQ(FilesUnder(root + "/MESSAGE/NOBODY"),
+            (Files{{"1.MSG", Filed(" Msg No: 1 . a(Mailed)")},
+                   {"2.MSG", Filed(" Msg No: 2 . b(Mailed)")}}));
+}
+
+TEST(DistributeTest, MessagesBeforeAnyAreaHeaderAreKept) {
+  const std::string root = MakeBase({"GEN General"});
+  PutZip(root, "MAIL1.ZIP",
+         {{"BAG1.TXT", Bag(Join({{"stray"},
+                                 Message(" Msg No: 1 . a"),
+                                 {"   Area: General", "---"},
+                                 Message(" Msg No: 2 . b")}))}});
+
+  Distributing(root);
+
+  EXPECT_EQ(FilesUnder(root + "/MESSAGE/GEN"), (Files{{"1.MSG", Filed(" Msg No: 2 . b(Mailed)")}}));
+  const Files bad = FilesUnder(root + "/BADMAIL");
+  ASSERT_EQ(bad.size(), 1u);
+  EXPECT_TRUE(bad.begin()->second.ends_with(Crlf(Message(" Msg No: 1 . a"))));
+}
+
+TEST(DistributeTest, InboundFileNotUnpackedCompletelyIsMovedToBadMail) {
+  const struct {
+    std::string name;
+    std::vector<tools::ZipMember> members;  // nothing: a file that is no archive
+  } rows[] = {
+      {"a member refused", {{"../ESCAPE.TXT", "x"}, {"BAG1.TXT", ""}}},
+      {"no archive", {}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string root = MakeBase({"GEN General"});
+    const std::string bag = Bag(Join({{"   Area: General", "---"}, Message(" Msg No: 1 . a")}));
+    PutZip(root, "GOOD.ZIP", {{"GOOD.TXT", bag}});
+    if (row.members.empty()) {
+      WriteFile(root + "/INBOUND/BROKEN.ZIP", "PK but not really");
+    } else {
+      std::vector<tools::ZipMember> members = row.members;
+      members.back().data = bag;
+      PutZip(root, "BROKEN.ZIP", members);
+    }
+    const std::string broken = ReadFile(root + "/INBOUND/BROKEN.ZIP");
+
+    const Outcome run = Distributing(root);
+
+    EXPECT_EQ(run.ending, Ending::kKeyWait);
+    EXPECT_EQ(FilesUnder(root + "/BADMAIL"), (Files{{"BROKEN.ZIP", broken}}));
+    EXPECT_TRUE(FilesUnder(root + "/INBOUND").empty());
+    EXPECT_EQ(FilesUnder(root + "/MESSAGE/GEN").size(), row.members.empty() ? 1u : 2u);
+  }
+}
+
+TEST(DistributeTest, ArchiveWithBadCrcIsMovedToBadMailUnderAFreeName) {
+  const std::string root = MakeBase({"GEN General"});
+  WriteFile(root + "/BADMAIL/MAIL1.ZIP", "an earlier one");
+  const std::string zip = root + "/INBOUND/MAIL1.ZIP";
+  tools::WriteZip(zip,
+                  {{"BAG1.TXT", Bag(Join({{"   Area: General", "---"}, Message(" Msg No: 1 . a")})),
+                    tools::ZipMember::Kind::kStored}});
+  std::string bytes = ReadFile(zip);
+  bytes[bytes.find("Hello")] = 'J';
+  WriteFile(zip, bytes);
+
+  const Outcome run = Distributing(root);
+
+  EXPECT_EQ(run.ending, Ending::kKeyWait) << run.screen;
+  EXPECT_EQ(FilesUnder(root + "/BADMAIL"),
+            (Files{{"MAIL1.ZIP", "an earlier one"}, {"MAIL1~1.ZIP", bytes}}));
+  EXPECT_TRUE(FilesUnder(root + "/MESSAGE").empty());
+}
+
+TEST(DistributeTest, MessageLeftOpenIsFiledAsIfItsEndLineHadCome) {
+  const std::string a = " Msg No: 1 . a";
+  const std::string b = " Msg No: 2 . b";
+  const struct {
+    std::string name;
+    std::vector<std::string> bags;
+    Files expected;
+  } rows[] = {
+      {"before the next number line",
+       {Bag({"   Area: General", "---", a, "text a", b, "text b", kEnd})},
+       {{"GEN/1.MSG", Crlf({"", a + "(Mailed)", "text a"})},
+        {"GEN/2.MSG", Crlf({"", b + "(Mailed)", "text b"})}}},
+      {"before the next area header line",
+       {Bag({"   Area: General", "---", a, "text a", "   Area: Local Talk", "---", b, kEnd})},
+       {{"GEN/1.MSG", Crlf({"", a + "(Mailed)", "text a"})},
+        {"LOCAL/1.MSG", Crlf({"", b + "(Mailed)"})}}},
+      {"at the end of its bag text, and of the run",
+       {Bag({"   Area: General", "---", a, "text a"}), Bag({b, "text b"})},
+       {{"GEN/1.MSG", Crlf({"", a + "(Mailed)", "text a"})},
+        {"GEN/2.MSG", Crlf({"", b + "(Mailed)", "text b"})}}},
+      {"an END line with no message open ends nothing",
+       {Bag({"   Area: General", "---", kEnd, a, "text a", kEnd, kEnd})},
+       {{"GEN/1.MSG", Crlf({"", a + "(Mailed)", "text a"})}}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string root = MakeBase({"GEN General", "LOCAL Local Talk"});
+    for (size_t k = 0; k < row.bags.size(); ++k) {
+      const std::string n = std::to_string(k + 1);
+      PutZip(root, "MAIL" + n + ".ZIP", {{"BAG" + n + ".TXT", row.bags[k]}});
+    }
+
+    const Outcome run = Distributing(root);
+
+    EXPECT_EQ(FilesUnder(root + "/MESSAGE"), row.expected);
+    const std::string total = "Total Messages:  " + std::to_string(row.expected.size()) + " \r\n";
+    EXPECT_NE(run.screen.find(total), std::string::npos) << run.screen;
+  }
+}
+
+TEST(DistributeTest, MessageOfMoreThan2000LinesIsFiledWhole) {
+  const std::string root = MakeBase({"GEN General"});
+  Lines body;
+  for (int k = 0; k < 2500; ++k) body.push_back("line " + std::to_string(k));
+  PutZip(root, "MAIL1.ZIP",
+         {{"BAG1.TXT", Bag(Join({{"   Area: General", "---"}, Message(" Msg No: 1 . a", body)}))}});
+
+  Distributing(root);
+
+  EXPECT_EQ(ReadFile(root + "/MESSAGE/GEN/1.MSG"), Filed(" Msg No: 1 . a(Mailed)", body));
+}
+
+TEST(DistributeTest, MissingAreaFolderIsMadeForItsFirstMessage) {
+  const std::string root = MakeBase({"GEN General"});
+  fs::remove_all(root + "/MESSAGE");
+  PutZip(root, "MAIL1.ZIP",
+         {{"BAG1.TXT", Bag(Join({{"   Area: General", "---"},
+                                 Message(" Msg No: 1 . a"),
+                                 Message(" Msg No: 2 . b")}))}});
+
+  Distributing(root);
+
+  EXPECT_EQ(FilesUnder(root + "/MESSAGE"), (Files{{"GEN/1.MSG", Filed(" Msg No: 1 . a(Mailed)")},
+                                                  {"GEN/2.MSG", Filed(" Msg No: 2 . b(Mailed)")}}));
+}
+
+TEST(DistributeTest, BagsHoldingMembersOfTheSameNameAreBothFiled) {
+  const std::string root = MakeBase({"GEN General"});
+  PutZip(root, "MAIL1.ZIP",
+         {{"BAG.TXT", Bag(Join({{"   Area: General", "---"}, Message(" Msg No: 1 . monday")}))}});
+  PutZip(root, "MAIL2.ZIP",
+         {{"BAG.TXT", Bag(Join({{"   Area: General", "---"}, Message(" Msg No: 2 . tuesday")}))}});
+
+  const Outcome run = Distributing(root);
+
+  EXPECT_EQ(FilesUnder(root + "/MESSAGE/GEN"),
+            (Files{{"1.MSG", Filed(" Msg No: 1 . monday(Mailed)")},
+                   {"2.MSG", Filed(" Msg No: 2 . tuesday(Mailed)")}}));
+  EXPECT_NE(run.screen.find("\r\nGeneral .\r\nGeneral .\r\n"), std::string::npos);
+}
+
+// The generator of realistic bags works out, from its own model, the message files that
+// filing must produce; the run must produce exactly those.
+TEST(DistributeTest, GeneratedBagsGiveTheGeneratorsFiles) {
+  const std::string generator = std::string(ROVIK_SOURCE_DIR) + "/../shared/bench/gen-bag.py";
+  if (!fs::exists(generator)) GTEST_SKIP() << "no bag generator at " << generator;
+  std::string top = (fs::temp_directory_path() / "genbagXXXXXX").string();
+  ASSERT_NE(mkdtemp(top.data()), nullptr);
+  const std::string root = top + "/root";
+  const std::string command = "python3 " + generator + " --root " + root +
+                              " --messages 3000 --areas 12 --bags 5 --zips 3 --prefill 2"
+                              " --seed 7 2>/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+
+  const Files before = FilesUnder(root + "/MESSAGE");
+
+  const Outcome run = Distributing(root);
+
+  // The manifest: "FLOORMAN 1 <files> <bytes>", a line per file "<path> <length>", then
+  // the files' bytes one after another.
+  std::ifstream manifest(root + ".floor", std::ios::binary);
+  std::string magic, version;
+  size_t count = 0, total = 0;
+  manifest >> magic >> version >> count >> total;
+  manifest.get();
+  std::vector<std::pair<std::string, size_t>> entries(count);
+  for (auto& [path, length] : entries) {
+    manifest >> path >> length;
+    manifest.get();
+  }
+  Files expected;
+  for (const auto& [path, length] : entries) {
+    std::string bytes(length, '\0');
+    manifest.read(bytes.data(), static_cast<std::streamsize>(length));
+    expected[path] = bytes;
+  }
+  Files added = FilesUnder(root + "/MESSAGE");
+  for (const auto& [path, bytes] : before) added.erase(path);
+  EXPECT_EQ(added.size(), expected.size());
+  EXPECT_TRUE(added == expected);
+  EXPECT_NE(run.screen.find("Total Messages:  " + std::to_string(count) + " \r\n"),
+            std::string::npos);
+  fs::remove_all(top);
+}
+
+}  // namespace
+}  // namespace distributor
