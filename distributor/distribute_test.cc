@@ -16,6 +16,7 @@
 #include "gtest/gtest.h"
 #include "platform/console.h"
 #include "platform/run_error.h"
+#include "platform/test_files.h"
 #include "tools/zip_maker.h"
 
 namespace distributor {
@@ -45,11 +46,11 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// A message base in a fresh folder: VEXODIR.BBS of the lines, a folder per area (the
-// first word of the line) holding `prefill` messages where given, and an empty INBOUND.
-std::string MakeBase(const Lines& area_lines, const std::map<std::string, int>& prefill = {}) {
-  std::string root = (fs::temp_directory_path() / "tamselXXXXXX").string();
-  EXPECT_NE(mkdtemp(root.data()), nullptr);
+// A message base in the folder: VEXODIR.BBS of the lines, a folder per area (the first
+// word of the line) holding `prefill` messages where given, and an empty INBOUND.
+std::string MakeBase(const platform::TestFolder& folder, const Lines& area_lines,
+                     const std::map<std::string, int>& prefill = {}) {
+  const std::string& root = folder.path();
   WriteFile(root + "/VEXODIR.BBS", Crlf(area_lines));
   for (const std::string& line : area_lines) {
     const std::string trimmed = line.substr(line.find_first_not_of(' '));
@@ -274,7 +275,8 @@ TEST(DistributeTest, BagTextsAreFiledByTheirAreaKeywords) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const std::string root = MakeBase(row.areas, row.prefill);
+    const platform::TestFolder folder;
+    const std::string root = MakeBase(folder, row.areas, row.prefill);
     const Files before = FilesUnder(root + "/MESSAGE");
     for (size_t k = 0; k < row.bags.size(); ++k) {
       const std::string n = std::to_string(k + 1);
@@ -288,12 +290,12 @@ TEST(DistributeTest, BagTextsAreFiledByTheirAreaKeywords) {
     for (const auto& [path, bytes] : before) added.erase(path);
     EXPECT_EQ(added, row.expected);
     EXPECT_TRUE(FilesUnder(root + "/INBOUND").empty());
-    fs::remove_all(root);
   }
 }
 
 TEST(DistributeTest, ScreenShowsEachSectionItsDotsAndTheTotal) {
-  const std::string root = MakeBase({"GEN General", "ROVIK Rovik Users"});
+  const platform::TestFolder folder;
+  const std::string root = MakeBase(folder, {"GEN General", "ROVIK Rovik Users"});
   PutZip(root, "MAIL1.ZIP",
          {{"BAG1.TXT", Bag(Join({{"   Area: General", "---"},
                                  Message(" Msg No: 1 . a"),
@@ -315,7 +317,8 @@ TEST(DistributeTest, ScreenShowsEachSectionItsDotsAndTheTotal) {
 }
 
 TEST(DistributeTest, RunThatFilesNothingShowsTotalZero) {
-  const std::string root = MakeBase({"GEN General"});
+  const platform::TestFolder folder;
+  const std::string root = MakeBase(folder, {"GEN General"});
   PutZip(root, "MAIL1.ZIP", {{"NOTES.TXT", "not a bag text\r\n"}});
 
   const Outcome run = Distributing(root);
@@ -328,7 +331,8 @@ TEST(DistributeTest, RunThatFilesNothingShowsTotalZero) {
 }
 
 TEST(DistributeTest, InboundWithoutMailBagsEndsTheRunWithoutTotal) {
-  const std::string root = MakeBase({"GEN General"});
+  const platform::TestFolder folder;
+  const std::string root = MakeBase(folder, {"GEN General"});
 
   const Outcome run = Distributing(root);
 
@@ -359,7 +363,8 @@ TEST(DistributeTest, RunTimeErrorEndsTheRunAndKeepsTheMailBags) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    const std::string root = MakeBase({"GEN General"});
+    const platform::TestFolder folder;
+    const std::string root = MakeBase(folder, {"GEN General"});
     fs::remove(root + "/VEXODIR.BBS");
     if (!row.directory.empty()) WriteFile(root + "/VEXODIR.BBS", row.directory);
     PutZip(root, "MAIL1.ZIP", {{"BAG1.TXT", Bag({"   Area: General", "---"})}});
@@ -374,7 +379,8 @@ TEST(DistributeTest, RunTimeErrorEndsTheRunAndKeepsTheMailBags) {
 }
 
 TEST(DistributeTest, UnmatchedAreaSectionIsKeptAndCanBeFiledLater) {
-  const std::string root = MakeBase({"GEN General"});
+  const platform::TestFolder folder;
+  const std::string root = MakeBase(folder, {"GEN General"});
   const Lines section = Join({{"   Area: Nobody", "--- the line after the area header"},
                               Message(" Msg No: 1 . a"),
                               {"between"},
@@ -407,7 +413,8 @@ TEST(DistributeTest, UnmatchedAreaSectionIsKeptAndCanBeFiledLater) {
 }
 
 TEST(DistributeTest, MessagesBeforeAnyAreaHeaderAreKept) {
-  const std::string root = MakeBase({"GEN General"});
+  const platform::TestFolder folder;
+  const std::string root = MakeBase(folder, {"GEN General"});
   PutZip(root, "MAIL1.ZIP",
          {{"BAG1.TXT", Bag(Join({{"stray"},
                                  Message(" Msg No: 1 . a"),
@@ -432,7 +439,8 @@ TEST(DistributeTest, InboundFileNotUnpackedCompletelyIsMovedToBadMail) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    const std::string root = MakeBase({"GEN General"});
+    const platform::TestFolder folder;
+    const std::string root = MakeBase(folder, {"GEN General"});
     const std::string bag = Bag(Join({{"   Area: General", "---"}, Message(" Msg No: 1 . a")}));
     PutZip(root, "GOOD.ZIP", {{"GOOD.TXT", bag}});
     if (row.members.empty()) {
@@ -454,7 +462,8 @@ TEST(DistributeTest, InboundFileNotUnpackedCompletelyIsMovedToBadMail) {
 }
 
 TEST(DistributeTest, ArchiveWithBadCrcIsMovedToBadMailUnderAFreeName) {
-  const std::string root = MakeBase({"GEN General"});
+  const platform::TestFolder folder;
+  const std::string root = MakeBase(folder, {"GEN General"});
   WriteFile(root + "/BADMAIL/MAIL1.ZIP", "an earlier one");
   const std::string zip = root + "/INBOUND/MAIL1.ZIP";
   tools::WriteZip(zip,
@@ -498,7 +507,8 @@ TEST(DistributeTest, MessageLeftOpenIsFiledAsIfItsEndLineHadCome) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    const std::string root = MakeBase({"GEN General", "LOCAL Local Talk"});
+    const platform::TestFolder folder;
+    const std::string root = MakeBase(folder, {"GEN General", "LOCAL Local Talk"});
     for (size_t k = 0; k < row.bags.size(); ++k) {
       const std::string n = std::to_string(k + 1);
       PutZip(root, "MAIL" + n + ".ZIP", {{"BAG" + n + ".TXT", row.bags[k]}});
@@ -513,7 +523,8 @@ TEST(DistributeTest, MessageLeftOpenIsFiledAsIfItsEndLineHadCome) {
 }
 
 TEST(DistributeTest, MessageOfMoreThan2000LinesIsFiledWhole) {
-  const std::string root = MakeBase({"GEN General"});
+  const platform::TestFolder folder;
+  const std::string root = MakeBase(folder, {"GEN General"});
   Lines body;
   for (int k = 0; k < 2500; ++k) body.push_back("line " + std::to_string(k));
   PutZip(root, "MAIL1.ZIP",
@@ -525,7 +536,8 @@ TEST(DistributeTest, MessageOfMoreThan2000LinesIsFiledWhole) {
 }
 
 TEST(DistributeTest, MissingAreaFolderIsMadeForItsFirstMessage) {
-  const std::string root = MakeBase({"GEN General"});
+  const platform::TestFolder folder;
+  const std::string root = MakeBase(folder, {"GEN General"});
   fs::remove_all(root + "/MESSAGE");
   PutZip(root, "MAIL1.ZIP",
          {{"BAG1.TXT", Bag(Join({{"   Area: General", "---"},
@@ -539,7 +551,8 @@ TEST(DistributeTest, MissingAreaFolderIsMadeForItsFirstMessage) {
 }
 
 TEST(DistributeTest, BagsHoldingMembersOfTheSameNameAreBothFiled) {
-  const std::string root = MakeBase({"GEN General"});
+  const platform::TestFolder folder;
+  const std::string root = MakeBase(folder, {"GEN General"});
   PutZip(root, "MAIL1.ZIP",
          {{"BAG.TXT", Bag(Join({{"   Area: General", "---"}, Message(" Msg No: 1 . monday")}))}});
   PutZip(root, "MAIL2.ZIP",
@@ -558,8 +571,8 @@ TEST(DistributeTest, BagsHoldingMembersOfTheSameNameAreBothFiled) {
 TEST(DistributeTest, GeneratedBagsGiveTheGeneratorsFiles) {
   const std::string generator = std::string(ROVIK_SOURCE_DIR) + "/../shared/bench/gen-bag.py";
   if (!fs::exists(generator)) GTEST_SKIP() << "no bag generator at " << generator;
-  std::string top = (fs::temp_directory_path() / "genbagXXXXXX").string();
-  ASSERT_NE(mkdtemp(top.data()), nullptr);
+  const platform::TestFolder folder;
+  const std::string& top = folder.path();
   const std::string root = top + "/root";
   const std::string command = "python3 " + generator + " --root " + root +
                               " --messages 3000 --areas 12 --bags 5 --zips 3 --prefill 2"
@@ -594,7 +607,6 @@ TEST(DistributeTest, GeneratedBagsGiveTheGeneratorsFiles) {
   EXPECT_TRUE(added == expected);
   EXPECT_NE(run.screen.find("Total Messages:  " + std::to_string(count) + " \r\n"),
             std::string::npos);
-  fs::remove_all(top);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "platform/test_files.h"
 #include "tools/zip_maker.h"
 
 extern char** environ;
@@ -24,11 +25,10 @@ namespace fs = std::filesystem;
 using tools::WriteZip;
 using Kind = tools::ZipMember::Kind;
 
-std::string NewFolder() {
-  std::string pattern = (fs::temp_directory_path() / "pkunzipXXXXXX").string();
-  EXPECT_NE(mkdtemp(pattern.data()), nullptr);
-  fs::create_directory(pattern + "/INBOUND");
-  return pattern;
+// The folder with an empty INBOUND in it.
+std::string WithInbound(const platform::TestFolder& folder) {
+  fs::create_directory(folder / "INBOUND");
+  return folder.path();
 }
 
 std::string ReadFile(const std::string& path) {
@@ -88,7 +88,8 @@ size_t OffsetOf(const std::string& path, const std::string& text) {
 }
 
 TEST(PkunzipTest, StoredAndDeflatedMembersAreExtractedWhole) {
-  const std::string top = NewFolder();
+  const platform::TestFolder folder;
+  const std::string top = WithInbound(folder);
   std::string big;
   for (int k = 0; k < 5000; ++k) big += "Line " + std::to_string(k) + " of the bag\r\n";
   WriteZip(top + "/INBOUND/MAIL1.ZIP",
@@ -107,7 +108,8 @@ TEST(PkunzipTest, StoredAndDeflatedMembersAreExtractedWhole) {
 }
 
 TEST(PkunzipTest, ArchivesAreReadInNameOrderAndNoMemberReplacesAnotherOfTheRun) {
-  const std::string top = NewFolder();
+  const platform::TestFolder folder;
+  const std::string top = WithInbound(folder);
   WriteZip(top + "/INBOUND/MAIL2.ZIP", {{"BAG.TXT", "second\r\n"}});
   WriteZip(top + "/INBOUND/MAIL1.ZIP", {{"bag.txt", "first\r\n"}, {"BAG.TXT", "again\r\n"}});
   // A member named like an archive of the run does not replace it either.
@@ -128,7 +130,8 @@ TEST(PkunzipTest, ArchivesAreReadInNameOrderAndNoMemberReplacesAnotherOfTheRun) 
 }
 
 TEST(PkunzipTest, FileOfAnEarlierRunIsOverwritten) {
-  const std::string top = NewFolder();
+  const platform::TestFolder folder;
+  const std::string top = WithInbound(folder);
   fs::create_directory(top + "/OUT");
   WriteFile(top + "/OUT/BAG.TXT", "left over\r\n");
   WriteZip(top + "/INBOUND/MAIL1.ZIP", {{"BAG.TXT", "new\r\n"}});
@@ -157,7 +160,8 @@ TEST(PkunzipTest, NamesAreFlattenedToDosNames) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.member);
-    const std::string top = NewFolder();
+    const platform::TestFolder folder;
+    const std::string top = WithInbound(folder);
     WriteZip(top + "/INBOUND/MAIL1.ZIP", {{row.member, "text\r\n"}});
     const std::string output = Unzip(top);
     EXPECT_TRUE(Has(output, "  Exploding: " + top + "\\INBOUND\\" + row.file)) << output;
@@ -180,7 +184,8 @@ TEST(PkunzipTest, MemberClimbingOutOfTheFolderIsRefused) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.member.name);
-    const std::string top = NewFolder();
+    const platform::TestFolder folder;
+    const std::string top = WithInbound(folder);
     WriteZip(top + "/INBOUND/MAIL1.ZIP", {row.member, {"GOOD.TXT", "good\r\n"}});
 
     const std::string output = Unzip(top);
@@ -197,7 +202,8 @@ TEST(PkunzipTest, MemberClimbingOutOfTheFolderIsRefused) {
 }
 
 TEST(PkunzipTest, MemberWithBadCrcIsNotExtracted) {
-  const std::string top = NewFolder();
+  const platform::TestFolder folder;
+  const std::string top = WithInbound(folder);
   const std::string zip = top + "/INBOUND/MAIL1.ZIP";
   WriteZip(zip, {{"BAD.TXT", "Original text of the bag\r\n", Kind::kStored},
                  {"GOOD.TXT", "good\r\n", Kind::kStored}});
@@ -216,7 +222,8 @@ TEST(PkunzipTest, MemberWithBadCrcIsNotExtracted) {
 }
 
 TEST(PkunzipTest, DamagedDeflatedDataIsNotExtracted) {
-  const std::string top = NewFolder();
+  const platform::TestFolder folder;
+  const std::string top = WithInbound(folder);
   const std::string zip = top + "/INBOUND/MAIL1.ZIP";
   std::string text;
   for (int k = 0; k < 2000; ++k) text += std::to_string(k * 7919 % 1000) + " words\r\n";
@@ -234,7 +241,8 @@ TEST(PkunzipTest, DamagedDeflatedDataIsNotExtracted) {
 }
 
 TEST(PkunzipTest, FileThatIsNoArchiveIsNamedAndNothingFound) {
-  const std::string top = NewFolder();
+  const platform::TestFolder folder;
+  const std::string top = WithInbound(folder);
   WriteFile(top + "/INBOUND/NOTES.TXT", "just some text\r\n");
 
   const std::string output = Unzip(top);
@@ -245,12 +253,14 @@ TEST(PkunzipTest, FileThatIsNoArchiveIsNamedAndNothingFound) {
 }
 
 TEST(PkunzipTest, OwnOutputFileIsNoArchive) {
-  const std::string top = NewFolder();
+  const platform::TestFolder folder;
+  const std::string top = WithInbound(folder);
   EXPECT_EQ(Unzip(top), "PKUNZIP: can't find: " + top + "\\INBOUND\\*\r\n");
 }
 
 TEST(PkunzipTest, EmptyArchiveIsFoundAndUnpacked) {
-  const std::string top = NewFolder();
+  const platform::TestFolder folder;
+  const std::string top = WithInbound(folder);
   WriteZip(top + "/INBOUND/MAIL1.ZIP", {});
   EXPECT_TRUE(Has(Unzip(top), "PKUNZIP: unpacked: " + top + "\\INBOUND\\MAIL1.ZIP"));
 }
