@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/dos_path.h"
+
 namespace platform {
 
 bool ChildRun::ExitedWithZero() const {
@@ -58,6 +60,7 @@ ChildRun RunChild(const std::string& host_path, const std::vector<std::string>& 
   if (got == static_cast<ssize_t>(sizeof failure)) run.exec_errno = failure;
   while (waitpid(pid, &run.status, 0) < 0 && errno == EINTR) {
   }
+  ForgetFolderNames();  // the child may have changed any folder
   return run;
 }
 

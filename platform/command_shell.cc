@@ -70,6 +70,7 @@ struct Output {
         break;
       case Device::kNone:
         fd = open(HostPath(dos_name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        ForgetFolderNames();
         break;
     }
     if (fd < 0) ConsoleWriteLine(kCreationFailed);

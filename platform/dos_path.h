@@ -21,6 +21,14 @@ Device DeviceOf(std::string_view dos_path);
 // current directory.
 std::string HostPath(std::string_view dos_path);
 
+// The case-blind lookup keeps the names of each folder it has read, checked against the
+// folder's change time on every use, so filing thousands of new files into one folder does
+// not read the folder again for each. The platform's own file operations report what they
+// add and remove (host paths), and a child program makes it forget everything.
+void NoteNameAdded(const std::string& host_path);
+void NoteNameRemoved(const std::string& host_path);
+void ForgetFolderNames();
+
 // Splits a DOS path text at its last separator: "C:\A\B.MSG" gives "C:\A" and "B.MSG".
 std::string DosFolderOf(std::string_view dos_path);
 std::string DosBaseNameOf(std::string_view dos_path);

@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "platform/file_ops.h"
 #include "platform/test_files.h"
+#include "platform/text_file.h"
 
 namespace platform {
 namespace {
@@ -32,6 +34,31 @@ TEST(DosPathTest, ComponentsAreFoundCaseBlind) {
     SCOPED_TRACE(c.dos);
     EXPECT_EQ(HostPath(root.path() + c.dos), root.path() + c.host);
   }
+}
+
+// The lookup keeps a folder's names between calls; the platform's own operations keep them
+// true, so a name made, renamed or deleted here is found (or no longer found) at once.
+TEST(DosPathTest, KeptFolderNamesFollowTheFileOperations) {
+  TestFolder root;
+  root.Write("Area/1.msg", "");
+  const std::string area = root.path() + "\\AREA\\";
+  EXPECT_EQ(HostPath(area + "1.MSG"), root / "Area/1.msg");
+  EXPECT_EQ(HostPath(area + "2.MSG"), root / "Area/2.MSG");  // read the folder once
+
+  TextChannel file;
+  file.OpenOutput(area + "two.msg");
+  file.Close();
+  EXPECT_EQ(HostPath(area + "TWO.MSG"), root / "Area/two.msg");
+  RenameFile(area + "TWO.MSG", area + "three.msg");
+  EXPECT_EQ(HostPath(area + "TWO.MSG"), root / "Area/TWO.MSG");
+  EXPECT_EQ(HostPath(area + "THREE.MSG"), root / "Area/three.msg");
+  DeleteFile(area + "Three.Msg");
+  EXPECT_EQ(HostPath(area + "THREE.MSG"), root / "Area/THREE.MSG");
+
+  // Another program's change: running a child forgets what was kept.
+  root.Write("Area/four.msg", "");
+  ForgetFolderNames();
+  EXPECT_EQ(HostPath(area + "FOUR.MSG"), root / "Area/four.msg");
 }
 
 TEST(DosPathTest, RelativePathsStayRelative) {

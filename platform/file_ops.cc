@@ -73,7 +73,12 @@ std::vector<std::string> RegularFilesOf(const std::string& host_folder) {
 }  // namespace
 
 void DeleteFile(std::string_view dos_path) {
-  if (unlink(HostPath(dos_path).c_str()) != 0) RaiseError(ErrorFromErrno(errno));
+  const std::string host = HostPath(dos_path);
+  if (unlink(host.c_str()) != 0) {
+    RaiseError(ErrorFromErrno(errno));
+    return;
+  }
+  NoteNameRemoved(host);
 }
 
 void DeleteMatching(std::string_view dos_pattern) {
@@ -87,6 +92,7 @@ void DeleteMatching(std::string_view dos_pattern) {
       RaiseError(ErrorFromErrno(errno));
       return;
     }
+    NoteNameRemoved(Join(folder, name));
   }
   if (!matched) RaiseError(kFileNotFound);
 }
@@ -99,14 +105,22 @@ void RenameFile(std::string_view from_dos_path, std::string_view to_dos_path) {
     return;
   }
   // DOS never renames over a file that is there: the name is taken.
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    NoteNameRemoved(from);
+    NoteNameAdded(to);
+    return;
+  }
   if (errno == EINVAL || errno == ENOSYS) {  // a file system without the flag
     struct stat st;
     if (lstat(to.c_str(), &st) == 0) {
       RaiseError(kFileAlreadyExists);
       return;
     }
-    if (rename(from.c_str(), to.c_str()) == 0) return;
+    if (rename(from.c_str(), to.c_str()) == 0) {
+      NoteNameRemoved(from);
+      NoteNameAdded(to);
+      return;
+    }
   }
   RaiseError(ErrorFromErrno(errno));
 }
@@ -118,15 +132,20 @@ void ChangeDirectory(std::string_view dos_path) {
     return;
   }
   if (chdir(host.c_str()) != 0) RaiseError(ErrorFromErrno(errno));
+  ForgetFolderNames();  // relative names now start elsewhere
 }
 
 void MakeDirectory(std::string_view dos_path) {
   const std::string host = HostPath(dos_path);
   for (size_t at = host.find('/', 1);; at = host.find('/', at + 1)) {
     const std::string part = host.substr(0, at);
-    if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
-      RaiseError(ErrorFromErrno(errno));
-      return;
+    if (mkdir(part.c_str(), 0777) != 0) {
+      if (errno != EEXIST) {
+        RaiseError(ErrorFromErrno(errno));
+        return;
+      }
+    } else {
+      NoteNameAdded(part);
     }
     if (at == std::string::npos) break;
   }

@@ -143,7 +143,10 @@ TextChannel::~TextChannel() {
     if (ending || fdatasync(impl.fd) != 0 ||
         rename(impl.scratch.c_str(), impl.target.c_str()) != 0) {
       unlink(impl.scratch.c_str());
+    } else {
+      NoteNameAdded(impl.target);
     }
+    NoteNameRemoved(impl.scratch);
   }
   impl.Reset();
 }
@@ -208,11 +211,13 @@ void TextChannel::OpenOutput(std::string_view dos_path) {
     case Device::kNone:
       break;
   }
-  const int fd = open(HostPath(dos_path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const std::string host = HostPath(dos_path);
+  const int fd = open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
     RaiseCreateError(errno);
     return;
   }
+  NoteNameAdded(host);
   impl_->kind = Kind::kOutput;
   impl_->fd = fd;
 }
@@ -232,6 +237,7 @@ void TextChannel::OpenReplacing(std::string_view dos_path) {
     RaiseCreateError(errno);
     return;
   }
+  NoteNameAdded(scratch);
   impl_->kind = Kind::kOutput;
   impl_->fd = fd;
   impl_->scratch = scratch;
@@ -290,7 +296,10 @@ void TextChannel::Close() {
   struct Closer {
     Impl& impl;
     ~Closer() {
-      if (!impl.scratch.empty()) unlink(impl.scratch.c_str());  // only left when it failed
+      if (!impl.scratch.empty()) {  // only left when it failed
+        unlink(impl.scratch.c_str());
+        NoteNameRemoved(impl.scratch);
+      }
       if (impl.fd >= 0) close(impl.fd);
     }
   } closer{impl};
@@ -304,6 +313,8 @@ void TextChannel::Close() {
       RaiseError(ErrorFromErrno(errno));
       return;
     }
+    NoteNameRemoved(impl.scratch);
+    NoteNameAdded(impl.target);
     impl.scratch.clear();
   }
 }
