@@ -21,7 +21,6 @@ constexpr char kReplyQuestion[] = "Reply to this message [Y/n]?";
 constexpr char kEnterTagline[] = "-----> Rovik v2.00 [Marovia Quellan's WorkShop]";
 constexpr char kReplyTagline[] = "-----> Rovik v2.00 [Marovia Quellan's Workshop]";
 
-std::string Padded(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
 
 std::string CrLf(const std::vector<std::string>& lines) {
   std::string text;
