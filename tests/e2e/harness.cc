@@ -21,6 +21,8 @@ namespace {
 
 constexpr int kRows = 25;
 constexpr int kCols = 80;
+// How long the program must be silent before a screen it is drawing counts as drawn.
+constexpr int kQuietMs = 30;
 
 // The PC's sixteen text colours; the emulator's palette is set to them, so an RGB colour read
 // back maps to its index exactly.
@@ -134,13 +136,19 @@ struct Terminal::Impl {
   }
 
   // Pumps until `done` holds or the deadline passes; also stops once the program ended and
-  // its output was read, as nothing can change any more.
+  // its output was read, as nothing can change any more. Once `done` holds, the output is
+  // read on until the program has been quiet for a moment: a screen arrives in several
+  // writes, and a test that waited for its first row reads the rows after it next.
   template <typename Done>
   bool WaitUntil(int timeout_ms, Done done) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
       Pump(0);
-      if (done()) return true;
+      if (done()) {
+        while (MsLeft(deadline) > 0 && Pump(kQuietMs)) {
+        }
+        return true;
+      }
       if (Reap() && !Pump(0)) return done();
       if (MsLeft(deadline) == 0) return false;
       Pump(std::min(MsLeft(deadline), 50));
