@@ -91,7 +91,13 @@ int Keyboard::ReadByte(int timeout_ms) {
 }
 
 std::string Keyboard::Decode(unsigned char first) {
-  if (!is_terminal_) return std::string(1, first == '\n' ? '\r' : static_cast<char>(first));
+  if (!is_terminal_) {
+    // A script's line ends are Enter: LF alone, CR alone, or CR LF as one key.
+    const bool lf_of_cr_lf = first == '\n' && after_cr_;
+    after_cr_ = first == '\r';
+    if (lf_of_cr_lf) return "";
+    return std::string(1, first == '\n' ? '\r' : static_cast<char>(first));
+  }
   if (first == kEsc) return DecodeEscape();
   if (first == 127) return "\b";  // the Backspace key of most terminals
   if (first < 0x80) return std::string(1, static_cast<char>(first));

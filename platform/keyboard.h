@@ -40,7 +40,8 @@ class Keyboard {
   int fd_;
   bool is_terminal_;
   CodePage code_page_;
-  int pending_ = -1;  // a byte read behind an ESC that begins the next key; -1: none
+  bool after_cr_ = false;  // input that is no terminal: the last byte was a CR
+  int pending_ = -1;       // a byte read behind an ESC that begins the next key; -1: none
 };
 
 }  // namespace platform

@@ -103,8 +103,9 @@ TEST(KeyboardTest, InputThatIsNoTerminalGivesItsBytes) {
   Pipe input;
   Keyboard keyboard(input.read_end, false, CodePage::Utf8());
   EXPECT_EQ(keyboard.Poll(), "");
-  input.Write("a\x1b[A\n\xc3\x7f");
-  for (const char* key : {"a", "\x1b", "[", "A", "\r", "\xc3", "\x7f"}) {
+  input.Write("a\x1b[A\n\xc3\x7f\r\nb\r\r\n\n");
+  for (const char* key :
+       {"a", "\x1b", "[", "A", "\r", "\xc3", "\x7f", "\r", "b", "\r", "\r", "\r"}) {
     EXPECT_EQ(keyboard.Wait(), key);
   }
   input.CloseWriteEnd();
