@@ -41,9 +41,15 @@ struct Unpacking {
   bool all_complete = true;
 };
 
+// One line of output. A member's name comes from the network and may hold line ends or a
+// Ctrl-Z, which would end the line or the file early for the distributor reading it: every
+// control character is written as "?".
 void Say(std::string_view prefix, std::string_view text) {
   std::string line(prefix);
-  line += text;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    line += byte < 32 || byte == 127 ? '?' : c;
+  }
   line += "\r\n";
   std::fwrite(line.data(), 1, line.size(), stdout);
 }

@@ -201,6 +201,31 @@ TEST(PkunzipTest, MemberClimbingOutOfTheFolderIsRefused) {
   }
 }
 
+// The distributor reads every "  Exploding:" line as a file to open and file, so a member's
+// name, which comes from the network, must not add lines of its own to the output.
+TEST(PkunzipTest, MemberNameCannotAddLinesToTheOutput) {
+  const platform::TestFolder folder;
+  const std::string top = WithInbound(folder);
+  const std::string outside = top + "/OUTSIDE.TXT";
+  WriteZip(top + "/INBOUND/MAIL1.ZIP",
+           {{"../x\r\n  Exploding: " + outside + "\nPKUNZIP: can't find: *\x1a", "x"},
+            {"GOOD.TXT", "good\r\n"}});
+
+  const std::string output = Unzip(top);
+
+  std::istringstream lines(output);
+  std::vector<std::string> exploded;
+  for (std::string line; std::getline(lines, line, '\n');) {
+    SCOPED_TRACE(line);
+    ASSERT_TRUE(line.ends_with("\r"));
+    line.pop_back();
+    EXPECT_EQ(line.find_first_of("\r\x1a"), std::string::npos);
+    EXPECT_FALSE(line.starts_with("PKUNZIP: can't find:"));
+    if (line.starts_with("  Exploding:")) exploded.push_back(line);
+  }
+  EXPECT_EQ(exploded, (std::vector<std::string>{"  Exploding: " + top + "\\INBOUND\\GOOD.TXT"}));
+}
+
 TEST(PkunzipTest, MemberWithBadCrcIsNotExtracted) {
   const platform::TestFolder folder;
   const std::string top = WithInbound(folder);
