@@ -81,10 +81,13 @@ void Finished(DistributorState& state, const std::string& dos_path) {
 
 // Every file of the inbound folder goes: the capture file, the extracted files and the
 // archives unpacked completely are deleted; any other file (an archive that could not be
-// unpacked completely, or that the archiver never reported) is kept as bad mail.
+// unpacked completely, or that the archiver never reported) is kept as bad mail. A host
+// name holding a backslash stays where it is: a path made of it would name some other file,
+// perhaps outside the message base.
 void EmptyInbound(DistributorState& state) {
   const std::string inbound = state.root + "\\INBOUND";
   for (const std::string& name : platform::FilesIn(inbound)) {
+    if (name.find('\\') != std::string::npos) continue;
     const std::string upper = platform::Upper(name);
     if (upper == kCaptureName || state.finished.count(upper) != 0) {
       platform::DeleteFile(inbound + "\\" + name);

@@ -461,6 +461,22 @@ TEST(DistributeTest, InboundFileNotUnpackedCompletelyIsMovedToBadMail) {
   }
 }
 
+// A file of the inbound folder named "..\OUT.ZIP" on the host: the DOS path made of its
+// name is the mail bag OUT.ZIP beside the folder, which must be neither unpacked nor moved.
+TEST(DistributeTest, InboundNameHoldingABackslashIsLeftAlone) {
+  const platform::TestFolder folder;
+  const std::string root = MakeBase(folder, {"GEN General"});
+  const std::string bag = Bag(Join({{"   Area: General", "---"}, Message(" Msg No: 1 . a")}));
+  PutZip(root, "../OUT.ZIP", {{"BAG1.TXT", bag}});
+  WriteFile(root + "/INBOUND/..\\OUT.ZIP", "odd");
+  const Files before = FilesUnder(root);
+
+  const Outcome run = Distributing(root);
+
+  EXPECT_EQ(run.ending, Ending::kNoMailBags) << run.screen;
+  EXPECT_EQ(FilesUnder(root), before);
+}
+
 TEST(DistributeTest, ArchiveWithBadCrcIsMovedToBadMailUnderAFreeName) {
   const platform::TestFolder folder;
   const std::string root = MakeBase(folder, {"GEN General"});

@@ -250,7 +250,8 @@ std::vector<std::string> ExpandPattern(Unpacking& run, const std::string& patter
   const bool out_is_file = fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode);
   std::vector<std::string> archives;
   for (const std::string& name : platform::FilesIn(folder_text.empty() ? "." : folder_text)) {
-    if (!Matches(wildcard, name)) continue;
+    // A host name holding a backslash is no DOS name: the path made of it would name another file.
+    if (name.find('\\') != std::string::npos || !Matches(wildcard, name)) continue;
     const std::string dos_path = folder_text.empty() ? name : folder_text + "\\" + name;
     FileId id;
     if (!IdOf(platform::HostPath(dos_path), id)) continue;
