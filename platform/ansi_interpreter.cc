@@ -12,9 +12,6 @@ constexpr char kEsc = 27;
 constexpr std::size_t kMaxSequence = 32;
 constexpr int kMaxParameter = 9999;
 
-// ANSI colour index to the PC's colour number.
-constexpr int kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 // The parameters of a sequence; defaults are -1. False when a byte is no digit or ";".
 bool ParseParameters(const std::string& text, std::vector<int>& out) {
   out.assign(1, -1);
@@ -146,9 +143,9 @@ void AnsiInterpreter::SelectGraphicRendition(const std::vector<int>& parameters)
     } else if (p == 8) {
       concealed_ = true;
     } else if (p >= 30 && p <= 37) {
-      foreground_ = kPcColour[p - 30];
+      foreground_ = kAnsiPcColour[p - 30];
     } else if (p >= 40 && p <= 47) {
-      background_ = kPcColour[p - 40];
+      background_ = kAnsiPcColour[p - 40];
     }
     // Others (blink among them) change nothing on this screen.
   }

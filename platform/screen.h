@@ -18,6 +18,10 @@ constexpr std::uint8_t Attribute(int foreground, int background) {
 }
 inline constexpr std::uint8_t kLightGreyOnBlack = Attribute(7, 0);
 
+// ANSI colour indexes and the PC's colour numbers map onto each other by this one table, in
+// both directions: red is ANSI 1 and PC 4, blue ANSI 4 and PC 1, and so on.
+inline constexpr int kAnsiPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
 struct Cell {
   std::uint8_t ch = ' ';
   std::uint8_t attr = kLightGreyOnBlack;

@@ -29,15 +29,12 @@ void GiveBackAndDie(int signal_number) {
   std::raise(signal_number);  // delivered when the handler returns
 }
 
-// ANSI colour index of a PC colour number (0-7), the same mapping both ways.
-constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 std::string Sgr(std::uint8_t attr) {
   const int fg = attr & 15;
   const int bg = (attr >> 4) & 7;
   // Bright foregrounds as 90-97, so a terminal shows the colour and not a bold face.
-  const int fg_code = (fg >= 8 ? 90 : 30) + kAnsiColour[fg & 7];
-  return "\x1b[0;" + std::to_string(fg_code) + ";" + std::to_string(40 + kAnsiColour[bg]) + "m";
+  const int fg_code = (fg >= 8 ? 90 : 30) + kAnsiPcColour[fg & 7];
+  return "\x1b[0;" + std::to_string(fg_code) + ";" + std::to_string(40 + kAnsiPcColour[bg]) + "m";
 }
 
 std::string Position(int row, int col) {
