@@ -68,10 +68,12 @@ struct Output {
         printer = true;
         fd = OpenPrintJob();
         break;
-      case Device::kNone:
-        fd = open(HostPath(dos_name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        ForgetFolderNames();
+      case Device::kNone: {
+        const std::string host = HostPath(dos_name);
+        fd = open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd >= 0) NoteNameAdded(host);
         break;
+      }
     }
     if (fd < 0) ConsoleWriteLine(kCreationFailed);
     return fd >= 0;
