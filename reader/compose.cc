@@ -1,7 +1,5 @@
 // Commands E, R and M: a new message, a reply that starts as a quoted copy of the current
 // message, and a rewrite of the user's own message, each edited in the user's editor.
-#include <unistd.h>
-
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -10,6 +8,7 @@
 #include "msgbase/message_count.h"
 #include "msgbase/message_file.h"
 #include "msgbase/number_text.h"
+#include "platform/child_process.h"
 #include "platform/command_shell.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
@@ -29,19 +28,6 @@ using msgbase::kToLabel;
 
 std::string WorkFile(const ReaderState& state) { return state.root + "\\MSGTEMP$"; }
 
-bool OnPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::string_view rest = path == nullptr ? "" : path;
-  while (!rest.empty()) {
-    const size_t colon = rest.find(':');
-    const std::string_view folder = rest.substr(0, colon);
-    rest = colon == std::string_view::npos ? "" : rest.substr(colon + 1);
-    if (folder.empty()) continue;
-    if (access((std::string(folder) + "/" + program).c_str(), X_OK) == 0) return true;
-  }
-  return false;
-}
-
 // The profile's editor; without one, the editor the user named in the environment, else
 // one that this machine has. An empty command would run the work file as a program.
 std::string EditorCommand(const ReaderState& state) {
@@ -50,7 +36,7 @@ std::string EditorCommand(const ReaderState& state) {
     const char* value = std::getenv(variable);
     if (value != nullptr && *value != '\0') return value;
   }
-  return OnPath("nano") ? "nano" : "vi";
+  return platform::FindOnPath("nano").empty() ? "vi" : "nano";
 }
 
 // The editor gets the work file by its host path: it is a program of this machine.
