@@ -23,16 +23,14 @@ void Select(ReaderState& state, float area) {
   CountCurrentArea(state);
 }
 
-// An answer to the area prompt or to the list's question: 0 means area 1, a number above
-// the last area the last area.
-void SelectAnswer(ReaderState& state, std::string_view answer) {
-  float area = AreaNumberOf(answer);
-  if (area == 0) area = 1;
-  if (area > static_cast<float>(state.areas.count)) area = static_cast<float>(state.areas.count);
-  Select(state, area);
-}
-
 }  // namespace
+
+float ChosenArea(std::string_view answer, int areas) {
+  const float area = AreaNumberOf(answer);
+  if (area > static_cast<float>(areas)) return static_cast<float>(areas);
+  if (area < 1) return 1;
+  return area;
+}
 
 void AreaSelection(ReaderState& state) {
   platform::SetEchoColour(7, 0);
@@ -56,7 +54,7 @@ void AreaSelection(ReaderState& state) {
   // An empty answer shows the list; an empty answer there leaves the area as it was,
   // without a recount.
   if (answer.empty()) answer = AreaList(state);
-  if (!answer.empty()) SelectAnswer(state, answer);
+  if (!answer.empty()) Select(state, ChosenArea(answer, state.areas.count));
   platform::SetEchoColour(7, 0);
 }
 

@@ -3,6 +3,7 @@
 #define READER_COMMANDS_H_
 
 #include <string>
+#include <string_view>
 
 #include "reader/state.h"
 
@@ -22,21 +23,24 @@ void CountCurrentArea(ReaderState& state);
 
 void AreaSelection(ReaderState& state);  // area_select.cc (A)
 // The paged area list and the "Choose a message area: " answer, shared by A and C.
-std::string AreaList(ReaderState& state);     // area_select.cc
-[[noreturn]] void Quit(ReaderState& state);   // quit.cc (Q)
-void CommandShell();                          // shell.cc (O)
-void DeleteMessage(ReaderState& state);       // delete.cc (D)
-void KillAll(ReaderState& state);             // delete.cc (K)
-void HeaderScan(ReaderState& state);          // scan.cc (S)
-void PrintMessage(ReaderState& state);        // print.cc (P)
-void CopyMessage(ReaderState& state);         // copy.cc (C)
-void StepArea(ReaderState& state, int step);  // step_area.cc (+ and -)
-void Reply(ReaderState& state);               // compose.cc (R)
-void Enter(ReaderState& state);               // compose.cc (E)
-void Modify(ReaderState& state);              // compose.cc (M)
-void NextRead(ReaderState& state);            // read.cc (N, empty line)
-void NumberedRead(ReaderState& state);        // read.cc (a number)
-void HelpScreen(ReaderState& state);          // help.cc (?)
+std::string AreaList(ReaderState& state);  // area_select.cc
+// The area an answer to either question names: its numeric value to the nearest area,
+// brought into 1..N (0, negative numbers and texts without a number give area 1).
+float ChosenArea(std::string_view answer, int areas);  // area_select.cc
+[[noreturn]] void Quit(ReaderState& state);            // quit.cc (Q)
+void CommandShell();                                   // shell.cc (O)
+void DeleteMessage(ReaderState& state);                // delete.cc (D)
+void KillAll(ReaderState& state);                      // delete.cc (K)
+void HeaderScan(ReaderState& state);                   // scan.cc (S)
+void PrintMessage(ReaderState& state);                 // print.cc (P)
+void CopyMessage(ReaderState& state);                  // copy.cc (C)
+void StepArea(ReaderState& state, int step);           // step_area.cc (+ and -)
+void Reply(ReaderState& state);                        // compose.cc (R)
+void Enter(ReaderState& state);                        // compose.cc (E)
+void Modify(ReaderState& state);                       // compose.cc (M)
+void NextRead(ReaderState& state);                     // read.cc (N, empty line)
+void NumberedRead(ReaderState& state);                 // read.cc (a number)
+void HelpScreen(ReaderState& state);                   // help.cc (?)
 
 }  // namespace reader
 

@@ -1,8 +1,6 @@
 // Command C: the current message copied, line by line and unchanged, into an area as its
 // next message.
-#include <cmath>
 #include <string>
-#include <string_view>
 
 #include "msgbase/message_count.h"
 #include "msgbase/number_text.h"
@@ -18,14 +16,6 @@ namespace {
 // A listing of the target folder has 6 lines besides the files when the count is to give
 // the number of the next message.
 constexpr int kNextNumberFrameLines = 6;
-
-// The target of an answer: its numeric value to the nearest area, brought into 1..N.
-float TargetArea(std::string_view answer, int areas) {
-  const float area = std::round(msgbase::NumericValue(answer));
-  if (area > static_cast<float>(areas)) return static_cast<float>(areas);
-  if (area < 1) return 1;
-  return area;
-}
 
 }  // namespace
 
@@ -52,7 +42,7 @@ void CopyMessage(ReaderState& state) {
   platform::ConsoleWriteLine("");
   // An empty answer shows the list; an empty answer there gives 0, that is area 1.
   if (answer.empty()) answer = AreaList(state);
-  const float target = TargetArea(answer, state.areas.count);
+  const float target = ChosenArea(answer, state.areas.count);
   const std::string& target_folder = state.areas.folder[static_cast<int>(target)];
 
   SetFileSlot(msgbase::kListingFile);
