@@ -18,30 +18,6 @@ namespace {
 
 char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// DOS wildcards, case-blind: "*" any run, "?" one character; "*.*" matches every name, also
-// names without a dot.
-bool Matches(std::string_view pattern, std::string_view name) {
-  if (pattern == "*.*") return true;
-  size_t p = 0, n = 0, star = std::string_view::npos, resume = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() && pattern[p] == '*') {
-      star = p++;
-      resume = n;
-    } else if (p < pattern.size() &&
-               (pattern[p] == '?' || AsciiUpper(pattern[p]) == AsciiUpper(name[n]))) {
-      ++p;
-      ++n;
-    } else if (star != std::string_view::npos) {
-      p = star + 1;
-      n = ++resume;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
-}
-
 bool IsRegularFile(const std::string& host_path) {
   struct stat st;
   return stat(host_path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -72,6 +48,28 @@ std::vector<std::string> RegularFilesOf(const std::string& host_folder) {
 
 }  // namespace
 
+bool MatchesWildcard(std::string_view pattern, std::string_view name) {
+  if (pattern == "*.*") return true;
+  size_t p = 0, n = 0, star = std::string_view::npos, resume = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      resume = n;
+    } else if (p < pattern.size() &&
+               (pattern[p] == '?' || AsciiUpper(pattern[p]) == AsciiUpper(name[n]))) {
+      ++p;
+      ++n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
 void DeleteFile(std::string_view dos_path) {
   const std::string host = HostPath(dos_path);
   if (unlink(host.c_str()) != 0) {
@@ -86,7 +84,7 @@ void DeleteMatching(std::string_view dos_pattern) {
   const std::string pattern = DosBaseNameOf(dos_pattern);
   bool matched = false;
   for (const std::string& name : RegularFilesOf(folder)) {
-    if (!Matches(pattern, name)) continue;
+    if (!MatchesWildcard(pattern, name)) continue;
     matched = true;
     if (unlink(Join(folder, name).c_str()) != 0 && errno != ENOENT) {
       RaiseError(ErrorFromErrno(errno));

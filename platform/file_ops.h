@@ -10,6 +10,10 @@
 
 namespace platform {
 
+// A DOS wildcard against a name, case-blind: "*" any run of characters, "?" any one; "*.*"
+// matches every name, also one without a dot.
+bool MatchesWildcard(std::string_view pattern, std::string_view name);
+
 void DeleteFile(std::string_view dos_path);
 // Deletes every file (not folder) of the folder that matches the pattern's last component
 // ("*.*" and "*" match every name; "?" one character; case-blind). No match: error 53.

@@ -7,7 +7,6 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
-#include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,14 +62,6 @@ bool IdOf(const std::string& host_path, FileId& id, bool* regular = nullptr) {
 }
 
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// DOS wildcard match, case-blind: "*" any run of characters, "?" any one; "*.*" is every
-// name, also one without a dot.
-bool Matches(std::string_view pattern, std::string_view name) {
-  if (pattern == "*.*") pattern = "*";
-  return fnmatch(std::string(pattern).c_str(), std::string(name).c_str(),
-                 FNM_NOESCAPE | FNM_CASEFOLD) == 0;
-}
 
 bool DosNameChar(unsigned char c) {
   if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
@@ -183,6 +174,7 @@ bool ExtractMember(Unpacking& run, archive* in, archive_entry* entry, const std:
     return false;
   }
   FileId id;
+  platform::NoteNameAdded(host);
   if (IdOf(host, id)) run.kept.insert(id);
   Say(tools::kExplodingLine, run.folder_text + "\\" + name);
   return true;
@@ -251,7 +243,8 @@ std::vector<std::string> ExpandPattern(Unpacking& run, const std::string& patter
   std::vector<std::string> archives;
   for (const std::string& name : platform::FilesIn(folder_text.empty() ? "." : folder_text)) {
     // A host name holding a backslash is no DOS name: the path made of it would name another file.
-    if (name.find('\\') != std::string::npos || !Matches(wildcard, name)) continue;
+    if (name.find('\\') != std::string::npos || !platform::MatchesWildcard(wildcard, name))
+      continue;
     const std::string dos_path = folder_text.empty() ? name : folder_text + "\\" + name;
     FileId id;
     if (!IdOf(platform::HostPath(dos_path), id)) continue;
