@@ -52,6 +52,8 @@ struct FolderNames {
   std::unordered_map<std::string, std::vector<std::string>> by_upper;
 };
 
+constexpr std::size_t kKeptFolders = 4;
+
 std::unordered_map<std::string, FolderNames>& Folders() {
   static std::unordered_map<std::string, FolderNames> folders;
   return folders;
@@ -74,6 +76,9 @@ const FolderNames* NamesOf(const std::string& folder) {
   }
   closedir(dir);
   for (auto& [upper, list] : names.by_upper) std::sort(list.begin(), list.end());
+  // The programs work in one folder at a time; keeping every folder ever read would make
+  // memory grow with the message base.
+  if (folders.size() >= kKeptFolders) folders.clear();
   return &(folders[path] = std::move(names));
 }
 
