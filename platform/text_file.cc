@@ -351,16 +351,8 @@ bool TextChannel::AtEnd() {
 }
 
 std::string TextChannel::ReadLine() {
-  if (!IsOpen() || (impl_->kind != Kind::kInput && impl_->kind != Kind::kNull)) {
-    RaiseError(kBadFileMode);
-    return "";
-  }
-  if (impl_->kind == Kind::kNull || impl_->Peek() < 0) {
-    RaiseError(kInputPastEnd);
-    return "";
-  }
   bool cut = false;
-  return impl_->ReadLine(std::string::npos, cut);
+  return ReadLine(std::string::npos, cut);
 }
 
 std::string TextChannel::ReadLine(std::size_t limit, bool& cut) {
