@@ -117,8 +117,16 @@ Files FilesUnder(const fs::path& folder) {
   return files;
 }
 
+// The files kept in BADMAIL, without the log that says why.
+Files KeptFiles(const std::string& root) {
+  Files kept = FilesUnder(root + "/BADMAIL");
+  kept.erase("TAMSEL.LOG");
+  return kept;
+}
+
 struct Outcome {
   Ending ending = Ending::kKeyWait;
+  int status = 0;        // the exit status of a run that ended normally
   int error_status = 0;  // ProgramEnd's status when a run-time error ended the run
   std::string screen;    // what the distributor wrote, as it wrote it
 };
@@ -130,10 +138,10 @@ Outcome Distributing(const char* root) {
     unsetenv("VEXOPATH");
   } else {
     setenv("VEXOPATH", root, 1);
-    if (*root != '\0') {
-      EXPECT_EQ(chdir(root), 0);
-    }
   }
+  // The reader starts the distributor in the root; the folder is left again afterwards, as
+  // the test removes it.
+  platform::ScopedCurrentFolder current(root != nullptr && *root != '\0' ? root : ".");
   unsetenv("COMSPEC");
   // The archiver of this build is found on the path.
   static const bool path_set = [] {
@@ -150,7 +158,9 @@ Outcome Distributing(const char* root) {
   {
     platform::ConsoleSession console(in, out);
     try {
-      run.ending = Distribute();
+      const Result result = Distribute();
+      run.ending = result.ending;
+      run.status = result.status;
     } catch (const platform::ProgramEnd& end) {
       run.error_status = end.status;
     }
@@ -313,7 +323,9 @@ TEST(DistributeTest, ScreenShowsEachSectionItsDotsAndTheTotal) {
             "\r\n "
             "\r\nRovik Users ."
             "\r\nTotal Messages:  3 \r\n"
+            "Kept in BADMAIL: 1 file, see BADMAIL\\TAMSEL.LOG\r\n"
             "Press any key to continue\r\n");
+  EXPECT_EQ(run.status, kKeptMail);
 }
 
 TEST(DistributeTest, RunThatFilesNothingShowsTotalZero) {
@@ -392,7 +404,7 @@ TEST(DistributeTest, UnmatchedAreaSectionIsKeptAndCanBeFiledLater) {
   const Outcome run = Distributing(root);
 
   EXPECT_NE(run.screen.find("Keyword Nobody not found!\r\n"), std::string::npos);
-  const Files bad = FilesUnder(root + "/BADMAIL");
+  const Files bad = KeptFiles(root);
   ASSERT_EQ(bad.size(), 1u);
   const std::string unfiled = bad.begin()->second;
   // Six lines that name the source, then the section as it came.
@@ -424,7 +436,7 @@ TEST(DistributeTest, MessagesBeforeAnyAreaHeaderAreKept) {
   Distributing(root);
 
   EXPECT_EQ(FilesUnder(root + "/MESSAGE/GEN"), (Files{{"1.MSG", Filed(" Msg No: 2 . b(Mailed)")}}));
-  const Files bad = FilesUnder(root + "/BADMAIL");
+  const Files bad = KeptFiles(root);
   ASSERT_EQ(bad.size(), 1u);
   EXPECT_TRUE(bad.begin()->second.ends_with(Crlf(Message(" Msg No: 1 . a"))));
 }
@@ -455,7 +467,7 @@ TEST(DistributeTest, InboundFileNotUnpackedCompletelyIsMovedToBadMail) {
     const Outcome run = Distributing(root);
 
     EXPECT_EQ(run.ending, Ending::kKeyWait);
-    EXPECT_EQ(FilesUnder(root + "/BADMAIL"), (Files{{"BROKEN.ZIP", broken}}));
+    EXPECT_EQ(KeptFiles(root), (Files{{"BROKEN.ZIP", broken}}));
     EXPECT_TRUE(FilesUnder(root + "/INBOUND").empty());
     EXPECT_EQ(FilesUnder(root + "/MESSAGE/GEN").size(), row.members.empty() ? 1u : 2u);
   }
@@ -469,7 +481,8 @@ TEST(DistributeTest, InboundNameHoldingABackslashIsLeftAlone) {
   const std::string bag = Bag(Join({{"   Area: General", "---"}, Message(" Msg No: 1 . a")}));
   PutZip(root, "../OUT.ZIP", {{"BAG1.TXT", bag}});
   WriteFile(root + "/INBOUND/..\\OUT.ZIP", "odd");
-  const Files before = FilesUnder(root);
+  Files before = FilesUnder(root);
+  before["BASE.LCK"] = "";  // the lock the run took
 
   const Outcome run = Distributing(root);
 
@@ -492,8 +505,11 @@ TEST(DistributeTest, ArchiveWithBadCrcIsMovedToBadMailUnderAFreeName) {
   const Outcome run = Distributing(root);
 
   EXPECT_EQ(run.ending, Ending::kKeyWait) << run.screen;
-  EXPECT_EQ(FilesUnder(root + "/BADMAIL"),
-            (Files{{"MAIL1.ZIP", "an earlier one"}, {"MAIL1~1.ZIP", bytes}}));
+  EXPECT_EQ(KeptFiles(root), (Files{{"MAIL1.ZIP", "an earlier one"}, {"MAIL1~1.ZIP", bytes}}));
+  // The log names the file under the name it got, and why it was kept.
+  const std::string log = ReadFile(root + "/BADMAIL/TAMSEL.LOG");
+  EXPECT_NE(log.find("  MAIL1~1.ZIP  kept: damaged: BAG1.TXT: ZIP bad CRC"), std::string::npos)
+      << log;
   EXPECT_TRUE(FilesUnder(root + "/MESSAGE").empty());
 }
 

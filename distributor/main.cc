@@ -6,14 +6,14 @@
 #include "platform/run_error.h"
 
 int main() {
-  int status = 0;
+  int status = distributor::kAllFiled;
   bool wait = false;
   {
     platform::ConsoleSession console;
     try {
-      const distributor::Ending ending = distributor::Distribute();
-      wait = ending == distributor::Ending::kKeyWait;
-      if (ending == distributor::Ending::kRootNotSet) status = 1;
+      const distributor::Result result = distributor::Distribute();
+      wait = result.ending == distributor::Ending::kKeyWait;
+      status = result.status;
     } catch (const platform::ProgramEnd& end) {
       status = end.status;
       wait = true;  // the error report asked for a key

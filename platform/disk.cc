@@ -112,6 +112,10 @@ void AppendFile::AppendLine(std::string_view text, bool synced) {
   }
 }
 
+void AppendFile::Sync() {
+  if (fd_ >= 0 && fdatasync(fd_) != 0) RaiseError(ErrorFromErrno(errno));
+}
+
 void AppendFile::Close() {
   if (fd_ < 0) return;
   const int r = close(fd_);

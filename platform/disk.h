@@ -35,6 +35,8 @@ class AppendFile {
   bool IsOpen() const { return fd_ >= 0; }
   // The text and CR LF.
   void AppendLine(std::string_view text, bool synced);
+  // Every line appended so far is on the disk when it returns.
+  void Sync();
   void Close();
 
  private:
