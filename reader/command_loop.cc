@@ -3,6 +3,7 @@
 #include <string>
 
 #include "msgbase/area_directory.h"
+#include "msgbase/filing_journal.h"
 #include "msgbase/number_text.h"
 #include "msgbase/root.h"
 #include "platform/command_shell.h"
@@ -16,6 +17,21 @@
 
 namespace reader {
 namespace {
+
+constexpr char kBaseBusy[] =
+    "The message base is in use by another program: waiting until it is free";
+
+// The base is written by one program at a time: a reader that finds it in use says why it
+// waits, and goes on once it is free. Then it removes the scratch files an earlier run of
+// its own may have left. A base whose lock file cannot be made (a read-only one) is read
+// without the lock.
+void TakeBaseLock(ReaderState& state) {
+  if (!state.lock.Take(state.root, [] { platform::ConsoleWriteLine(kBaseBusy); })) return;
+  for (const char* name : {kRewriteScratch, kMarksScratch}) {
+    const std::string path = ScratchPath(state, name);
+    if (platform::FileExists(path)) platform::DeleteFile(path);
+  }
+}
 
 // Blanks that bring a header line to 79 visible characters. When the texts are longer than
 // the room, the left text gives way first and then the right one, so the line never wraps
@@ -147,7 +163,11 @@ int StartAndRun(char** environment) {
   auto state = std::make_unique<ReaderState>();
   state->root = *root;
   platform::ChangeDirectory(state->root);
-  platform::RunCommand(state->root + "\\TAMSEL.EXE");
+  TakeBaseLock(*state);
+  RunWithLock(*state, state->root + "\\TAMSEL.EXE");
+  // A distributor that was ended midway left its journal: its half-filed mail is undone
+  // before anything is counted, and stays in INBOUND for its next run.
+  msgbase::RecoverFiling(state->root);
   ReadProfile(*state);
   ReadMarks(*state);
   SetFileSlot(state->root + "\\VEXODIR.BBS");

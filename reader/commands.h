@@ -20,6 +20,12 @@ void ReaderErrorHandler(int code);     // error_handler.cc
 // The reader's message count of the current area (area_count.cc): the area number brought
 // into 1..N, the folder counted, the area's mark lowered to the count.
 void CountCurrentArea(ReaderState& state);
+// The path of the next message of an area whose count is `count`. A new message never
+// replaces a file: when that name is taken the count was wrong, so the folder is counted
+// again (`count` then holds the new count); a name still taken is error 58.
+std::string NextMessagePath(ReaderState& state, const std::string& folder, float& count);
+// Runs TAMSEL or MOLSKA from the root with the base lock handed down for the run.
+void RunWithLock(ReaderState& state, const std::string& command_line);
 
 void AreaSelection(ReaderState& state);  // area_select.cc (A)
 // The paged area list and the "Choose a message area: " answer, shared by A and C.

@@ -77,18 +77,18 @@ void CopyLines(platform::TextChannel& from, platform::TextChannel& to) {
 }
 
 // Writes the next message of the area from the lines ahead of the body, the work file and
-// the closing lines, then deletes the work file and counts the message. The file is written
-// under a scratch name and renamed when whole. When the work file is gone the user has seen
+// the closing lines, then deletes the work file and counts the message. The file gets its
+// name only when whole, and never over a file. When the work file is gone the user has seen
 // the file-not-found prompt; going on, nothing is written.
 void DeliverNewMessage(ReaderState& state, const std::vector<std::string>& head,
                        const char* tagline) {
+  SetFileSlot(NextMessagePath(state, CurrentFolder(state), state.message_count));
   const float number = state.message_count + 1;
-  SetFileSlot(msgbase::MessagePath(state.root, CurrentFolder(state), number));
   platform::TextChannel work;
   work.OpenInput(WorkFile(state));
   if (!work.IsOpen()) return;
   platform::TextChannel message;
-  message.OpenReplacing(FileSlot());
+  message.OpenNew(FileSlot());
   message.WriteLine("");
   message.WriteLine(msgbase::NumberLine(number, msgbase::DateAndTimeNow()));
   message.WriteLine(kFromLabel + state.user_name);
@@ -202,7 +202,7 @@ void Modify(ReaderState& state) {
   work.OpenInput(WorkFile(state));
   if (!work.IsOpen()) return;
   platform::TextChannel message;
-  message.OpenReplacing(FileSlot());
+  message.OpenReplacing(FileSlot(), ScratchPath(state, kRewriteScratch));
   message.WriteLine("");
   message.WriteLine(header[1]);
   message.WriteLine(header[2]);

@@ -46,9 +46,10 @@ void CopyMessage(ReaderState& state) {
   const std::string& target_folder = state.areas.folder[static_cast<int>(target)];
 
   SetFileSlot(msgbase::kListingFile);
-  const float next = msgbase::CountListing(state.root, target_folder, kNextNumberFrameLines);
+  float count = msgbase::CountListing(state.root, target_folder, kNextNumberFrameLines) - 1;
+  const std::string path = NextMessagePath(state, target_folder, count);
   platform::TextChannel copy;
-  copy.OpenOutput(msgbase::MessagePath(state.root, target_folder, next));
+  copy.OpenNew(path);
   while (!source.AtEnd()) copy.WriteLine(source.ReadLine());
 
   platform::SetEchoColour(7, 0);

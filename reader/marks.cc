@@ -24,7 +24,7 @@ void WriteMarks(ReaderState& state) {
   // Written beside the old file and renamed over it: an interrupted quit leaves the old
   // marks whole rather than half a file.
   platform::TextChannel file;
-  file.OpenReplacing(FileSlot());
+  file.OpenReplacing(FileSlot(), ScratchPath(state, kMarksScratch));
   for (int k = 1; k <= state.areas.count; ++k) {
     file.WriteLine(msgbase::NumberText(state.areas.mark[k]) + " ");
   }

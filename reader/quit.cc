@@ -15,7 +15,7 @@ void Quit(ReaderState& state) {
     platform::ConsoleWrite("Do you wish to pack your mails?");
     const std::string key = platform::Upper(PollForKey());
     platform::ConsoleWriteLine(key);
-    if (key == "Y") platform::RunCommand(state.root + "\\MOLSKA.EXE");
+    if (key == "Y") RunWithLock(state, state.root + "\\MOLSKA.EXE");
   }
   platform::ConsoleWrite(kPlain);
   platform::SetEchoColour(7, 0);

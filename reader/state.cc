@@ -22,4 +22,8 @@ const std::string& CurrentAreaName(const ReaderState& state) {
   return state.areas.name[CurrentIndex(state)];
 }
 
+std::string ScratchPath(const ReaderState& state, const char* name) {
+  return state.root + "\\" + name;
+}
+
 }  // namespace reader

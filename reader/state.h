@@ -5,6 +5,7 @@
 #include <string>
 
 #include "msgbase/area_directory.h"
+#include "platform/base_lock.h"
 
 namespace reader {
 
@@ -24,7 +25,17 @@ struct ReaderState {
   float message_count = 0;   // of the current area
   int new_mail = 0;          // 1 once E or R was started: quit offers the packer
   std::string command_line;  // upper-cased, trimmed
+
+  // Held for the whole run, so that no other program writes the base meanwhile; handed to
+  // the distributor and the packer the reader starts.
+  platform::BaseLock lock;
 };
+
+// Scratch files of the reader's own, in the root where no count sees them: a message being
+// rewritten, and the marks being saved. A run removes what an earlier one left.
+inline constexpr char kRewriteScratch[] = "MSGNEW$.TMP";
+inline constexpr char kMarksScratch[] = "LASTMARK.$$$";
+std::string ScratchPath(const ReaderState& state, const char* name);
 
 // The table slot of the current area: the area number to the nearest whole number.
 int CurrentIndex(const ReaderState& state);
