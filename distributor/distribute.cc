@@ -4,6 +4,7 @@
 // only then the inbound folder is emptied and the total shown.
 #include "distributor/distribute.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -102,28 +103,60 @@ std::string InboundPath(const DistributorState& state, const std::string& name) 
   return state.root + "\\INBOUND\\" + name;
 }
 
+// A failure of this machine rather than of the mail: the disk is full, or some other
+// failure of the device.
+[[noreturn]] void RaiseLocalFailure(const DistributorState& state) {
+  constexpr std::int64_t kNearlyFull = 1 << 20;
+  const std::int64_t free = platform::FreeBytes(state.root + "\\INBOUND");
+  platform::RaiseError(free >= 0 && free < kNearlyFull ? platform::kDiskFull
+                                                       : platform::kOtherFailure);
+  throw platform::ProgramEnd{kFailed};  // the handler does not return
+}
+
+// What an interrupted run left in the inbound folder: the files its archiver extracted,
+// which the mail bags still there give again. The capture file of that run names them.
+void RemoveLeftovers(DistributorState& state, const std::string& capture_path) {
+  if (!platform::FileExists(capture_path)) return;
+  const std::string inbound = state.root + "\\INBOUND";
+  platform::TextChannel capture;
+  capture.OpenInput(capture_path);
+  while (!capture.AtEnd()) {
+    const std::string line = capture.ReadLine();
+    if (!line.starts_with(tools::kExplodingLine)) continue;
+    const std::string path = Rest(line, tools::kExplodingLine);
+    if (platform::DosFolderOf(path) == inbound && platform::FileExists(path)) {
+      platform::DeleteFile(path);
+    }
+  }
+  capture.Close();
+  platform::DeleteFile(capture_path);
+}
+
 // One extracted file: filed, unless the ledger knows it; then it goes, as the mail bag it
 // came from stays until the end of the run.
 void FileExtracted(DistributorState& state, const std::string& path) {
-  BagTextId id{platform::ContentHash(path), platform::FileSize(path),
-               platform::DosBaseNameOf(path)};
-  if (InLedger(state, id)) {
+  const msgbase::FiledBagText id{platform::ContentHash(path), platform::FileSize(path),
+                                 platform::DosBaseNameOf(path)};
+  if (state.ledger.count(id.Key()) != 0) {
     ++state.skipped;
     Log(state, id.name,
         "skipped: filed by an earlier run (mail bag " +
             (state.archive.empty() ? std::string("not named") : state.archive) + ")");
   } else {
     ProcessBagText(state, path);
-    state.filed.push_back(std::move(id));
+    state.filed.push_back(id.Line());
   }
   platform::DeleteFile(path);
 }
 
 // Reads the archiver's output line by line and files every bag text it reports; false
-// when it found no mail bag.
+// when it found no mail bag. Output without its finished line was cut short, and a member
+// the archiver could not write failed for want of room, not for the mail: the run fails
+// then, and the mail bags stay for the next run.
 bool FileArchiverOutput(DistributorState& state, const std::string& capture_path) {
   platform::TextChannel capture;
   capture.OpenInput(capture_path);
+  bool finished = false;
   while (!capture.AtEnd()) {
     const std::string line = capture.ReadLine();
     if (line.starts_with(tools::kCantFindLine)) return false;
@@ -131,9 +164,15 @@ bool FileArchiverOutput(DistributorState& state, const std::string& capture_path
       state.archive = Rest(line, tools::kArchiveLine);
     } else if (line.starts_with(tools::kExplodingLine)) {
       FileExtracted(state, Rest(line, tools::kExplodingLine));
+    } else if (line.starts_with(tools::kDamagedLine) &&
+               line.find(": cannot write") != std::string::npos) {
+      RaiseLocalFailure(state);
+    } else if (line.starts_with(tools::kFinishedLine)) {
+      finished = true;
     }
   }
   capture.Close();
+  if (!finished) RaiseLocalFailure(state);
   if (state.message_open) FinishMessage(state);
   state.unfiled.Close();
   return true;
@@ -145,8 +184,8 @@ void CommitRun(DistributorState& state) {
   FlushScreen(state);
   if (state.filed.empty() && state.kept == 0) return;
   platform::SyncFileSystem(state.root + "\\MESSAGE");
-  RecordFiled(state);
-  state.journal.Commit();
+  state.journal.Commit(state.filed);
+  msgbase::AppendLedger(state.root, state.filed);
 }
 
 // After the commit, the inbound folder is emptied: the archives unpacked completely go; an
@@ -221,10 +260,11 @@ Result Distribute() {
   }
   msgbase::RecoverFiling(state->root);
   LoadAreas(*state);
-  LoadLedger(*state);
+  state->ledger = msgbase::LoadLedger(state->root);
 
   const std::string inbound = state->root + "\\INBOUND";
   const std::string capture_path = inbound + "\\" + kCaptureName;
+  RemoveLeftovers(*state, capture_path);
   platform::RunCommand("PKUNZIP -O " + inbound + "\\* " + inbound + " >" + capture_path);
   running = state.get();
   struct Done {

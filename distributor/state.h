@@ -12,19 +12,13 @@
 
 #include "msgbase/area_directory.h"
 #include "msgbase/filing_journal.h"
+#include "msgbase/ledger.h"
 #include "platform/text_file.h"
 
 namespace distributor {
 
 // A line of a bag text longer than this is cut into lines of this length.
 inline constexpr std::size_t kMaxLineLength = 65536;
-
-// A bag text the run read, as the ledger keeps it.
-struct BagTextId {
-  std::string hash;  // of its bytes
-  long long size = 0;
-  std::string name;
-};
 
 // An area folder the run files into. Under the base lock nothing else writes the base, so
 // its count is taken once, at its first section, and then kept.
@@ -63,7 +57,7 @@ struct DistributorState {
 
   // The ledger of bag texts filed in earlier runs (hash and size), and those of this run.
   std::unordered_set<std::string> ledger;
-  std::vector<BagTextId> filed;
+  std::vector<std::string> filed;  // ledger lines
 
   // An area section that names no area, kept under BADMAIL as a bag text of its own.
   platform::TextChannel unfiled;
@@ -97,12 +91,6 @@ void MoveToBadMail(DistributorState& state, const std::string& dos_path, const s
 void Log(DistributorState& state, const std::string& name, const std::string& what);
 // Appends the run's log lines to BADMAIL\TAMSEL.LOG.
 void WriteLog(DistributorState& state);
-
-// ledger.cc: the bag texts already filed, in root + "\TAMSEL.LDG".
-void LoadLedger(DistributorState& state);
-bool InLedger(const DistributorState& state, const BagTextId& id);
-// Adds the run's bag texts, on disk when it returns.
-void RecordFiled(DistributorState& state);
 
 // screen_lines.cc: the distributor's screen, plain text only.
 // Network text as it may be shown: every control character (and, where standard output is

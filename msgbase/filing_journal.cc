@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "msgbase/ledger.h"
 #include "msgbase/number_text.h"
 #include "platform/file_ops.h"
 #include "platform/text_file.h"
@@ -21,6 +22,7 @@ constexpr char kTitle[] = "TAMSEL FILING JOURNAL";
 constexpr std::string_view kSince = "SINCE ";
 constexpr std::string_view kFolder = "FOLDER ";
 constexpr std::string_view kFile = "FILE ";
+constexpr std::string_view kFiled = "FILED ";
 constexpr char kCommit[] = "COMMIT";
 
 std::string JournalPath(const std::string& root) { return root + "\\" + kJournalFile; }
@@ -46,6 +48,7 @@ struct Journal {
   bool committed = false;
   std::int64_t since = 0;
   std::vector<std::string> lines;  // the notes
+  std::vector<std::string> filed;  // ledger lines of a committed run
 };
 
 Journal ReadJournal(const std::string& path) {
@@ -56,6 +59,8 @@ Journal ReadJournal(const std::string& path) {
     const std::string line = in.ReadLine();
     if (line.starts_with(kSince)) {
       journal.since = std::strtoll(line.c_str() + kSince.size(), nullptr, 10);
+    } else if (line.starts_with(kFiled)) {
+      journal.filed.push_back(line.substr(kFiled.size()));
     } else if (line == kCommit) {
       journal.committed = true;
     } else if (line.starts_with(kFolder) || line.starts_with(kFile)) {
@@ -104,8 +109,12 @@ void FilingJournal::NoteFile(std::string_view dos_path) {
   file_.AppendLine(std::string(kFile) + std::string(dos_path), true);
 }
 
-void FilingJournal::Commit() {
-  if (file_.IsOpen()) file_.AppendLine(kCommit, true);
+void FilingJournal::Commit(const std::vector<std::string>& ledger_lines) {
+  Start();
+  for (const std::string& line : ledger_lines) {
+    file_.AppendLine(std::string(kFiled) + line, false);
+  }
+  file_.AppendLine(kCommit, true);
 }
 
 void FilingJournal::Finish() {
@@ -124,7 +133,12 @@ bool RecoverFiling(const std::string& root) {
   const std::string path = JournalPath(root);
   if (!platform::FileExists(path)) return false;
   const Journal journal = ReadJournal(path);
-  if (!journal.committed) UndoNotes(journal);
+  if (journal.committed) {
+    // A ledger that already holds some of the lines loses nothing by holding them twice.
+    AppendLedger(root, journal.filed);
+  } else {
+    UndoNotes(journal);
+  }
   platform::DeleteFile(path);
   return true;
 }

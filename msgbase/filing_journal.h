@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/disk.h"
 
@@ -24,8 +25,10 @@ class FilingJournal {
   void NoteFolder(std::string_view folder_dos_path, float first);
   // Before the run names a file of its own outside the area folders (bad mail).
   void NoteFile(std::string_view dos_path);
-  // Everything the run named is on disk and recorded as filed: no later start undoes it.
-  void Commit();
+  // Everything the run named is on disk: the run is complete and its bag texts (ledger
+  // lines) filed; no later start undoes it. The ledger lines reach the ledger through the
+  // journal when the run ends before it records them itself.
+  void Commit(const std::vector<std::string>& ledger_lines);
   // The run's work is over: the journal goes.
   void Finish();
   // Removes every file the run named, then the journal.

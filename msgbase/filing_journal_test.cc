@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "msgbase/ledger.h"
 #include "platform/file_ops.h"
 #include "platform/test_files.h"
 
@@ -48,11 +49,13 @@ TEST(FilingJournalTest, ACommittedRunStays) {
     FilingJournal journal(root.path());
     journal.NoteFolder(root.path() + "\\MESSAGE\\GEN", 2);
     root.Write("MESSAGE/GEN/2.MSG", "new\r\n");
-    journal.Commit();
+    journal.Commit({"abc 10 BAG.TXT"});
   }
   EXPECT_TRUE(RecoverFiling(root.path()));
   EXPECT_EQ(platform::FilesIn(root / "MESSAGE/GEN"), (Names{"1.MSG", "2.MSG"}));
   EXPECT_FALSE(root.Has(kJournalFile));
+  // The bag text it filed reached the ledger through the journal.
+  EXPECT_EQ(LoadLedger(root.path()).count("abc 10"), 1u);
 }
 
 TEST(FilingJournalTest, UndoRemovesTheRunsFilesAtOnceAndFinishLeavesNoJournal) {
@@ -67,7 +70,7 @@ TEST(FilingJournalTest, UndoRemovesTheRunsFilesAtOnceAndFinishLeavesNoJournal) {
   FilingJournal finished(root.path());
   finished.NoteFolder(root.path() + "\\MESSAGE\\GEN", 2);
   root.Write("MESSAGE/GEN/2.MSG", "new\r\n");
-  finished.Commit();
+  finished.Commit({});
   finished.Finish();
   EXPECT_FALSE(root.Has(kJournalFile));
   EXPECT_EQ(platform::FilesIn(root / "MESSAGE/GEN"), (Names{"1.MSG", "2.MSG"}));

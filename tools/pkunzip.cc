@@ -285,11 +285,8 @@ int main(int argc, char** argv) {
   for (const std::string& archive_path : ExpandPattern(run, words[0])) {
     UnpackArchive(run, archive_path);
   }
-  if (!run.found_archive) {
-    Say(tools::kCantFindLine, words[0]);
-    std::fflush(stdout);
-    return 1;
-  }
-  std::fflush(stdout);
-  return run.all_complete ? 0 : 1;
+  if (!run.found_archive) Say(tools::kCantFindLine, words[0]);
+  Say(tools::kFinishedLine, words[0]);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) return 3;
+  return run.found_archive && run.all_complete ? 0 : 1;
 }
