@@ -3,7 +3,7 @@
 
 #include "distributor/state.h"
 #include "platform/file_ops.h"
-#include "tools/dos_names.h"
+#include "shared/dos_names.h"
 
 namespace distributor {
 
