@@ -155,7 +155,7 @@ void Reply(ReaderState& state) {
 
   platform::ConsoleWriteLine("");
   platform::ConsoleWrite("Reply to this message [Y/n]?");
-  if (platform::Upper(PollForKey()) == "N") return;
+  if (platform::Upper(platform::WaitKey()) == "N") return;
 
   platform::TextChannel work;
   work.OpenOutput(WorkFile(state));

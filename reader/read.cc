@@ -38,7 +38,7 @@ void EndOfAreaNotice() {
   platform::ClearScreen();
   platform::ConsoleWriteLine("End of available messages this area");
   platform::ConsoleWrite("Please press any key to continue..");
-  PollForKey();
+  platform::WaitKey();
 }
 
 void ClosingPrompt() {
@@ -46,7 +46,7 @@ void ClosingPrompt() {
   platform::ConsoleWriteLine(kGreen);
   platform::ConsoleWrite("Please press any key to continue..");
   platform::ConsoleWrite(kPlain);
-  PollForKey();
+  platform::WaitKey();
 }
 
 // Moves the mark past killed messages. False when every message from the mark up to the

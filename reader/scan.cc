@@ -70,7 +70,7 @@ void HeaderScan(ReaderState& state) {
   }
 
   platform::ConsoleWrite(std::string(kWhite) + "Please press any key to continue");
-  PollForKey();
+  platform::WaitKey();
 }
 
 }  // namespace reader
