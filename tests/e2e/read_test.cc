@@ -15,7 +15,6 @@ constexpr char kClosing[] = "Please press any key to continue..";
 constexpr char kEndOfArea[] = "End of available messages this area";
 constexpr char kMore[] = "More [Y/n]?";
 
-
 // Row 2 of the command loop's header begins with the mark of the current area.
 std::string MarkShown(Terminal& reader) { return reader.Row(2).substr(0, 12); }
 
