@@ -106,8 +106,7 @@ void DeliverNewMessage(ReaderState& state, const std::vector<std::string>& head,
 // Opens the current message and reads its five header lines. False, with nothing read, when
 // the file was missing and the user went on past the file-not-found prompt.
 bool ReadHeader(ReaderState& state, platform::TextChannel& file, std::string (&header)[6]) {
-  SetFileSlot(msgbase::MessagePath(state.root, CurrentFolder(state), Mark(state)));
-  file.OpenInput(FileSlot());
+  OpenNamed(file, msgbase::MessagePath(state.root, CurrentFolder(state), Mark(state)));
   if (!file.IsOpen()) return false;
   for (int slot = 0; slot < 5; ++slot) header[slot] = file.ReadLine();
   return true;
@@ -139,8 +138,7 @@ void Reply(ReaderState& state) {
 
   // The screen shows the header as it is read, the number line in its shown form.
   platform::TextChannel current;
-  SetFileSlot(msgbase::MessagePath(state.root, CurrentFolder(state), Mark(state)));
-  current.OpenInput(FileSlot());
+  OpenNamed(current, msgbase::MessagePath(state.root, CurrentFolder(state), Mark(state)));
   if (!current.IsOpen()) return;  // missing, and the user went on: nothing to answer
   WriteStatusLine(state);
   std::string header[6];

@@ -31,9 +31,8 @@ void CopyMessage(ReaderState& state) {
   platform::ConsoleWrite(std::string(kWhite) + "Which area do you wish to copy message #" + number +
                          " to? <CR> for list:");
 
-  SetFileSlot(msgbase::MessagePath(state.root, CurrentFolder(state), Mark(state)));
   platform::TextChannel source;
-  source.OpenInput(FileSlot());
+  OpenNamed(source, msgbase::MessagePath(state.root, CurrentFolder(state), Mark(state)));
   // The user went on past a source that is not there: nothing to copy, nothing created.
   if (!source.IsOpen()) return;
 

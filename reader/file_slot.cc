@@ -1,4 +1,4 @@
-// The current file name slot.
+// The current file name slot, and opening a file by its name in it.
 #include "reader/file_slot.h"
 
 namespace reader {
@@ -17,6 +17,15 @@ std::string FileSlotShown() {
   std::string shown = slot;
   if (shown.size() < kSlotWidth) shown.append(kSlotWidth - shown.size(), ' ');
   return shown;
+}
+
+void OpenNamed(platform::TextChannel& file, std::string_view path, Opening how) {
+  SetFileSlot(path);
+  if (how == Opening::kReplacing) {
+    file.OpenReplacing(slot);
+  } else {
+    file.OpenInput(slot);
+  }
 }
 
 }  // namespace reader

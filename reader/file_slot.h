@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text_file.h"
+
 namespace reader {
 
 // Files are opened by their whole path; the slot keeps the whole path too, and shows it
@@ -13,6 +15,11 @@ namespace reader {
 void SetFileSlot(std::string_view path);
 const std::string& FileSlot();
 std::string FileSlotShown();
+
+// How OpenNamed opens the file.
+enum class Opening { kInput, kReplacing };
+// Names the file in the slot and opens it, so that the file-not-found prompt names it.
+void OpenNamed(platform::TextChannel& file, std::string_view path, Opening how = Opening::kInput);
 
 }  // namespace reader
 

@@ -7,9 +7,8 @@
 namespace reader {
 
 void ReadMarks(ReaderState& state) {
-  SetFileSlot(state.root + "\\LASTMARK.BBS");
   platform::TextChannel file;
-  file.OpenInput(FileSlot());
+  OpenNamed(file, state.root + "\\LASTMARK.BBS");
   // The table has room for 500 areas; further lines are not read.
   int k = 0;
   while (k < msgbase::kReaderMaxAreas && !file.AtEnd()) {
@@ -20,11 +19,10 @@ void ReadMarks(ReaderState& state) {
 }
 
 void WriteMarks(ReaderState& state) {
-  SetFileSlot(state.root + "\\LASTMARK.BBS");
   // Written beside the old file and renamed over it: an interrupted quit leaves the old
   // marks whole rather than half a file.
   platform::TextChannel file;
-  file.OpenReplacing(FileSlot());
+  OpenNamed(file, state.root + "\\LASTMARK.BBS", Opening::kReplacing);
   for (int k = 1; k <= state.areas.count; ++k) {
     file.WriteLine(msgbase::NumberText(state.areas.mark[k]) + " ");
   }

@@ -42,9 +42,8 @@ void HeaderScan(ReaderState& state) {
   platform::SetEchoColour(7, 0);
 
   for (float n = start; n <= state.message_count; ++n) {
-    SetFileSlot(msgbase::MessagePath(state.root, CurrentFolder(state), n));
     platform::TextChannel file;
-    file.OpenInput(FileSlot());
+    OpenNamed(file, msgbase::MessagePath(state.root, CurrentFolder(state), n));
     file.ReadLine();
     file.ReadLine();
 
