@@ -3,7 +3,6 @@
 #include <string>
 #include <string_view>
 
-#include "msgbase/area_directory.h"
 #include "msgbase/number_text.h"
 #include "msgbase/root.h"
 #include "platform/command_shell.h"
@@ -12,7 +11,6 @@
 #include "platform/run_error.h"
 #include "platform/text_ops.h"
 #include "reader/commands.h"
-#include "reader/file_slot.h"
 #include "reader/screen_text.h"
 
 namespace reader {
@@ -154,15 +152,13 @@ int StartAndRun(char** environment) {
     platform::ScreenWrite(msgbase::kRootNotSet);
     return 1;
   }
-  // The whole state lives here for the run; its area table is too large for the stack.
+  // The whole state lives here for the run.
   auto state = std::make_unique<ReaderState>();
   state->root = *root;
   platform::ChangeDirectory(state->root);
   platform::RunCommand(state->root + "\\TAMSEL.EXE");
   ReadProfile(*state);
-  ReadMarks(*state);
-  SetFileSlot(state->root + "\\VEXODIR.BBS");
-  msgbase::LoadAreasReader(state->root, state->areas);
+  LoadAreaTable(*state);
   state->current_area = 1;
   CutEditorCommand(*state);
   CountCurrentArea(*state);

@@ -41,8 +41,8 @@ void CopyMessage(ReaderState& state) {
   platform::ConsoleWriteLine("");
   // An empty answer shows the list; an empty answer there gives 0, that is area 1.
   if (answer.empty()) answer = AreaList(state);
-  const float target = ChosenArea(answer, state.areas.count);
-  const std::string& target_folder = state.areas.folder[static_cast<int>(target)];
+  const float target = ChosenArea(answer, AreaCount(state));
+  const std::string& target_folder = AreaNumbered(state, static_cast<int>(target)).folder;
 
   SetFileSlot(msgbase::kListingFile);
   const float next = msgbase::CountListing(state.root, target_folder, kNextNumberFrameLines);
