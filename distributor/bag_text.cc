@@ -36,8 +36,8 @@ void OpenSection(DistributorState& state, platform::TextChannel& bag, const std:
   state.in_section = true;
   const std::string keyword = platform::TrimLeft(platform::Mid(line, 9));
   state.matched = false;
-  for (int k = 1; k <= state.areas; ++k) {
-    if (state.name[k] == keyword) {
+  for (int k = 0; k < static_cast<int>(state.areas.size()); ++k) {
+    if (state.areas[k].name == keyword) {
       state.matched = true;
       state.area = k;
       break;
@@ -49,9 +49,9 @@ void OpenSection(DistributorState& state, platform::TextChannel& bag, const std:
     state.unfiled.WriteLine(line);
   }
   platform::ConsoleWriteLine("");
-  platform::ConsoleWrite((state.matched ? state.name[state.area] : std::string()) + " ");
+  platform::ConsoleWrite((state.matched ? state.areas[state.area].name : std::string()) + " ");
   if (state.matched) {
-    state.area_count = msgbase::CountListing(state.root, state.folder[state.area]);
+    state.area_count = msgbase::CountListing(state.root, state.areas[state.area].folder);
     state.folder_made = false;
   }
   if (bag.AtEnd()) return;
@@ -65,11 +65,11 @@ void StartMessage(DistributorState& state, const std::string& line) {
   if (state.message_open) FileMessage(state);  // a message left open ends here
   state.area_count = state.area_count + 1;
   const std::string path =
-      msgbase::MessagePath(state.root, state.folder[state.area], state.area_count);
+      msgbase::MessagePath(state.root, state.areas[state.area].folder, state.area_count);
   platform::ConsoleWrite(".");
   state.total = state.total + 1;
   if (!state.folder_made) {
-    const std::string folder = msgbase::AreaFolderPath(state.root, state.folder[state.area]);
+    const std::string folder = msgbase::AreaFolderPath(state.root, state.areas[state.area].folder);
     if (!platform::FolderExists(folder)) platform::MakeDirectory(folder);
     state.folder_made = true;
   }

@@ -10,8 +10,6 @@
 
 namespace msgbase {
 
-inline constexpr int kDistributorMaxAreas = 201;
-
 struct AreaLine {
   std::string folder;
   std::string name;
