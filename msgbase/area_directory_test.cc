@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/run_error.h"
 #include "platform/test_files.h"
 
 namespace msgbase {
@@ -36,24 +35,19 @@ TEST(AreaLineTest, ReaderAndDistributorSplitDifferently) {
 }
 
 TEST(AreaLineTest, LineWithoutBlankIsIllegalFunctionCall) {
-  static std::vector<int> errors;
-  platform::InstallErrorHandler([](int code) { errors.push_back(code); });
   struct Row {
     const char* line;
     bool reader_fails;
   } rows[] = {{"GEN", true}, {"", true}, {"GEN ", false}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.line);
-    errors.clear();
-    SplitAreaLineReader(row.line);
-    EXPECT_EQ(errors, row.reader_fails ? std::vector<int>{5} : std::vector<int>{});
-    errors.clear();
-    SplitAreaLineDistributor(row.line);  // "GEN " keeps no blank once trimmed
-    EXPECT_EQ(errors, std::vector<int>{5});
+    EXPECT_EQ(platform::ErrorsOf([&] { SplitAreaLineReader(row.line); }),
+              row.reader_fails ? std::vector<int>{5} : std::vector<int>{});
+    // "GEN " keeps no blank once trimmed
+    EXPECT_EQ(platform::ErrorsOf([&] { SplitAreaLineDistributor(row.line); }), std::vector<int>{5});
   }
   EXPECT_EQ(SplitAreaLineReader("GEN ").folder, "GEN");
   EXPECT_EQ(SplitAreaLineReader("GEN ").name, "");
-  platform::InstallErrorHandler(nullptr);
 }
 
 // A directory of `lines` areas: "F<k> Area <k>" on line k, CR LF after each.
