@@ -33,7 +33,7 @@ std::vector<std::string> ComposeEnv(const TestBase& base, std::vector<std::strin
   std::string asan = "verify_asan_link_order=0";
   if (const char* options = std::getenv("ASAN_OPTIONS")) asan = std::string(options) + ":" + asan;
   std::vector<std::string> env = {
-      "LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+      std::string("LD_PRELOAD=") + ROVIK_FAKETIME,
       "FAKETIME=@2026-12-01 10:00:00",
       "ASAN_OPTIONS=" + asan,
       "TEST_EDITOR_INPUT=" + base.root() + "/EDIT",
