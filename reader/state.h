@@ -11,7 +11,7 @@ namespace reader {
 
 struct ReaderState {
   std::string root;                  // top of the message base, also the current directory
-  std::vector<msgbase::Area> areas;  // area k is areas[k - 1]; their number never changes
+  std::vector<msgbase::Area> areas;  // area k is areas[k - 1]; none come or go in a run
   // Stands for an area number the table does not hold: no folder, no name. With an empty
   // directory the reader still stands on area 1, whose mark the marks file gives.
   msgbase::Area no_area;
@@ -30,6 +30,7 @@ struct ReaderState {
   std::string command_line;  // upper-cased, trimmed
 };
 
+// The number of areas: the lines read from the area directory.
 int AreaCount(const ReaderState& state);
 // Area `number`; state.no_area for a number the table does not hold.
 msgbase::Area& AreaNumbered(ReaderState& state, int number);
