@@ -7,7 +7,7 @@
 #include "platform/disk.h"
 #include "platform/dos_path.h"
 #include "platform/file_ops.h"
-#include "tools/dos_names.h"
+#include "shared/dos_names.h"
 
 namespace distributor {
 

@@ -34,8 +34,8 @@ std::string NextLine(DistributorState& state, platform::TextChannel& bag) {
 
 // The area's folder for this run: counted at its first section, then kept.
 FolderFiling& FilingOf(DistributorState& state, int area) {
-  auto [it, fresh] = state.folders.try_emplace(platform::Upper(state.folder[area]));
-  if (fresh) it->second.count = msgbase::CountListing(state.root, state.folder[area]);
+  auto [it, fresh] = state.folders.try_emplace(platform::Upper(state.areas[area].folder));
+  if (fresh) it->second.count = msgbase::CountListing(state.root, state.areas[area].folder);
   return it->second;
 }
 
@@ -47,8 +47,8 @@ void OpenSection(DistributorState& state, platform::TextChannel& bag, const std:
   state.in_section = true;
   const std::string keyword = platform::TrimLeft(platform::Mid(line, 9));
   state.matched = false;
-  for (int k = 1; k <= state.areas; ++k) {
-    if (state.name[k] == keyword) {
+  for (int k = 0; k < static_cast<int>(state.areas.size()); ++k) {
+    if (state.areas[k].name == keyword) {
       state.matched = true;
       state.area = k;
       break;
@@ -60,7 +60,7 @@ void OpenSection(DistributorState& state, platform::TextChannel& bag, const std:
     state.unfiled.WriteLine(line);
   }
   SayLine(state, "");
-  Say(state, (state.matched ? Shown(state.name[state.area]) : std::string()) + " ");
+  Say(state, (state.matched ? Shown(state.areas[state.area].name) : std::string()) + " ");
   if (state.matched) state.filing = &FilingOf(state, state.area);
   if (bag.AtEnd()) return;
   const std::string dropped = NextLine(state, bag);
@@ -72,13 +72,13 @@ void OpenSection(DistributorState& state, platform::TextChannel& bag, const std:
 // still taken stops the run with error 58 before anything is named there), and the journal
 // says where the run's messages there begin.
 void PrepareFolder(DistributorState& state, FolderFiling& filing) {
-  const std::string folder = msgbase::AreaFolderPath(state.root, state.folder[state.area]);
+  const std::string folder = msgbase::AreaFolderPath(state.root, state.areas[state.area].folder);
   if (!platform::FolderExists(folder)) platform::MakeDirectory(folder);
   if (platform::FileExists(
-          msgbase::MessagePath(state.root, state.folder[state.area], filing.count + 1))) {
-    filing.count = msgbase::CountListing(state.root, state.folder[state.area]);
+          msgbase::MessagePath(state.root, state.areas[state.area].folder, filing.count + 1))) {
+    filing.count = msgbase::CountListing(state.root, state.areas[state.area].folder);
     if (platform::FileExists(
-            msgbase::MessagePath(state.root, state.folder[state.area], filing.count + 1))) {
+            msgbase::MessagePath(state.root, state.areas[state.area].folder, filing.count + 1))) {
       platform::RaiseError(platform::kFileAlreadyExists);
       return;
     }
@@ -96,8 +96,9 @@ void StartMessage(DistributorState& state, const std::string& line) {
   filing.count = filing.count + 1;
   Say(state, ".");
   state.total = state.total + 1;
-  state.message.OpenNew(msgbase::MessagePath(state.root, state.folder[state.area], filing.count),
-                        platform::TextChannel::Sync::kUnsynced);
+  state.message.OpenNew(
+      msgbase::MessagePath(state.root, state.areas[state.area].folder, filing.count),
+      platform::TextChannel::Sync::kUnsynced);
   state.message_open = true;
   state.message.WriteLine("");
   state.message.WriteLine(line.find(kMailed) == std::string::npos ? line + std::string(kMailed)

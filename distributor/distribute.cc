@@ -23,7 +23,7 @@
 #include "platform/run_error.h"
 #include "platform/text_file.h"
 #include "platform/text_ops.h"
-#include "tools/archiver_lines.h"
+#include "shared/archiver_lines.h"
 
 namespace distributor {
 
@@ -84,14 +84,8 @@ void ReportErrorAndEnd(int code) {
 
 void LoadAreas(DistributorState& state) {
   platform::TextChannel file;
-  file.OpenInput(state.root + "\\VEXODIR.BBS");
-  // Lines past the table's last slot are not read.
-  while (state.areas < msgbase::kDistributorMaxAreas && !file.AtEnd()) {
-    msgbase::AreaLine area = msgbase::SplitAreaLineDistributor(file.ReadLine());
-    ++state.areas;
-    state.folder[state.areas] = std::move(area.folder);
-    state.name[state.areas] = std::move(area.name);
-  }
+  file.OpenInput(msgbase::AreaDirectoryPath(state.root));
+  state.areas = msgbase::ReadAreas(file, msgbase::kDistributorAreas);
   file.Close();
 }
 

@@ -35,15 +35,12 @@ struct KeptFile {
 
 struct DistributorState {
   std::string root;
-  // The distributor's own copy of the area directory, slots 1 to `areas`.
-  std::string folder[msgbase::kDistributorMaxAreas + 1];
-  std::string name[msgbase::kDistributorMaxAreas + 1];
-  int areas = 0;
+  std::vector<msgbase::Area> areas;  // the distributor's own copy of the area directory
 
   // The area section being read. It carries over from one bag text to the next.
   bool in_section = false;  // an area header line came in this run
   bool matched = false;     // the section's keyword named an area
-  int area = 0;             // ... that area's slot
+  int area = 0;             // ... that area's index in `areas`
   FolderFiling* filing = nullptr;
   std::map<std::string, FolderFiling> folders;  // by upper-case folder name
 

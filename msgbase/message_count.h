@@ -19,8 +19,7 @@ std::string AreaFolderPath(std::string_view root, std::string_view folder);
 
 // Lists the area folder into $DIRTEMP.DAT through the command interpreter, counts the
 // listing's lines (less the listing file's own line), deletes the file, and gives the
-// count less frame_lines. Called with the listing file's name already in the caller's
-// current file name slot where the caller keeps one.
+// count less frame_lines.
 float CountListing(std::string_view root, std::string_view folder,
                    int frame_lines = kListingFrameLines);
 

@@ -1,11 +1,11 @@
 #include "msgbase/message_count.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <string>
+
+#include "platform/test_files.h"
 
 namespace msgbase {
 namespace {
@@ -13,27 +13,12 @@ namespace {
 namespace fs = std::filesystem;
 
 // A root in a fresh temporary folder, made the current directory as the reader makes it.
-class ScratchRoot {
- public:
-  ScratchRoot() {
-    char pattern[] = "/tmp/msgbaseXXXXXX";
-    root_ = mkdtemp(pattern);
-    previous_ = fs::current_path();
-    fs::current_path(root_);
-  }
-  ~ScratchRoot() {
-    fs::current_path(previous_);
-    fs::remove_all(root_);
-  }
-  const std::string& root() const { return root_; }
-  void Touch(const std::string& relative) {
-    fs::create_directories(fs::path(root_ + "/" + relative).parent_path());
-    std::ofstream(root_ + "/" + relative) << "x\r\n";
-  }
+struct ScratchRoot {
+  const std::string& root() const { return folder.path(); }
+  void Touch(const std::string& relative) const { folder.Write(relative, "x\r\n"); }
 
- private:
-  std::string root_;
-  fs::path previous_;
+  platform::TestFolder folder;
+  platform::ScopedCurrentFolder here{folder.path()};
 };
 
 TEST(MessagePathTest, DigitsWithoutBlankOrLeadingZero) {

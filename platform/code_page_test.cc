@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
+
+#include "platform/test_files.h"
 
 namespace platform {
 namespace {
@@ -51,14 +52,10 @@ TEST(CodePageTest, NoGlyphIsAControl) {
 }
 
 TEST(CodePageTest, AsciiLocaleShowsQuestionMarksForTheRest) {
-  const char* old = std::getenv("LC_ALL");
-  const std::string saved = old ? old : "";
-  setenv("LC_ALL", "C", 1);
-  const CodePage page = CodePage::ForLocale();
-  if (old)
-    setenv("LC_ALL", saved.c_str(), 1);
-  else
-    unsetenv("LC_ALL");
+  const CodePage page = [] {
+    const ScopedEnv ascii("LC_ALL", "C");
+    return CodePage::ForLocale();
+  }();
   EXPECT_FALSE(page.is_utf8());
   for (int byte = 0; byte < 256; ++byte) {
     SCOPED_TRACE(byte);

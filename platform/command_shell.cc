@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -138,28 +137,34 @@ std::string FindProgram(std::string_view word) {
   return "";
 }
 
+// What became of a program start.
+enum class Started {
+  kRan,        // the program ran and ended, however it ended
+  kNoProgram,  // a process was made but could not start the program: the caller reports it
+  kNoProcess,  // no process could be made: already raised as a run-time error
+};
+
 // Starts the program with the terminal handed over and waits for it. A fork that fails is
-// error 7 when memory is short, else 5; a program that cannot be started is the
-// interpreter's own business (its message), reported by the false result.
-bool Start(const std::string& host_path, const std::vector<std::string>& argv, int out_fd) {
+// error 7 when memory is short, else 5.
+Started Start(const std::string& host_path, const std::vector<std::string>& argv, int out_fd) {
   ChildRun run;
   {
     ChildTerminal terminal;
     run = RunChild(host_path, argv, -1, out_fd);
   }
   if (run.fork_errno != 0) {
-    RaiseError(run.fork_errno == ENOMEM || run.fork_errno == EAGAIN ? kOutOfMemory
-                                                                    : kIllegalFunctionCall);
-    return true;
+    const bool memory = ErrorFromErrno(run.fork_errno) == kOutOfMemory;
+    RaiseError(memory ? kOutOfMemory : kIllegalFunctionCall);
+    return Started::kNoProcess;
   }
-  return run.exec_errno == 0;
+  return run.exec_errno == 0 ? Started::kRan : Started::kNoProgram;
 }
 
 // The shell the user works in when the command line is empty.
 void InteractiveShell() {
   const char* shell = std::getenv("SHELL");
   const std::string path = shell != nullptr && *shell != '\0' ? shell : "/bin/sh";
-  if (!Start(path, {path}, -1)) RaiseError(kIllegalFunctionCall);
+  if (Start(path, {path}, -1) == Started::kNoProgram) RaiseError(kIllegalFunctionCall);
 }
 
 void RunWithComspec(const std::string& comspec, std::string_view command_line) {
@@ -170,7 +175,9 @@ void RunWithComspec(const std::string& comspec, std::string_view command_line) {
   }
   std::string host =
       comspec.find_first_of("\\/") == std::string::npos ? FindOnPath(comspec) : HostPath(comspec);
-  if (host.empty() || !Start(host, argv, -1)) RaiseError(kIllegalFunctionCall);
+  if (host.empty() || Start(host, argv, -1) == Started::kNoProgram) {
+    RaiseError(kIllegalFunctionCall);
+  }
 }
 
 std::string TwoDigits(int n) {
@@ -291,7 +298,7 @@ void RunCommand(std::string_view command_line) {
     } else {
       std::vector<std::string> argv = words;
       argv[0] = program;
-      if (!Start(program, argv, out.fd)) out.Line(kNotFound);
+      if (Start(program, argv, out.fd) == Started::kNoProgram) out.Line(kNotFound);
     }
   }
   out.Finish();

@@ -76,10 +76,9 @@ TEST(FileOpsTest, FailuresCarryTheirNumbers) {
 TEST(FileOpsTest, ChangeDirectoryFindsTheFolderCaseBlind) {
   TestFolder root;
   root.Write("Base/x", "");
-  const std::filesystem::path old = std::filesystem::current_path();
+  const ScopedCurrentFolder back(std::filesystem::current_path().string());
   EXPECT_EQ(ErrorsOf([&] { ChangeDirectory(root / "BASE"); }), std::vector<int>{});
   EXPECT_EQ(std::filesystem::current_path(), root / "Base");
-  std::filesystem::current_path(old);
 }
 
 TEST(FileOpsTest, MakeDirectoryAndTheTests) {

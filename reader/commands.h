@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "reader/state.h"
 
@@ -13,9 +14,12 @@ namespace reader {
 int RunReader(char** environment);
 void TitleScreen();                    // title_screen.cc
 void ReadProfile(ReaderState& state);  // profile.cc
-void ReadMarks(ReaderState& state);    // marks.cc
-void WriteMarks(ReaderState& state);   // marks.cc
-void ReaderErrorHandler(int code);     // error_handler.cc
+// The marks of root + "\LASTMARK.BBS", area 1 first, as many as the table holds at most.
+std::vector<float> ReadMarks(const std::string& root);  // marks.cc
+void WriteMarks(ReaderState& state);                    // marks.cc
+// The area table: the marks, then the areas of the directory, each with its mark.
+void LoadAreaTable(ReaderState& state);  // area_table.cc
+void ReaderErrorHandler(int code);       // error_handler.cc
 
 // The reader's message count of the current area (area_count.cc): the area number brought
 // into 1..N, the folder counted, the area's mark lowered to the count.

@@ -106,8 +106,7 @@ void DeliverNewMessage(ReaderState& state, const std::vector<std::string>& head,
 // Opens the current message and reads its five header lines. False, with nothing read, when
 // the file was missing and the user went on past the file-not-found prompt.
 bool ReadHeader(ReaderState& state, platform::TextChannel& file, std::string (&header)[6]) {
-  SetFileSlot(msgbase::MessagePath(state.root, CurrentFolder(state), Mark(state)));
-  file.OpenInput(FileSlot());
+  OpenNamed(file, msgbase::MessagePath(state.root, CurrentFolder(state), Mark(state)));
   if (!file.IsOpen()) return false;
   for (int slot = 0; slot < 5; ++slot) header[slot] = file.ReadLine();
   return true;
@@ -139,8 +138,7 @@ void Reply(ReaderState& state) {
 
   // The screen shows the header as it is read, the number line in its shown form.
   platform::TextChannel current;
-  SetFileSlot(msgbase::MessagePath(state.root, CurrentFolder(state), Mark(state)));
-  current.OpenInput(FileSlot());
+  OpenNamed(current, msgbase::MessagePath(state.root, CurrentFolder(state), Mark(state)));
   if (!current.IsOpen()) return;  // missing, and the user went on: nothing to answer
   WriteStatusLine(state);
   std::string header[6];
@@ -155,7 +153,7 @@ void Reply(ReaderState& state) {
 
   platform::ConsoleWriteLine("");
   platform::ConsoleWrite("Reply to this message [Y/n]?");
-  if (platform::Upper(PollForKey()) == "N") return;
+  if (platform::Upper(platform::WaitKey()) == "N") return;
 
   platform::TextChannel work;
   work.OpenOutput(WorkFile(state));
@@ -194,9 +192,9 @@ void Modify(ReaderState& state) {
   work.Close();
   RunEditor(state);
 
-  // The old file stays whole until the new one is: it is written beside it and renamed
-  // over it. When the work file is gone, the user has seen the file-not-found prompt and
-  // the message stays as it was.
+  // The old file stays whole until the new one is: it is written in a scratch file of the
+  // root, where no count sees it, and renamed over it. When the work file is gone, the user has
+  // seen the file-not-found prompt and the message stays as it was.
   const std::string path = msgbase::MessagePath(state.root, CurrentFolder(state), Mark(state));
   SetFileSlot(path);
   work.OpenInput(WorkFile(state));

@@ -31,9 +31,8 @@ void CopyMessage(ReaderState& state) {
   platform::ConsoleWrite(std::string(kWhite) + "Which area do you wish to copy message #" + number +
                          " to? <CR> for list:");
 
-  SetFileSlot(msgbase::MessagePath(state.root, CurrentFolder(state), Mark(state)));
   platform::TextChannel source;
-  source.OpenInput(FileSlot());
+  OpenNamed(source, msgbase::MessagePath(state.root, CurrentFolder(state), Mark(state)));
   // The user went on past a source that is not there: nothing to copy, nothing created.
   if (!source.IsOpen()) return;
 
@@ -42,8 +41,8 @@ void CopyMessage(ReaderState& state) {
   platform::ConsoleWriteLine("");
   // An empty answer shows the list; an empty answer there gives 0, that is area 1.
   if (answer.empty()) answer = AreaList(state);
-  const float target = ChosenArea(answer, state.areas.count);
-  const std::string& target_folder = state.areas.folder[static_cast<int>(target)];
+  const float target = ChosenArea(answer, AreaCount(state));
+  const std::string& target_folder = AreaNumbered(state, static_cast<int>(target)).folder;
 
   SetFileSlot(msgbase::kListingFile);
   float count = msgbase::CountListing(state.root, target_folder, kNextNumberFrameLines) - 1;

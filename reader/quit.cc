@@ -13,7 +13,7 @@ void Quit(ReaderState& state) {
   if (state.new_mail == 1) {
     platform::ConsoleWrite(kGreen);
     platform::ConsoleWrite("Do you wish to pack your mails?");
-    const std::string key = platform::Upper(PollForKey());
+    const std::string key = platform::Upper(platform::WaitKey());
     platform::ConsoleWriteLine(key);
     if (key == "Y") RunWithLock(state, state.root + "\\MOLSKA.EXE");
   }

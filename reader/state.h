@@ -3,6 +3,7 @@
 #define READER_STATE_H_
 
 #include <string>
+#include <vector>
 
 #include "msgbase/area_directory.h"
 #include "platform/base_lock.h"
@@ -10,8 +11,11 @@
 namespace reader {
 
 struct ReaderState {
-  std::string root;          // top of the message base, also the current directory
-  msgbase::AreaTable areas;  // folder names, area names, last-read marks, number of areas
+  std::string root;                  // top of the message base, also the current directory
+  std::vector<msgbase::Area> areas;  // area k is areas[k - 1]; none come or go in a run
+  // Stands for an area number the table does not hold: no folder, no name. With an empty
+  // directory the reader still stands on area 1, whose mark the marks file gives.
+  msgbase::Area no_area;
 
   // The user profile.
   std::string user_name;
@@ -37,8 +41,14 @@ inline constexpr char kRewriteScratch[] = "MSGNEW$.TMP";
 inline constexpr char kMarksScratch[] = "LASTMARK.$$$";
 std::string ScratchPath(const ReaderState& state, const char* name);
 
-// The table slot of the current area: the area number to the nearest whole number.
-int CurrentIndex(const ReaderState& state);
+// The number of areas: the lines read from the area directory.
+int AreaCount(const ReaderState& state);
+// Area `number`; state.no_area for a number the table does not hold.
+msgbase::Area& AreaNumbered(ReaderState& state, int number);
+const msgbase::Area& AreaNumbered(const ReaderState& state, int number);
+// The current area: its number to the nearest whole number.
+msgbase::Area& CurrentArea(ReaderState& state);
+const msgbase::Area& CurrentArea(const ReaderState& state);
 // The last-read mark of the current area.
 float& Mark(ReaderState& state);
 const std::string& CurrentFolder(const ReaderState& state);

@@ -21,8 +21,8 @@
 
 #include "platform/dos_path.h"
 #include "platform/file_ops.h"
-#include "tools/archiver_lines.h"
-#include "tools/dos_names.h"
+#include "shared/archiver_lines.h"
+#include "shared/dos_names.h"
 
 namespace {
 

@@ -22,6 +22,8 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+using platform::ReadFile;
+using platform::WriteFile;
 using tools::WriteZip;
 using Kind = tools::ZipMember::Kind;
 
@@ -29,17 +31,6 @@ using Kind = tools::ZipMember::Kind;
 std::string WithInbound(const platform::TestFolder& folder) {
   fs::create_directory(folder / "INBOUND");
   return folder.path();
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
 }
 
 // Runs "PKUNZIP -O <pattern> <folder>" with its output captured in a file, and gives the

@@ -1,7 +1,7 @@
 // The lines the archiver writes to its standard output, which the distributor captures and
 // reads. Each line is one of these prefixes followed by its text.
-#ifndef TOOLS_ARCHIVER_LINES_H_
-#define TOOLS_ARCHIVER_LINES_H_
+#ifndef SHARED_ARCHIVER_LINES_H_
+#define SHARED_ARCHIVER_LINES_H_
 
 namespace tools {
 
@@ -27,4 +27,4 @@ inline constexpr char kFinishedLine[] = "PKUNZIP: finished: ";
 
 }  // namespace tools
 
-#endif  // TOOLS_ARCHIVER_LINES_H_
+#endif  // SHARED_ARCHIVER_LINES_H_
