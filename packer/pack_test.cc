@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -282,6 +283,84 @@ TEST(PackTest, MailThatCannotBeSentIsNamedAndLeftAsItIs) {
   }
   EXPECT_EQ(after, before);
   ExpectNoScratch(root);
+}
+
+// The commit record a run leaves when it is cut short, for messages given by folder, number
+// and the text they were packed with.
+std::string Record(const std::vector<std::tuple<std::string, int, Lines>>& messages, bool sealed) {
+  Lines lines = {"Molska commit record", "Bag: 12010000.ZIP"};
+  for (const auto& [folder, number, text] : messages) {
+    lines.push_back(folder + " " + std::to_string(number) + " " +
+                    MessageCheck(SplitMessage(Crlf(text)).lines));
+  }
+  if (sealed) lines.push_back("End: " + std::to_string(messages.size()));
+  return Crlf(lines);
+}
+
+Lines Marked(Lines lines) {
+  lines[1] += "(Mailed)";
+  return lines;
+}
+
+TEST(PackTest, ARunCutShortIsFinishedWhenItsBagHasItsNameAndUndoneWhenNot) {
+  const Lines first = Outgoing(1, "First");
+  const Lines second = Outgoing(2, "Second");
+  const std::string finishing =
+      "Marking the mail of OUTBOUND\\12010000.ZIP, packed by a run that was cut short";
+  const struct Row {
+    std::string name;
+    Files files;  // besides VEXODIR.BBS and USERID.BBS
+    bool finished;
+    Files expected;  // under MESSAGE afterwards
+  } rows[] = {
+      {"the bag has its name: the marking is finished",
+       {{"MOLSKA.$$$", Record({{"GEN", 1, first}, {"GEN", 2, second}}, true)},
+        {"OUTBOUND/12010000.ZIP", "the bag"},
+        {"MESSAGE/GEN/1.MSG", Crlf(Marked(first))},
+        {"MESSAGE/GEN/2.MSG", Crlf(second)}},
+       true,
+       {{"MESSAGE/GEN/1.MSG", Crlf(Marked(first))}, {"MESSAGE/GEN/2.MSG", Crlf(Marked(second))}}},
+      {"the bag went on to the network already: still finished",
+       {{"MOLSKA.$$$", Record({{"GEN", 1, first}}, true)}, {"MESSAGE/GEN/1.MSG", Crlf(first)}},
+       true,
+       {{"MESSAGE/GEN/1.MSG", Crlf(Marked(first))}}},
+      {"message 1 was deleted meanwhile: the packed one is found as message 1",
+       {{"MOLSKA.$$$", Record({{"GEN", 2, second}}, true)},
+        {"OUTBOUND/12010000.ZIP", "the bag"},
+        {"MESSAGE/GEN/1.MSG", Crlf(second)}},
+       true,
+       {{"MESSAGE/GEN/1.MSG", Crlf(Marked(second))}}},
+      {"the record has no end line: nothing went out, all is packed again",
+       {{"MOLSKA.$$$", Record({{"GEN", 1, first}}, false)},
+        {"OUTBOUND/MOLSKA$.TMP", "half a bag"},
+        {"MOLSKA$.TXT", "half a bag text"},
+        {"MESSAGE/GEN/1.MSG", Crlf(first)},
+        {"MESSAGE/GEN/2.MSG", Crlf(second)}},
+       false,
+       {{"MESSAGE/GEN/1.MSG", Crlf(Marked(first))}, {"MESSAGE/GEN/2.MSG", Crlf(Marked(second))}}},
+      {"the bag never got its name: all is packed again",
+       {{"MOLSKA.$$$", Record({{"GEN", 1, first}}, true)},
+        {"OUTBOUND/MOLSKA$.TMP", "a whole bag"},
+        {"MOLSKA$.MSG", "a message being marked"},
+        {"MESSAGE/GEN/1.MSG", Crlf(first)}},
+       false,
+       {{"MESSAGE/GEN/1.MSG", Crlf(Marked(first))}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const platform::TestFolder root;
+    MakeBase(root, {"GEN General"}, row.files);
+
+    const Outcome run = Packing(root);
+
+    EXPECT_EQ(run.status, 0) << run.screen;
+    EXPECT_EQ(run.screen.find(finishing) != std::string::npos, row.finished) << run.screen;
+    // A finished run leaves nothing to pack; an undone one packs everything in a new bag.
+    EXPECT_EQ(run.screen.find("No new mail to pack") != std::string::npos, row.finished)
+        << run.screen;
+    EXPECT_EQ(FilesUnder(root, "MESSAGE"), row.expected);
+    ExpectNoScratch(root);
+  }
 }
 
 }  // namespace
