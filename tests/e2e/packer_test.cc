@@ -82,8 +82,10 @@ Ran Shell(const std::string& command) {
 // molska on the base, from a script: no terminal, the root as current folder; `tracer`
 // goes in front of it (strace with its fault injection).
 Ran Molska(const TestBase& base, const std::string& tracer = "") {
-  return Shell("cd " + base.root() + " && env -i VEXOPATH=" + base.root() + " PATH=/usr/bin:/bin " +
-               tracer + " " + ROVIK_BIN_DIR + "/molska");
+  // The leak checker of a sanitizer build cannot work under a tracer.
+  const std::string sanitizer = tracer.empty() ? "" : " ASAN_OPTIONS=detect_leaks=0";
+  return Shell("cd " + base.root() + " && env -i VEXOPATH=" + base.root() + " PATH=/usr/bin:/bin" +
+               sanitizer + " " + tracer + " " + ROVIK_BIN_DIR + "/molska");
 }
 
 // The distributor on the base in a terminal, with its closing key pressed.
