@@ -74,10 +74,17 @@ std::string FreeBagName(const PackerState& state) {
 }
 
 // Reads a message; nothing (and a line that says why) when it cannot be sent.
+// Only the first two lines of a message from the network are read: they say it stays.
 std::optional<MessageLines> ReadOutgoing(const PackerState& state, const std::string& path) {
   MessageLines message;
   try {
-    message = SplitMessage(platform::ReadWholeFile(path));
+    platform::TextChannel file;
+    file.OpenInput(path);
+    for (int k = 0; k < 2 && !file.AtEnd(); ++k) message.lines.push_back(file.ReadLine());
+    file.Close();
+    const bool outgoing = message.lines.size() == 2 && !msgbase::IsKilled(message.lines[0]) &&
+                          message.lines[1].find(msgbase::kMailed) == std::string::npos;
+    if (outgoing) message = SplitMessage(platform::ReadWholeFile(path));
   } catch (const PackFailure& failure) {
     Note(Shown(state, path) + ": " + ErrorText(failure.code) + ", not packed");
     return std::nullopt;
@@ -147,6 +154,7 @@ void PackArea(PackerState& state, const Area& area) {
          ", not packed");
     return;
   }
+  state.step = "packing the area " + area.name;
   const int count = static_cast<int>(msgbase::CountListing(state.root, area.folder));
   int packed = 0;
   for (int n = 1; n <= count; ++n) {
@@ -167,6 +175,7 @@ void PackArea(PackerState& state, const Area& area) {
 
 // Areas in the order of the area directory; a folder listed twice is packed once.
 void PackAreas(PackerState& state) {
+  state.step = "reading the area directory VEXODIR.BBS";
   platform::TextChannel directory;
   directory.OpenInput(RootFile(state, "VEXODIR.BBS"));
   std::set<std::string> folders;
@@ -185,12 +194,16 @@ void PackAreas(PackerState& state) {
 // The bag is written whole and synced under its scratch name, the record sealed, and only
 // then the bag gets its name: from that rename on, its messages count as sent.
 void SealBag(PackerState& state) {
+  state.step = "writing the bag text " + std::string(kBodyScratch);
   state.body.Close();
+  state.step = "writing the mail bag " + Shown(state, OutboundFile(state, kBagScratch));
   platform::WriteZipOfOneMember(OutboundFile(state, kBagScratch), state.bag + ".TXT", state.when,
                                 BagHeader(state), RootFile(state, kBodyScratch));
+  state.step = "writing the commit record " + std::string(kRecordName);
   SealRecord(state);
+  state.step = "naming the mail bag " + Shown(state, OutboundFile(state, state.bag + ".ZIP"));
   platform::RenameFile(OutboundFile(state, kBagScratch), OutboundFile(state, state.bag + ".ZIP"));
-  state.bag_in_place = true;
+  state.record_must_stay = true;
   platform::SyncFolder(OutboundFile(state, ""));
   platform::DeleteFile(RootFile(state, kBodyScratch));
 }
@@ -210,7 +223,7 @@ void Report(const PackerState& state) {
 void CleanUpAfterFailure(PackerState& state) {
   state.body = platform::TextChannel();
   state.record = platform::TextChannel();
-  if (state.bag_in_place) return;
+  if (state.record_must_stay) return;
   for (const std::string& path : {RootFile(state, kRecordName), RootFile(state, kBodyScratch),
                                   OutboundFile(state, kBagScratch)}) {
     try {
@@ -222,14 +235,18 @@ void CleanUpAfterFailure(PackerState& state) {
 }
 
 int Run(PackerState& state) {
+  state.step = "opening the message base " + state.root;
   platform::ChangeDirectory(state.root);  // the listings of the areas are made here
   const std::string outbound = OutboundFile(state, "");
   if (!platform::FolderExists(outbound)) platform::MakeDirectory(outbound);
+  state.step = "finishing a run that was cut short";
   RecoverInterruptedRun(state);
   state.user = ReadUserName(state);
   state.when = std::time(nullptr);
   state.bag = FreeBagName(state);
+  state.step = "writing the commit record " + std::string(kRecordName);
   OpenRecord(state);
+  state.step = "writing the bag text " + std::string(kBodyScratch);
   state.body.OpenOutput(RootFile(state, kBodyScratch));
   PackAreas(state);
   if (state.messages == 0) {
@@ -239,6 +256,7 @@ int Run(PackerState& state) {
     platform::DeleteFile(RootFile(state, kRecordName));
   } else {
     SealBag(state);
+    state.step = "marking the mail of " + Shown(state, OutboundFile(state, state.bag + ".ZIP"));
     MarkRecorded(state);
   }
   Report(state);
@@ -307,10 +325,9 @@ int Pack() {
     return Run(state);
   } catch (const PackFailure& failure) {
     CleanUpAfterFailure(state);
-    Note("Packing failed: " + ErrorText(failure.code) +
-         (state.bag_in_place ? "; the next run marks the mail "
-                               "of the bag"
-                             : "; nothing was marked"));
+    Note("Packing failed: " + ErrorText(failure.code) + " while " + state.step +
+         (state.record_must_stay ? "; the bag went out and the next run marks its mail"
+                                 : "; nothing was marked, the next run packs the mail again"));
     return 1;
   }
 }

@@ -41,7 +41,10 @@ struct PackerState {
   platform::TextChannel record;  // the commit record
   int messages = 0;              // in the bag
   int areas = 0;                 // with mail in the bag
-  bool bag_in_place = false;     // renamed to its name: from now on the record must stay
+  // Set once a bag named in the record lies under its name: its mail went out, so the
+  // record stays until that mail is marked, whatever fails meanwhile.
+  bool record_must_stay = false;
+  std::string step;  // what the run is doing, for the line that names a failure
 };
 
 // A message file's lines as the line reader takes them (CR, CR LF or LF ends a line, the

@@ -161,7 +161,10 @@ void RecoverInterruptedRun(PackerState& state) {
       // The bag got its name: its messages went out, so they are marked now.
       platform::ConsoleWriteLine("Marking the mail of " + std::string(kOutbound) + "\\" + bag +
                                  ", packed by a run that was cut short");
+      state.step = "marking the mail of " + std::string(kOutbound) + "\\" + bag;
+      state.record_must_stay = true;
       MarkRecorded(state);
+      state.record_must_stay = false;
     } else {
       // The bag never got its name: nothing of it went out, its mail is packed again.
       platform::DeleteFile(path);

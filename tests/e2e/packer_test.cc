@@ -243,24 +243,33 @@ void ExpectSentExactlyOnce(const TestBase& base) {
   }
 }
 
-// The fault run, then a clean run, then the check.
-void FaultThenRerun(const std::string& injection) {
-  SCOPED_TRACE(injection);
+Ran Traced(const TestBase& base, const std::string& strace_options) {
+  return Molska(base, std::string(kStrace) + " -f -qq " + strace_options);
+}
+
+// Runs with the faults given, one run each, then a clean run, then the check.
+void FaultThenRerun(const std::vector<std::string>& injections) {
+  std::string trace;
+  for (const std::string& injection : injections) trace += injection + " ";
+  SCOPED_TRACE(trace);
   TestBase base({{"GEN", "General", 0}, {"LOCAL", "Local Talk", 0}});
   MakeFaultBase(base);
-  const Ran faulted = Molska(base, std::string(kStrace) + " -f -qq -o /dev/null -e " + injection);
+  std::string outputs;
+  for (const std::string& injection : injections) {
+    outputs += Traced(base, "-o /dev/null -e " + injection).output;
+  }
   const Ran rerun = Molska(base);
-  ASSERT_EQ(rerun.status, 0) << "faulted run:\n" << faulted.output << "rerun:\n" << rerun.output;
+  ASSERT_EQ(rerun.status, 0) << "faulted runs:\n" << outputs << "rerun:\n" << rerun.output;
   ExpectSentExactlyOnce(base);
 }
 
-// How many calls of the system call a clean run makes.
-int CallsInACleanRun(const std::string& syscall) {
+// How many calls of the system call a clean run makes (after a run with the fault given).
+int CallsInACleanRun(const std::string& syscall, const std::string& before = "") {
   TestBase base({{"GEN", "General", 0}, {"LOCAL", "Local Talk", 0}});
   MakeFaultBase(base);
+  if (!before.empty()) Traced(base, "-o /dev/null -e " + before);
   const std::string log = base.root() + "/../trace";
-  EXPECT_EQ(
-      Molska(base, std::string(kStrace) + " -f -qq -o " + log + " -e trace=" + syscall).status, 0);
+  EXPECT_EQ(Traced(base, "-o " + log + " -e trace=" + syscall).status, 0);
   const Ran lines = Shell("grep -c '^[0-9]* *" + syscall + "(' " + log);
   return std::atoi(lines.output.c_str());
 }
@@ -278,12 +287,12 @@ TEST(PackerTest, KillAtAnyStepLeavesEachMessageInExactlyOneBag) {
       "inject=unlink:signal=KILL:when=3",     // the bag in place (two listings came first)
       "inject=unlink:signal=KILL:when=4",     // all marked and synced, before the record goes
   };
-  for (const char* point : points) FaultThenRerun(point);
+  for (const char* point : points) FaultThenRerun({point});
   // And at every write: the bag text, the bag, the record, the marked messages.
   const int writes = CallsInACleanRun("write");
   ASSERT_GT(writes, 5);
   for (int n = 1; n <= writes; ++n) {
-    FaultThenRerun("inject=write:signal=KILL:when=" + std::to_string(n));
+    FaultThenRerun({"inject=write:signal=KILL:when=" + std::to_string(n)});
   }
 }
 
@@ -292,7 +301,18 @@ TEST(PackerTest, FailedWriteAtAnyStepLeavesEachMessageInExactlyOneBag) {
   const int writes = CallsInACleanRun("write");
   ASSERT_GT(writes, 5);
   for (int n = 1; n <= writes; ++n) {
-    FaultThenRerun("inject=write:error=ENOSPC:when=" + std::to_string(n));
+    FaultThenRerun({"inject=write:error=ENOSPC:when=" + std::to_string(n)});
+  }
+}
+
+TEST(PackerTest, FaultWhileFinishingARunCutShortIsFinishedByTheNextRun) {
+  if (access(kStrace, X_OK) != 0) GTEST_SKIP() << "strace is missing: scripts/install-deps";
+  const std::string cut = "inject=rename:signal=KILL:when=2";  // one message marked
+  const int writes = CallsInACleanRun("write", cut);
+  ASSERT_GT(writes, 1);
+  for (int n = 1; n <= writes; ++n) {
+    FaultThenRerun({cut, "inject=write:error=ENOSPC:when=" + std::to_string(n)});
+    FaultThenRerun({cut, "inject=write:signal=KILL:when=" + std::to_string(n)});
   }
 }
 
