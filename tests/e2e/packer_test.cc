@@ -198,6 +198,17 @@ TEST(PackerTest, BusyBaseIsLeftAloneWithStatus75) {
   EXPECT_EQ(OutboundFiles(base).size(), 1u);
 }
 
+TEST(PackerTest, LockHandedDownByTheParentIsUsed) {
+  TestBase base({{"GEN", "General", 0}});
+  base.WriteMessage("GEN", 1, Message(1, "Waiting", false));
+  // The shell holds the lock on descriptor 9 and hands it down, as the reader does.
+  const Ran run = Shell("cd " + base.root() +
+                        " && exec 9<>BASE.LCK && flock -x 9 && env -i VEXOPATH=" + base.root() +
+                        " VEXOLOCK_FD=9 " + ROVIK_BIN_DIR + "/molska");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(OutboundFiles(base).size(), 1u) << run.output;
+}
+
 // The fault tests' base: two areas, three messages to send and one from the network.
 void MakeFaultBase(TestBase& base) {
   base.WriteMessage("GEN", 1, Message(1, "Inbound one", true));
