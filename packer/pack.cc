@@ -31,6 +31,8 @@ const char* ErrorName(int code) {
       return "Illegal function call";
     case platform::kOutOfMemory:
       return "Out of memory";
+    case platform::kBadFileMode:
+      return "Bad file mode";
     case platform::kFileNotFound:
       return "File not found";
     case platform::kOtherFailure:

@@ -62,8 +62,8 @@ Marking MarkIfPacked(const PackerState& state, const std::string& path, std::str
   if (CheckOf(number_line, message.lines, 2) != check) return Marking::kNotThisMessage;
   if (marked) return Marking::kAlreadyMarked;
   bytes.insert(message.second_line_end, msgbase::kMailed);
+  // No scratch is left here: the start removes a leftover, the rename below this one's.
   const std::string scratch = RootFile(state, kMarkScratch);
-  if (platform::FileExists(scratch)) platform::DeleteFile(scratch);
   platform::WriteNewFile(scratch, bytes);
   platform::ReplaceFile(scratch, path);
   return Marking::kMarked;
@@ -155,6 +155,7 @@ void MarkRecorded(PackerState& state) {
 void RecoverInterruptedRun(PackerState& state) {
   const std::string path = RootFile(state, kRecordName);
   const std::string scratch_bag = OutboundFile(state, kBagScratch);
+  RemoveIfThere(RootFile(state, kMarkScratch));
   if (platform::FileExists(path)) {
     std::string bag;
     if (RecordIsComplete(path, &bag) && !platform::FileExists(scratch_bag)) {
@@ -172,7 +173,6 @@ void RecoverInterruptedRun(PackerState& state) {
   }
   RemoveIfThere(scratch_bag);
   RemoveIfThere(RootFile(state, kBodyScratch));
-  RemoveIfThere(RootFile(state, kMarkScratch));
 }
 
 }  // namespace packer
