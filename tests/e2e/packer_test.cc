@@ -267,7 +267,15 @@ void FaultThenRerun(const std::vector<std::string>& injections) {
   MakeFaultBase(base);
   std::string outputs;
   for (const std::string& injection : injections) {
-    outputs += Traced(base, "-o /dev/null -e " + injection).output;
+    const Ran faulted = Traced(base, "-o /dev/null -e " + injection);
+    // A failed write ends the run with one line naming it (one to the console goes unseen).
+    if (injection.find("ENOSPC") != std::string::npos && faulted.status != 0) {
+      EXPECT_EQ(faulted.status, 1);
+      EXPECT_NE(faulted.output.find("Packing failed: error 61 (Disk full) while "),
+                std::string::npos)
+          << faulted.output;
+    }
+    outputs += faulted.output;
   }
   const Ran rerun = Molska(base);
   ASSERT_EQ(rerun.status, 0) << "faulted runs:\n" << outputs << "rerun:\n" << rerun.output;
