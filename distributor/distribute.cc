@@ -18,6 +18,7 @@
 #include "platform/command_shell.h"
 #include "platform/console.h"
 #include "platform/disk.h"
+#include "platform/durable_file.h"
 #include "platform/dos_path.h"
 #include "platform/file_ops.h"
 #include "platform/run_error.h"

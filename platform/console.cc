@@ -35,6 +35,8 @@ struct Console {
   int out_fd;
   bool out_is_terminal;
   bool painted = false;
+  bool leave_to_child = false;  // the next child keeps the terminal
+  bool left_to_child = false;   // ... and it has run: nothing is painted any more
   std::optional<RawMode> raw;
   std::optional<TerminalRenderer> renderer;
   Keyboard keyboard;
@@ -61,7 +63,7 @@ void Log(Console& console, std::string_view text) {
 }
 
 void Paint(Console& console) {
-  if (!console.renderer) return;
+  if (!console.renderer || console.left_to_child) return;
   console.renderer->Paint(console.screen);
   console.painted = true;
 }
@@ -141,12 +143,15 @@ ChildTerminal::~ChildTerminal() {
     for (int i = 0; i < 2; ++i) sigaction(kChildSignals[i], &g_parent_actions[i], nullptr);
   }
   Console& console = *g_console;
+  if (console.leave_to_child) console.left_to_child = true;
   if (console.raw) console.raw->Resume();
   if (console.renderer) {
     console.renderer->Invalidate();
     Paint(console);
   }
 }
+
+void LeaveTerminalToNextChild() { Current().leave_to_child = true; }
 
 const ScreenBuffer& Screen() { return Current().screen; }
 

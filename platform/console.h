@@ -51,6 +51,11 @@ class ChildTerminal {
   ChildTerminal& operator=(const ChildTerminal&) = delete;
 };
 
+// The next child program that gets the terminal (ChildTerminal) keeps it: once it ended, the
+// console paints nothing more on the terminal, so the child's last screen stays there, also
+// after this program ends. The screen model goes on as before.
+void LeaveTerminalToNextChild();
+
 // The screen cells, for tests and for the programs' own checks.
 const ScreenBuffer& Screen();
 

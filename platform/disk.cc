@@ -27,18 +27,6 @@ std::string FolderOrSelf(std::string_view dos_path) {
 
 }  // namespace
 
-void SyncFileSystem(std::string_view dos_path) {
-  const int fd = open(FolderOrSelf(dos_path).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    RaiseError(ErrorFromErrno(errno));
-    return;
-  }
-  const int r = syncfs(fd);
-  const int failure = errno;
-  close(fd);
-  if (r != 0) RaiseError(ErrorFromErrno(failure));
-}
-
 std::int64_t FreeBytes(std::string_view dos_path) {
   struct statvfs st;
   if (statvfs(FolderOrSelf(dos_path).c_str(), &st) != 0) return -1;

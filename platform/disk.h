@@ -1,5 +1,6 @@
-// Durability and room on the disk: syncing a file system, free space, the time a file last
-// changed, files appended a line at a time with each line on disk, and content hashes.
+// Room on the disk and what lasts on it: free space, the time a file last changed, files
+// appended a line at a time with each line on disk, and content hashes. Syncing whole files,
+// folders and file systems is in durable_file.h.
 #ifndef PLATFORM_DISK_H_
 #define PLATFORM_DISK_H_
 
@@ -8,9 +9,6 @@
 #include <string_view>
 
 namespace platform {
-
-// Writes everything of the file system that holds the DOS path to the disk (syncfs).
-void SyncFileSystem(std::string_view dos_path);
 
 // Bytes free for this user on the file system that holds the DOS path; -1 when unknown.
 std::int64_t FreeBytes(std::string_view dos_path);

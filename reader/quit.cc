@@ -15,7 +15,12 @@ void Quit(ReaderState& state) {
     platform::ConsoleWrite("Do you wish to pack your mails?");
     const std::string key = platform::Upper(platform::WaitKey());
     platform::ConsoleWriteLine(key);
-    if (key == "Y") RunWithLock(state, state.root + "\\MOLSKA.EXE");
+    if (key == "Y") {
+      // The packer's report is the last thing the user sees: the reader ends without
+      // painting its own screen over it.
+      platform::LeaveTerminalToNextChild();
+      RunWithLock(state, state.root + "\\MOLSKA.EXE");
+    }
   }
   platform::ConsoleWrite(kPlain);
   platform::SetEchoColour(7, 0);
