@@ -18,8 +18,8 @@
 #include "platform/command_shell.h"
 #include "platform/console.h"
 #include "platform/disk.h"
-#include "platform/durable_file.h"
 #include "platform/dos_path.h"
+#include "platform/durable_file.h"
 #include "platform/file_ops.h"
 #include "platform/run_error.h"
 #include "platform/text_file.h"
@@ -184,21 +184,23 @@ void CommitRun(DistributorState& state) {
 }
 
 // After the commit, the inbound folder is emptied: the archives unpacked completely go; an
-// archive that could not be (what was filed from it is logged) and any file the archiver
+// archive that could not be (the log names the bag texts filed from it) and any file the archiver
 // did not take as an archive are kept in BADMAIL. A host name holding a backslash stays
 // where it is: a path made of it would name some other file, perhaps outside the base.
 void EmptyInbound(DistributorState& state) {
   const std::string capture_path = InboundPath(state, kCaptureName);
-  std::string archive;
   std::string why;
-  std::vector<std::string> done;  // archives dealt with
+  std::string filed;  // the bag texts of the archive, filed now or by an earlier run
   platform::TextChannel capture;
   if (platform::FileExists(capture_path)) capture.OpenInput(capture_path);
   while (capture.IsOpen() && !capture.AtEnd()) {
     const std::string line = capture.ReadLine();
     if (line.starts_with(tools::kArchiveLine)) {
-      archive = Rest(line, tools::kArchiveLine);
       why.clear();
+      filed.clear();
+    } else if (line.starts_with(tools::kExplodingLine)) {
+      filed +=
+          (filed.empty() ? "" : ", ") + platform::DosBaseNameOf(Rest(line, tools::kExplodingLine));
     } else if (line.starts_with(tools::kRefusedLine) || line.starts_with(tools::kDamagedLine)) {
       if (why.empty()) why = line.substr(std::string_view("PKUNZIP: ").size());
     } else if (line.starts_with(tools::kUnpackedLine)) {
@@ -208,7 +210,8 @@ void EmptyInbound(DistributorState& state) {
       const std::string path = Rest(line, tools::kIncompleteLine);
       if (platform::FileExists(path)) {
         MoveToBadMail(state, path, platform::DosBaseNameOf(path),
-                      why.empty() ? "not unpacked completely" : why);
+                      (why.empty() ? "not unpacked completely" : why) +
+                          (filed.empty() ? "" : "; filed from it: " + filed));
       }
     }
   }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "platform/base_lock.h"
 #include "platform/console.h"
 #include "platform/run_error.h"
 #include "platform/test_files.h"
@@ -168,10 +169,8 @@ Outcome Distributing(const char* root) {
   close(in);
   close(out);
   run.screen = ReadFile(log);
-  // The screen clear is the one sequence the distributor writes.
-  for (size_t at; (at = run.screen.find("\x1b[2J")) != std::string::npos;) {
-    run.screen.erase(at, 4);
-  }
+  // The screen clear that starts the run is the one sequence the distributor writes.
+  if (run.screen.starts_with("\x1b[2J")) run.screen.erase(0, 4);
   fs::remove(log);
   return run;
 }
@@ -639,6 +638,115 @@ TEST(DistributeTest, GeneratedBagsGiveTheGeneratorsFiles) {
   EXPECT_TRUE(added == expected);
   EXPECT_NE(run.screen.find("Total Messages:  " + std::to_string(count) + " \r\n"),
             std::string::npos);
+}
+
+// A keyword from the network is shown, never obeyed: no byte of it reaches the screen as a
+// control, and where the screen is no terminal (as here) no C1 byte either.
+TEST(DistributeTest, NetworkTextIsShownNeverObeyed) {
+  const platform::TestFolder folder;
+  const std::string root = MakeBase(folder, {"GEN General"});
+  PutZip(root, "MAIL1.ZIP",
+         {{"BAG1.TXT", Bag(Join({{"   Area: \x1b[2JEvil\a\x9b"
+                                  "1m",
+                                  "---"},
+                                 Message(" Msg No: 1 . a")}))}});
+
+  const Outcome run = Distributing(root);
+
+  EXPECT_NE(run.screen.find("Keyword ?[2JEvil??1m not found!\r\n"), std::string::npos)
+      << run.screen;
+  for (char c : run.screen) {
+    const auto byte = static_cast<unsigned char>(c);
+    EXPECT_TRUE(byte == '\r' || byte == '\n' ||
+                (byte >= 32 && byte != 127 && (byte < 128 || byte >= 160)))
+        << static_cast<int>(byte);
+  }
+}
+
+// The same bag text again (sent twice by the network): not filed again, and said so.
+TEST(DistributeTest, BagTextFiledBeforeIsNotFiledAgain) {
+  const platform::TestFolder folder;
+  const std::string root = MakeBase(folder, {"GEN General"});
+  const std::string bag = Bag(Join({{"   Area: General", "---"}, Message(" Msg No: 1 . a")}));
+  PutZip(root, "MAIL1.ZIP", {{"BAG1.TXT", bag}});
+  Distributing(root);
+  PutZip(root, "MAIL2.ZIP", {{"AGAIN.TXT", bag}});
+
+  const Outcome again = Distributing(root);
+
+  EXPECT_EQ(FilesUnder(root + "/MESSAGE/GEN"), (Files{{"1.MSG", Filed(" Msg No: 1 . a(Mailed)")}}));
+  EXPECT_NE(again.screen.find("Total Messages:  0 \r\n"
+                              "Filed before, not filed again: 1 bag text, see "
+                              "BADMAIL\\TAMSEL.LOG\r\n"),
+            std::string::npos)
+      << again.screen;
+  EXPECT_EQ(again.status, kAllFiled);
+  EXPECT_TRUE(FilesUnder(root + "/INBOUND").empty());
+  EXPECT_NE(
+      ReadFile(root + "/BADMAIL/TAMSEL.LOG").find("  AGAIN.TXT  skipped: filed by an earlier run"),
+      std::string::npos);
+}
+
+// A bag whose good members were filed while another could not be unpacked is kept, the
+// log naming what was filed from it; put back into INBOUND, its good members stay filed once.
+TEST(DistributeTest, PartlyFiledBagIsKeptWithWhatWasFiledFromIt) {
+  const platform::TestFolder folder;
+  const std::string root = MakeBase(folder, {"GEN General"});
+  PutZip(root, "MIXED.ZIP",
+         {{"GOOD.TXT", Bag(Join({{"   Area: General", "---"}, Message(" Msg No: 1 . a")}))},
+          {"../BAD.TXT", "refused"}});
+
+  const Outcome run = Distributing(root);
+
+  EXPECT_EQ(run.status, kKeptMail);
+  const std::string log = ReadFile(root + "/BADMAIL/TAMSEL.LOG");
+  EXPECT_NE(log.find("  MIXED.ZIP  kept: refused: ../BAD.TXT: name climbs out of the folder;"
+                     " filed from it: GOOD.TXT"),
+            std::string::npos)
+      << log;
+
+  fs::rename(root + "/BADMAIL/MIXED.ZIP", root + "/INBOUND/MIXED.ZIP");
+  Distributing(root);
+  EXPECT_EQ(FilesUnder(root + "/MESSAGE/GEN").size(), 1u);
+}
+
+TEST(DistributeTest, BusyBaseIsLeftAloneWithStatus75) {
+  const platform::TestFolder folder;
+  const std::string root = MakeBase(folder, {"GEN General"});
+  PutZip(root, "MAIL1.ZIP",
+         {{"BAG1.TXT", Bag(Join({{"   Area: General", "---"}, Message(" Msg No: 1 . a")}))}});
+  const Files inbound = FilesUnder(root + "/INBOUND");
+  platform::BaseLock other;
+  ASSERT_TRUE(other.TryTake(root));
+  // The run below is this process too: it takes the lock through a descriptor of its own,
+  // which finds it held.
+
+  const Outcome run = Distributing(root);
+
+  EXPECT_EQ(run.ending, Ending::kBusy);
+  EXPECT_EQ(run.status, kBaseBusy);
+  EXPECT_EQ(run.screen,
+            "Message Tamsel V1.21\r\n"
+            "The message base is in use by another program: the mail stays in INBOUND\r\n");
+  EXPECT_EQ(FilesUnder(root + "/INBOUND"), inbound);
+  EXPECT_TRUE(FilesUnder(root + "/MESSAGE").empty());
+}
+
+TEST(DistributeTest, LongLineIsCutIntoLinesOfTheLimit) {
+  const platform::TestFolder folder;
+  const std::string root = MakeBase(folder, {"GEN General"});
+  const std::string line(65536 + 10, 'x');
+  PutZip(
+      root, "MAIL1.ZIP",
+      {{"BAG1.TXT", Bag(Join({{"   Area: General", "---"}, Message(" Msg No: 1 . a", {line})}))}});
+
+  const Outcome run = Distributing(root);
+
+  EXPECT_EQ(ReadFile(root + "/MESSAGE/GEN/1.MSG"),
+            Filed(" Msg No: 1 . a(Mailed)", {line.substr(0, 65536), std::string(10, 'x')}));
+  EXPECT_NE(run.screen.find("Lines cut at 65536 characters: 1, see BADMAIL\\TAMSEL.LOG\r\n"),
+            std::string::npos)
+      << run.screen;
 }
 
 }  // namespace
