@@ -73,20 +73,6 @@ void DrawStatusHeader(ReaderState& state) {
   platform::ConsoleWrite(std::string(kWhite) + " ]");
 }
 
-// The editor command runs cut at its first "."; the header shows its part after the last "\".
-void CutEditorCommand(ReaderState& state) {
-  const int dot = platform::Instr(state.editor_command, ".");
-  if (dot > 0) state.editor_command = platform::Left(state.editor_command, dot - 1);
-  state.editor_display = state.editor_command;
-}
-
-void FinishEditorDisplay(ReaderState& state) {
-  for (int slash = platform::Instr(state.editor_display, "\\"); slash > 0;
-       slash = platform::Instr(state.editor_display, "\\")) {
-    state.editor_display = platform::Mid(state.editor_display, slash + 1);
-  }
-}
-
 [[noreturn]] void CommandLoop(ReaderState& state) {
   for (;;) {
     platform::ClearScreen();

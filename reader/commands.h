@@ -17,6 +17,14 @@ void ReadMarks(ReaderState& state);    // marks.cc
 void WriteMarks(ReaderState& state);   // marks.cc
 void ReaderErrorHandler(int code);     // error_handler.cc
 
+// The user's editor (editor.cc): the command that runs (the profile's, else $VISUAL,
+// $EDITOR, nano or vi), the profile's command cut at the first "." of its program's name,
+// the header's name for it, and one run on the work file in the terminal's character set.
+std::string EditorToRun(const ReaderState& state);
+void CutEditorCommand(ReaderState& state);
+void FinishEditorDisplay(ReaderState& state);
+void RunEditor(const ReaderState& state, const std::string& work_file);
+
 // The reader's message count of the current area (area_count.cc): the area number brought
 // into 1..N, the folder counted, the area's mark lowered to the count.
 void CountCurrentArea(ReaderState& state);
