@@ -32,12 +32,17 @@ TEST(WorkFileCharsetTest, CharactersThePcLacksBecomeTheClosestOne) {
     int replaced;
   };
   const Case cases[] = {
-      {"Gr\u00fc\u00dfe aus M\u00fcnchen", "Gr\x81\xe1" "e aus M\x81nchen", 0},
+      {"Gr\u00fc\u00dfe aus M\u00fcnchen",
+       "Gr\x81\xe1"
+       "e aus M\x81nchen",
+       0},
       {"\u2554\u2550\u2557", "\xc9\xcd\xbb", 0},
       {"a \u2014 b \u2013 c", "a - b - c", 2},
       {"\u2713", "?", 1},
       {"\u263a", "?", 1},  // the picture of byte 1 is not byte 1: that would be a control
-      {"x\xff" "y", "x?y", 1},  // no UTF-8 at all
+      {"x\xff"
+       "y",
+       "x?y", 1},  // no UTF-8 at all
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);

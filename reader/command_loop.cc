@@ -131,7 +131,7 @@ int StartAndRun(char** environment) {
   }
   // The whole state lives here for the run; its area table is too large for the stack.
   auto state = std::make_unique<ReaderState>();
-  state->root = *root;
+  state->root = msgbase::AbsoluteRoot(*root);
   platform::ChangeDirectory(state->root);
   platform::RunCommand(state->root + "\\TAMSEL.EXE");
   ReadProfile(*state);

@@ -11,6 +11,8 @@ namespace reader {
 
 // Start-up and the loop (command_loop.cc).
 int RunReader(char** environment);
+// Arguments (options.cc): --help, --version, or --new-base and its options; the exit status.
+int RunWithArguments(int argc, char** argv);
 void TitleScreen();                    // title_screen.cc
 void ReadProfile(ReaderState& state);  // profile.cc
 void ReadMarks(ReaderState& state);    // marks.cc
