@@ -123,6 +123,7 @@ void DrawStatusHeader(ReaderState& state) {
 }
 
 int StartAndRun(char** environment) {
+  platform::AwaitRoomForScreen();
   TitleScreen();
   const std::optional<std::string> root = msgbase::FindRootByScan(environment);
   if (!root) {

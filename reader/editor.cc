@@ -67,6 +67,7 @@ void RunEditor(const ReaderState& state, const std::string& work_file) {
   platform::RunCommand(EditorToRun(state) + " " + platform::HostPath(work_file));
   replaced += platform::FileFromTerminalCharset(work_file);
   if (replaced == 0) return;
+  if (platform::Screen().CursorCol() != 1) platform::ConsoleWriteLine("");
   platform::ConsoleWriteLine("Replaced " + std::to_string(replaced) +
                              (replaced == 1 ? " character" : " characters") +
                              " that code page 437 lacks. Press any key to continue");
