@@ -46,6 +46,7 @@ struct Console {
   std::optional<RawMode> raw;
   std::optional<TerminalRenderer> renderer;
   Keyboard keyboard;
+  struct sigaction previous_winch = {};  // given back when the session ends
 };
 
 }  // namespace console_internal
@@ -59,7 +60,6 @@ Console* g_console = nullptr;
 // Set when the terminal changed its size: the next paint is a whole one.
 volatile sig_atomic_t g_resized = 0;
 void NoteResize(int) { g_resized = 1; }
-struct sigaction g_previous_winch;
 
 // Without a session the screen model still works; nothing is written.
 Console& Current() {
@@ -133,7 +133,7 @@ ConsoleSession::ConsoleSession(int in_fd, int out_fd)
   action.sa_handler = NoteResize;
   action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGWINCH, &action, &g_previous_winch);
+  sigaction(SIGWINCH, &action, &console_->previous_winch);
   Console* console = console_.get();
   console->keyboard.OnInterrupt([console] { Paint(*console); });
 }
@@ -144,7 +144,7 @@ ConsoleSession::~ConsoleSession() {
     Paint(console);  // the terminal's cursor ends on the screen's cursor
     WriteOut(console.out_fd, "\x1b[0m");
   }
-  if (console.renderer) sigaction(SIGWINCH, &g_previous_winch, nullptr);
+  if (console.renderer) sigaction(SIGWINCH, &console.previous_winch, nullptr);
   g_console = previous_;
 }
 
