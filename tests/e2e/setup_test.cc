@@ -68,7 +68,7 @@ int RunToEnd(std::vector<std::string> argv, const std::string& cwd, std::string&
 TEST(SetupTest, ANewBaseFilesItsFirstMailAndTheReaderRunsOnIt) {
   Folder top;
   std::string screen;
-  ASSERT_EQ(RunToEnd({kBin + "/rovik", "--new-base", "mail", "--user", "Anna Berg", "--area",
+  ASSERT_EQ(RunToEnd({kBin + "/rovik", "--new-base", "mail", "--user", "Anna B\u00e9rg", "--area",
                       "GEN=General", "--area", "ROVIK=Rovik Users"},
                      top.path, screen),
             0)
@@ -76,7 +76,8 @@ TEST(SetupTest, ANewBaseFilesItsFirstMailAndTheReaderRunsOnIt) {
   EXPECT_NE(screen.find("New message base in " + top.path + "/mail"), std::string::npos) << screen;
   const fs::path root = fs::path(top.path) / "mail";
   EXPECT_EQ(Read(root / "VEXODIR.BBS"), "GEN General\r\nROVIK Rovik Users\r\n");
-  EXPECT_EQ(Read(root / "USERID.BBS"), "Anna Berg\r\n\r\n\r\n\r\nPRN\r\n");
+  // The name typed in UTF-8 is held in code page 437.
+  EXPECT_EQ(Read(root / "USERID.BBS"), "Anna B\x82rg\r\n\r\n\r\n\r\nPRN\r\n");
   EXPECT_EQ(Read(root / "LASTMARK.BBS"), " 0 \r\n 0 \r\n");
   EXPECT_EQ(Read(root / "VEXOHELP.BBS"), Read(kBin + "/../share/rovik/VEXOHELP.BBS"));
   EXPECT_EQ(fs::read_symlink(root / "TAMSEL"), fs::canonical(kBin + "/tamsel"));
