@@ -133,6 +133,21 @@ TEST(SetupTest, AFolderThatHoldsABaseIsRefusedAndLeftAsItWas) {
   }
 }
 
+TEST(SetupTest, ASetUpThatFailsHalfwayRemovesWhatItMade) {
+  Folder top;
+  // A link left behind that points nowhere: the folder holds no base, but the link to the
+  // distributor cannot be made once the folders and the profile are there.
+  fs::create_symlink("/nowhere/tamsel", top.path + "/TAMSEL");
+  const auto before = Snapshot(top.path);
+  std::string screen;
+  EXPECT_EQ(RunToEnd({kBin + "/rovik", "--new-base", top.path, "--user", "A"}, top.path, screen),
+            1);
+  EXPECT_NE(screen.find("run-time error 58 on " + top.path + "/TAMSEL; no base made"),
+            std::string::npos)
+      << screen;
+  EXPECT_EQ(Snapshot(top.path), before);
+}
+
 TEST(SetupTest, EveryProgramAnswersHelpAndVersionBeforeAnyScreen) {
   struct Case {
     std::string program;  // under build/bin
