@@ -199,15 +199,20 @@ int MakeNewBase(NewBaseRequest request) {
     }
     return end.status;
   }
-  std::printf("New message base in %s for %s, with %zu areas:\n", root.c_str(),
-              request.user.c_str(), request.areas.size());
+  std::printf("New message base in %s for %s, with %zu area%s:\n", root.c_str(),
+              request.user.c_str(), request.areas.size(), request.areas.size() == 1 ? "" : "s");
   for (const NewArea& area : request.areas) {
     std::printf("  %-8s %s\n", area.folder.c_str(), area.name.c_str());
   }
   if (!platform::IsExecutableFile(programs + "/molska")) {
     std::printf("No mail packer (molska) is installed beside rovik: MOLSKA is not linked.\n");
   }
-  std::printf("Start the reader with: VEXOPATH=%s rovik\n", root.c_str());
+  // Quoted for the shell when the path holds anything but plain name characters.
+  const bool plain = root.find_first_not_of(
+                         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                         "0123456789/._-+") == std::string::npos;
+  std::printf("Start the reader with: VEXOPATH=%s rovik\n",
+              (plain ? root : "'" + root + "'").c_str());
   return 0;
 }
 
