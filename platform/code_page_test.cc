@@ -51,7 +51,7 @@ TEST(CodePageTest, NoGlyphIsAControl) {
   }
 }
 
-TEST(CodePageTest, AsciiLocaleShowsQuestionMarksForTheRest) {
+TEST(CodePageTest, AsciiLocaleDrawsBoxesAndBlocksInAsciiAndQuestionMarksForTheRest) {
   const CodePage page = [] {
     const ScopedEnv ascii("LC_ALL", "C");
     return CodePage::ForLocale();
@@ -64,10 +64,17 @@ TEST(CodePageTest, AsciiLocaleShowsQuestionMarksForTheRest) {
       EXPECT_EQ(glyph, " ");  // the PC shows byte 0 as a blank
     } else if (byte >= 0x20 && byte < 0x7f) {
       EXPECT_EQ(glyph, std::string(1, static_cast<char>(byte)));
+    } else if ((byte >= 0xb0 && byte <= 0xdf) || byte == 0xfe) {  // shades, frames, blocks
+      EXPECT_EQ(glyph.size(), 1u);
+      EXPECT_NE(std::string("+-=|#:.").find(glyph), std::string::npos);
     } else {
       EXPECT_EQ(glyph, "?");
     }
   }
+  // The title's box and picture keep their shape.
+  EXPECT_EQ(page.Glyph(0xc9) + page.Glyph(0xcd) + page.Glyph(0xbb) + page.Glyph(0xba) +
+                page.Glyph(0xc4) + page.Glyph(0xb0) + page.Glyph(0xb1) + page.Glyph(0xdb),
+            "+=+|-.:#");
 }
 
 TEST(CodePageTest, TypedCharactersBackToTheirBytes) {

@@ -3,7 +3,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include "platform/child_process.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
+#include "platform/host_folders.h"
 #include "platform/print_spooler.h"
 #include "platform/run_error.h"
 #include "platform/text_ops.h"
@@ -92,15 +92,6 @@ struct Output {
   }
 };
 
-std::string RunningProgramFolder() {
-  char path[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return "";
-  std::string self(path, static_cast<size_t>(n));
-  const size_t slash = self.rfind('/');
-  return slash == std::string::npos ? "" : self.substr(0, slash);
-}
-
 bool EndsWithCaseBlind(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && Upper(text.substr(text.size() - tail.size())) == tail;
 }
@@ -123,7 +114,9 @@ std::string FindProgram(std::string_view word) {
   const bool bare = word.find_first_of("\\/") == std::string_view::npos;
   std::vector<std::string> folders = {""};  // the path as given, from the current directory
   if (bare) {
+    // The programs' own folder, then the project's helpers, which are on no PATH.
     if (std::string own = RunningProgramFolder(); !own.empty()) folders.push_back(own);
+    if (std::string helpers = HelperProgramFolder(); !helpers.empty()) folders.push_back(helpers);
     for (std::string& folder : PathFolders()) folders.push_back(std::move(folder));
   }
   for (const std::string& folder : folders) {

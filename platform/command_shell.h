@@ -13,10 +13,10 @@ namespace platform {
 // Otherwise the line is interpreted here: split at blanks, "> file" redirects standard
 // output (with or without a blank), DIR is listed here, and any other program is found
 // (the path as given, case-blind, with or without .EXE/.COM; a bare name also beside the
-// running program and on PATH) and run directly with its arguments, never through a shell.
-// A program that cannot be found gives "Bad command or file name". An empty line starts
-// the user's interactive shell ($SHELL, else /bin/sh). A program that cannot be started is
-// error 5 (7 when memory is short).
+// running program, in the project's helper folder and on PATH) and run directly with its arguments,
+// never through a shell. A program that cannot be found gives "Bad command or file name". An empty
+// line starts the user's interactive shell ($SHELL, else /bin/sh). A program that cannot be started
+// is error 5 (7 when memory is short).
 void RunCommand(std::string_view command_line);
 
 // The lines of a DIR listing of a folder: an empty line, the volume line, the directory

@@ -56,6 +56,11 @@ class ChildTerminal {
 // after this program ends. The screen model goes on as before.
 void LeaveTerminalToNextChild();
 
+// On a terminal smaller than the screen: says so ("This program needs a terminal of at
+// least 80 columns and 25 rows (now WxH)") and waits until the terminal has grown, or a key
+// (taken) says to go on anyway. Nothing on a terminal large enough, or without one.
+void AwaitRoomForScreen();
+
 // The screen cells, for tests and for the programs' own checks.
 const ScreenBuffer& Screen();
 

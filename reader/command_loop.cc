@@ -98,20 +98,6 @@ void DrawStatusHeader(ReaderState& state) {
   platform::ConsoleWrite(std::string(kWhite) + " ]");
 }
 
-// The editor command runs cut at its first "."; the header shows its part after the last "\".
-void CutEditorCommand(ReaderState& state) {
-  const int dot = platform::Instr(state.editor_command, ".");
-  if (dot > 0) state.editor_command = platform::Left(state.editor_command, dot - 1);
-  state.editor_display = state.editor_command;
-}
-
-void FinishEditorDisplay(ReaderState& state) {
-  for (int slash = platform::Instr(state.editor_display, "\\"); slash > 0;
-       slash = platform::Instr(state.editor_display, "\\")) {
-    state.editor_display = platform::Mid(state.editor_display, slash + 1);
-  }
-}
-
 [[noreturn]] void CommandLoop(ReaderState& state) {
   for (;;) {
     platform::ClearScreen();
@@ -162,6 +148,7 @@ void FinishEditorDisplay(ReaderState& state) {
 }
 
 int StartAndRun(char** environment) {
+  platform::AwaitRoomForScreen();
   TitleScreen();
   const std::optional<std::string> root = msgbase::FindRootByScan(environment);
   if (!root) {
@@ -170,7 +157,7 @@ int StartAndRun(char** environment) {
   }
   // The whole state lives here for the run.
   auto state = std::make_unique<ReaderState>();
-  state->root = *root;
+  state->root = msgbase::AbsoluteRoot(*root);
   platform::ChangeDirectory(state->root);
   TakeBaseLock(*state);
   RunWithLock(*state, state->root + "\\TAMSEL.EXE");

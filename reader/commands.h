@@ -12,6 +12,8 @@ namespace reader {
 
 // Start-up and the loop (command_loop.cc).
 int RunReader(char** environment);
+// Arguments (options.cc): --help, --version, or --new-base and its options; the exit status.
+int RunWithArguments(int argc, char** argv);
 void TitleScreen();                    // title_screen.cc
 void ReadProfile(ReaderState& state);  // profile.cc
 // The marks of root + "\LASTMARK.BBS", area 1 first, as many as the table holds at most.
@@ -20,6 +22,14 @@ void WriteMarks(ReaderState& state);                    // marks.cc
 // The area table: the marks, then the areas of the directory, each with its mark.
 void LoadAreaTable(ReaderState& state);  // area_table.cc
 void ReaderErrorHandler(int code);       // error_handler.cc
+
+// The user's editor (editor.cc): the command that runs (the profile's, else $VISUAL,
+// $EDITOR, nano or vi), the profile's command cut at the first "." of its program's name,
+// the header's name for it, and one run on the work file in the terminal's character set.
+std::string EditorToRun(const ReaderState& state);
+void CutEditorCommand(ReaderState& state);
+void FinishEditorDisplay(ReaderState& state);
+void RunEditor(const ReaderState& state, const std::string& work_file);
 
 // The reader's message count of the current area (area_count.cc): the area number brought
 // into 1..N, the folder counted, the area's mark lowered to the count.

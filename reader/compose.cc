@@ -1,6 +1,5 @@
 // Commands E, R and M: a new message, a reply that starts as a quoted copy of the current
 // message, and a rewrite of the user's own message, each edited in the user's editor.
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,10 +7,8 @@
 #include "msgbase/message_count.h"
 #include "msgbase/message_file.h"
 #include "msgbase/number_text.h"
-#include "platform/child_process.h"
 #include "platform/command_shell.h"
 #include "platform/console.h"
-#include "platform/dos_path.h"
 #include "platform/file_ops.h"
 #include "platform/text_file.h"
 #include "platform/text_ops.h"
@@ -28,21 +25,7 @@ using msgbase::kToLabel;
 
 std::string WorkFile(const ReaderState& state) { return state.root + "\\MSGTEMP$"; }
 
-// The profile's editor; without one, the editor the user named in the environment, else
-// one that this machine has. An empty command would run the work file as a program.
-std::string EditorCommand(const ReaderState& state) {
-  if (!state.editor_command.empty()) return state.editor_command;
-  for (const char* variable : {"VISUAL", "EDITOR"}) {
-    const char* value = std::getenv(variable);
-    if (value != nullptr && *value != '\0') return value;
-  }
-  return platform::FindOnPath("nano").empty() ? "vi" : "nano";
-}
-
-// The editor gets the work file by its host path: it is a program of this machine.
-void RunEditor(const ReaderState& state) {
-  platform::RunCommand(EditorCommand(state) + " " + platform::HostPath(WorkFile(state)));
-}
+void RunEditor(const ReaderState& state) { RunEditor(state, WorkFile(state)); }
 
 // Row 1 of every compose screen: the current area by number and name.
 void WriteStatusLine(ReaderState& state) {
