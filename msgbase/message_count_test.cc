@@ -49,7 +49,6 @@ TEST(CountListingTest, CountsTheFilesOfTheFolder) {
   EXPECT_EQ(CountListing(base.root(), "GEN"), 12);
   EXPECT_EQ(CountListing(base.root(), "gen"), 12);     // names are case-blind
   EXPECT_EQ(CountListing(base.root(), "MISSING"), 0);  // lists as empty
-  EXPECT_EQ(CountListing(base.root(), "GEN", 6), 13);  // copy's count: the next number
   EXPECT_FALSE(fs::exists(base.root() + "/$DIRTEMP.DAT"));
 }
 

@@ -29,6 +29,10 @@ void RaiseCreateError(int errno_value) {
   RaiseError(code == kFileNotFound ? kPathNotFound : code);
 }
 
+bool RenameOver(const HostFile& from, const HostFile& to) {
+  return renameat(from.folder_fd(), from.name().c_str(), to.folder_fd(), to.name().c_str()) == 0;
+}
+
 }  // namespace
 
 struct TextChannel::Impl {
@@ -43,8 +47,8 @@ struct TextChannel::Impl {
   // Writing: text collected for the next write.
   std::string pending;
   // Replacing: the scratch file is renamed over the target at Close.
-  std::string scratch;
-  std::string target;
+  HostFile scratch;
+  HostFile target;
 
   // Next byte without taking it; -1 at the end of the text.
   int Peek() {
@@ -140,13 +144,12 @@ TextChannel::~TextChannel() {
   }
   if (impl.kind == Kind::kPrinter && !ending) SpoolPrintJob(impl.fd);
   if (!impl.scratch.empty()) {
-    if (ending || fdatasync(impl.fd) != 0 ||
-        rename(impl.scratch.c_str(), impl.target.c_str()) != 0) {
-      unlink(impl.scratch.c_str());
+    if (ending || fdatasync(impl.fd) != 0 || !RenameOver(impl.scratch, impl.target)) {
+      unlinkat(impl.scratch.folder_fd(), impl.scratch.name().c_str(), 0);
     } else {
-      NoteNameAdded(impl.target);
+      impl.target.NoteAdded();
     }
-    NoteNameRemoved(impl.scratch);
+    impl.scratch.NoteRemoved();
   }
   impl.Reset();
 }
@@ -173,7 +176,8 @@ void TextChannel::OpenInput(std::string_view dos_path) {
     case Device::kNone:
       break;
   }
-  const int fd = open(HostPath(dos_path).c_str(), O_RDONLY | O_CLOEXEC);
+  const HostFile file = FindHostFile(dos_path);
+  const int fd = openat(file.folder_fd(), file.name().c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     RaiseError(ErrorFromErrno(errno));
     return;
@@ -211,13 +215,14 @@ void TextChannel::OpenOutput(std::string_view dos_path) {
     case Device::kNone:
       break;
   }
-  const std::string host = HostPath(dos_path);
-  const int fd = open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const HostFile file = FindHostFile(dos_path);
+  const int fd =
+      openat(file.folder_fd(), file.name().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
     RaiseCreateError(errno);
     return;
   }
-  NoteNameAdded(host);
+  file.NoteAdded();
   impl_->kind = Kind::kOutput;
   impl_->fd = fd;
 }
@@ -229,15 +234,16 @@ void TextChannel::OpenReplacing(std::string_view dos_path) {
   }
   Close();
   if (!impl_) impl_ = std::make_unique<Impl>();
-  const std::string target = HostPath(dos_path);
+  const HostFile target = FindHostFile(dos_path);
   // Beside the target, so the rename stays on one file system; a "$" marks it as scratch.
-  const std::string scratch = target + ".$$$";
-  const int fd = open(scratch.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  const HostFile scratch = target.WithSuffix(".$$$");
+  const int fd = openat(scratch.folder_fd(), scratch.name().c_str(),
+                        O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0) {
     RaiseCreateError(errno);
     return;
   }
-  NoteNameAdded(scratch);
+  scratch.NoteAdded();
   impl_->kind = Kind::kOutput;
   impl_->fd = fd;
   impl_->scratch = scratch;
@@ -297,8 +303,8 @@ void TextChannel::Close() {
     Impl& impl;
     ~Closer() {
       if (!impl.scratch.empty()) {  // only left when it failed
-        unlink(impl.scratch.c_str());
-        NoteNameRemoved(impl.scratch);
+        unlinkat(impl.scratch.folder_fd(), impl.scratch.name().c_str(), 0);
+        impl.scratch.NoteRemoved();
       }
       if (impl.fd >= 0) close(impl.fd);
     }
@@ -309,13 +315,13 @@ void TextChannel::Close() {
     return;
   }
   if (!impl.scratch.empty()) {
-    if (fdatasync(impl.fd) != 0 || rename(impl.scratch.c_str(), impl.target.c_str()) != 0) {
+    if (fdatasync(impl.fd) != 0 || !RenameOver(impl.scratch, impl.target)) {
       RaiseError(ErrorFromErrno(errno));
       return;
     }
-    NoteNameRemoved(impl.scratch);
-    NoteNameAdded(impl.target);
-    impl.scratch.clear();
+    impl.scratch.NoteRemoved();
+    impl.target.NoteAdded();
+    impl.scratch = HostFile();
   }
 }
 

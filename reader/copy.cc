@@ -11,13 +11,6 @@
 #include "reader/screen_text.h"
 
 namespace reader {
-namespace {
-
-// A listing of the target folder has 6 lines besides the files when the count is to give
-// the number of the next message.
-constexpr int kNextNumberFrameLines = 6;
-
-}  // namespace
 
 void CopyMessage(ReaderState& state) {
   if (Mark(state) == 0) return;  // no message read in this area yet
@@ -46,7 +39,7 @@ void CopyMessage(ReaderState& state) {
   const std::string& target_folder = state.areas.folder[static_cast<int>(target)];
 
   SetFileSlot(msgbase::kListingFile);
-  const float next = msgbase::CountListing(state.root, target_folder, kNextNumberFrameLines);
+  const float next = msgbase::CountListing(state.root, target_folder) + 1;
   platform::TextChannel copy;
   copy.OpenOutput(msgbase::MessagePath(state.root, target_folder, next));
   while (!source.AtEnd()) copy.WriteLine(source.ReadLine());
