@@ -33,6 +33,7 @@ struct KeptFolder {
   std::unordered_map<std::string, std::vector<std::string>> mixed;
   std::size_t mixed_count = 0;
   bool read_before = false;  // the directory's offset moved: rewind before the next pass
+  bool learning = false;     // a pass is learning the names: changes made meanwhile count
   std::uint64_t used = 0;
 
   KeptFolder() = default;
@@ -118,6 +119,7 @@ void Pass(KeptFolder& folder, const std::function<void(const char*, unsigned cha
   }
   folder.read_before = true;
   const bool learn = folder.names == KeptFolder::Names::kUnread;
+  folder.learning = learn;
   alignas(dirent64) char buffer[32768];
   bool whole = true;
   for (;;) {
@@ -137,6 +139,7 @@ void Pass(KeptFolder& folder, const std::function<void(const char*, unsigned cha
       if (visit != nullptr) (*visit)(name, entry->d_type);
     }
   }
+  folder.learning = false;
   if (learn && folder.names == KeptFolder::Names::kUnread) {
     // Names missed by a failed read would be taken for names that are not there.
     folder.names = whole ? KeptFolder::Names::kKept : KeptFolder::Names::kCrowded;
@@ -301,7 +304,9 @@ std::string PathBelow(const ParsedPath& path, const Found& found, std::size_t co
 void ChangeName(const KeptFolder& origin, const std::string& name, bool added) {
   for (const auto& folder : Kept().folders) {
     if (folder->device != origin.device || folder->inode != origin.inode) continue;
-    if (folder->names != KeptFolder::Names::kKept || !HasSmallLetter(name)) continue;
+    const bool known = folder->names == KeptFolder::Names::kKept ||
+                       (folder->learning && folder->names == KeptFolder::Names::kUnread);
+    if (!known || !HasSmallLetter(name)) continue;
     if (added) {
       AddMixed(*folder, name);
     } else {
