@@ -318,7 +318,9 @@ void ChangeName(const KeptFolder& origin, const std::string& name, bool added) {
 // A folder renamed or removed under a kept one: the kept descriptors would follow it.
 void ForgetFoldersAt(const std::string& host_path) {
   std::erase_if(Kept().folders, [&](const auto& folder) {
-    return folder->host == host_path || folder->host.starts_with(host_path + "/");
+    const std::string& host = folder->host;
+    return host.starts_with(host_path) &&
+           (host.size() == host_path.size() || host[host_path.size()] == '/');
   });
 }
 
