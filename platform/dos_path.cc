@@ -33,7 +33,8 @@ struct KeptFolder {
   std::unordered_map<std::string, std::vector<std::string>> mixed;
   std::size_t mixed_count = 0;
   bool read_before = false;  // the directory's offset moved: rewind before the next pass
-  bool learning = false;     // a pass is learning the names: changes made meanwhile count
+  bool passing = false;      // a pass is reading the directory
+  bool learning = false;     // that pass is learning the names: changes made meanwhile count
   std::uint64_t used = 0;
 
   KeptFolder() = default;
@@ -111,19 +112,29 @@ void RemoveMixed(KeptFolder& folder, const std::string& name) {
   if (it->second.empty()) folder.mixed.erase(it);
 }
 
-// One read of the directory. The first read of a folder also learns its names.
+// One read of the directory. The first read of a folder also learns its names. A pass
+// started while another runs on the folder (from its visit) reads a descriptor of its own,
+// so the outer pass keeps its place.
 void Pass(KeptFolder& folder, const std::function<void(const char*, unsigned char)>* visit) {
-  if (folder.read_before && lseek(folder.fd, 0, SEEK_SET) != 0) {
+  int fd = folder.fd;
+  if (folder.passing) {
+    fd = openat(folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+  } else if (folder.read_before && lseek(fd, 0, SEEK_SET) != 0) {
     if (folder.names == KeptFolder::Names::kUnread) folder.names = KeptFolder::Names::kCrowded;
     return;
   }
-  folder.read_before = true;
-  const bool learn = folder.names == KeptFolder::Names::kUnread;
-  folder.learning = learn;
+  const bool outer = fd == folder.fd;
+  const bool learn = outer && folder.names == KeptFolder::Names::kUnread;
+  if (outer) {
+    folder.read_before = true;
+    folder.passing = true;
+    folder.learning = learn;
+  }
   alignas(dirent64) char buffer[32768];
   bool whole = true;
   for (;;) {
-    const ssize_t got = getdents64(folder.fd, buffer, sizeof buffer);
+    const ssize_t got = getdents64(fd, buffer, sizeof buffer);
     if (got <= 0) {
       whole = got == 0;
       break;
@@ -139,6 +150,11 @@ void Pass(KeptFolder& folder, const std::function<void(const char*, unsigned cha
       if (visit != nullptr) (*visit)(name, entry->d_type);
     }
   }
+  if (!outer) {
+    close(fd);
+    return;
+  }
+  folder.passing = false;
   folder.learning = false;
   if (learn && folder.names == KeptFolder::Names::kUnread) {
     // Names missed by a failed read would be taken for names that are not there.
@@ -153,7 +169,8 @@ std::string NameIn(KeptFolder& folder, const std::string& component) {
   if (IsDots(component)) return component;
   if (folder.names == KeptFolder::Names::kUnread) Pass(folder, nullptr);
   const std::string upper = UpperName(component);
-  if (folder.names == KeptFolder::Names::kCrowded) {
+  // Crowded, or still being learned by a pass that has not ended: search.
+  if (folder.names != KeptFolder::Names::kKept) {
     if (ExistsAt(folder.fd, component)) return component;
     std::string first;
     const std::function<void(const char*, unsigned char)> match = [&](const char* name,

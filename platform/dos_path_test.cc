@@ -98,6 +98,22 @@ TEST(DosPathTest, FoundFileOutlivesTheKeptFolders) {
   EXPECT_TRUE(root.Has("A0/NEW"));
 }
 
+// A lookup from inside a pass over the same folder, as a pass that deletes or counts may
+// make; in a crowded folder the lookup reads the folder itself. Both see the whole folder.
+TEST(DosPathTest, LookupDuringAPassOverTheFolder) {
+  TestFolder root;
+  for (int n = 0; n < 1100; ++n) root.Write("name" + std::to_string(n), "");
+  root.Write("a", "");
+  const HostFolder folder = FindHostFolder(root.path());
+  int entries = 0;
+  folder.ForEachEntry([&](const char*, unsigned char) {
+    if (++entries == 1) {
+      EXPECT_EQ(HostPath(root.path() + "\\A"), root / "a");
+    }
+  });
+  EXPECT_EQ(entries, 1101);
+}
+
 TEST(DosPathTest, RelativePathsStayRelative) {
   TestFolder root;
   root.Write("Sub/File", "");
