@@ -349,7 +349,7 @@ HostFile FindHostFile(std::string_view dos_path) {
   HostFile file;
   const ParsedPath path = Parse(dos_path);
   if (path.parts.empty()) {
-    file.path_ = path.absolute ? "/" : ".";
+    file.path_ = path.absolute ? std::string("/") : std::string(".");
     file.name_ = file.path_;
     return file;
   }

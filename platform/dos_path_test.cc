@@ -89,13 +89,13 @@ TEST(DosPathTest, CrowdedFolderIsSearched) {
 // works on its folder.
 TEST(DosPathTest, FoundFileOutlivesTheKeptFolders) {
   TestFolder root;
-  for (int n = 0; n < 20; ++n) root.Write("A" + std::to_string(n) + "/x", "");
-  const HostFile first = FindHostFile(root.path() + "\\A0\\NEW");
-  for (int n = 1; n < 20; ++n) HostPath(root.path() + "\\A" + std::to_string(n) + "\\X");
+  for (int n = 0; n < 20; ++n) root.Write(std::to_string(n) + "A/x", "");
+  const HostFile first = FindHostFile(root.path() + "\\0A\\NEW");
+  for (int n = 1; n < 20; ++n) HostPath(root.path() + "\\" + std::to_string(n) + "A\\X");
   const int fd = openat(first.folder_fd(), first.name().c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
   EXPECT_GE(fd, 0);
   if (fd >= 0) close(fd);
-  EXPECT_TRUE(root.Has("A0/NEW"));
+  EXPECT_TRUE(root.Has("0A/NEW"));
 }
 
 // A lookup from inside a pass over the same folder, as a pass that deletes or counts may
