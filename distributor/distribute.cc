@@ -270,7 +270,8 @@ Result Distribute() {
   } done;
   const bool found = FileArchiverOutput(*state, capture_path);
   if (!found) {
-    platform::ConsoleWriteLine("Can't find any mail bags");
+    SayLine(*state, "Can't find any mail bags");
+    FlushScreen(*state);
     EmptyInbound(*state);
     WriteLog(*state);
     return {Ending::kNoMailBags, state->kept > 0 ? kKeptMail : kAllFiled};
@@ -284,6 +285,7 @@ Result Distribute() {
   SayLine(*state, "Total Messages: " + msgbase::NumberText(state->total) + " ");
   ReportKept(*state);
   SayLine(*state, "Press any key to continue");
+  FlushScreen(*state);
   return {Ending::kKeyWait, state->kept > 0 ? kKeptMail : kAllFiled};
 }
 

@@ -35,9 +35,7 @@ void Say(DistributorState& state, std::string_view text) {
 }
 
 void SayLine(DistributorState& state, std::string_view text) {
-  state.screen += text;
-  state.screen += "\r\n";
-  FlushScreen(state);
+  Say(state, std::string(text) + "\r\n");
 }
 
 void FlushScreen(DistributorState& state) {

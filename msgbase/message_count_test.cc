@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
+#include "platform/run_error.h"
 #include "platform/test_files.h"
 
 namespace msgbase {
@@ -34,7 +37,6 @@ TEST(CountListingTest, CountsTheFilesOfTheFolder) {
   EXPECT_EQ(CountListing(base.root(), "GEN"), 12);
   EXPECT_EQ(CountListing(base.root(), "gen"), 12);     // names are case-blind
   EXPECT_EQ(CountListing(base.root(), "MISSING"), 0);  // lists as empty
-  EXPECT_EQ(CountListing(base.root(), "GEN", 6), 13);  // copy's count: the next number
   EXPECT_FALSE(fs::exists(base.root() + "/$DIRTEMP.DAT"));
 }
 
@@ -45,6 +47,22 @@ TEST(CountListingTest, ListingFileItselfIsNotCounted) {
   // The folder "MESSAGE\.." is the current directory, where the listing file lies: A.TXT
   // and MESSAGE count, $DIRTEMP.DAT does not.
   EXPECT_EQ(CountListing(base.root(), ".."), 2);
+}
+
+// Where the listing file cannot be made, the count goes as a missing listing goes: the
+// file is not found, not open, and not there to delete.
+TEST(CountListingTest, ListingFileThatCannotBeMadeIsNotFound) {
+  ScratchRoot base;
+  base.Touch("MESSAGE/GEN/1.MSG");
+  fs::create_directories(base.root() + "/GONE");
+  fs::current_path(base.root() + "/GONE");
+  fs::remove(base.root() + "/GONE");
+  std::vector<int> errors;
+  platform::InstallErrorHandler([&errors](int code) { errors.push_back(code); });
+  CountListing(base.root(), "GEN");
+  platform::InstallErrorHandler(nullptr);
+  EXPECT_EQ(errors, (std::vector<int>{platform::kFileNotFound, platform::kBadFileMode,
+                                      platform::kFileNotFound}));
 }
 
 }  // namespace

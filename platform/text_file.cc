@@ -31,15 +31,20 @@ void RaiseCreateError(int errno_value) {
 
 // Gives an anonymous file its name: never over a file that holds it. AT_EMPTY_PATH needs a
 // privilege most users lack; the descriptor's name under /proc does the same for anyone.
-bool LinkAnonymous(int fd, const std::string& target) {
+bool LinkAnonymous(int fd, const HostFile& target) {
   static bool empty_path_works = true;
   if (empty_path_works) {
-    if (linkat(fd, "", AT_FDCWD, target.c_str(), AT_EMPTY_PATH) == 0) return true;
+    if (linkat(fd, "", target.folder_fd(), target.name().c_str(), AT_EMPTY_PATH) == 0) return true;
     if (errno != ENOENT && errno != EPERM) return false;
     empty_path_works = false;
   }
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  return linkat(AT_FDCWD, self.c_str(), target.folder_fd(), target.name().c_str(),
+                AT_SYMLINK_FOLLOW) == 0;
+}
+
+bool RenameOver(const HostFile& from, const HostFile& to) {
+  return renameat(from.folder_fd(), from.name().c_str(), to.folder_fd(), to.name().c_str()) == 0;
 }
 
 }  // namespace
@@ -62,8 +67,8 @@ struct TextChannel::Impl {
   // for a file without a name yet (new). A new file opened where anonymous files cannot be
   // made was created under its name at once; it is removed again when it fails.
   enum class Naming { kNone, kReplace, kNew, kNewNamedEarly } naming = Naming::kNone;
-  std::string scratch;
-  std::string target;
+  HostFile scratch;
+  HostFile target;
   bool sync = true;
 
   // Next byte without taking it; -1 at the end of the text.
@@ -169,28 +174,27 @@ struct TextChannel::Impl {
       case Naming::kNone:
         break;
       case Naming::kReplace:
-        if (whole &&
-            ((sync && fdatasync(fd) != 0) || rename(scratch.c_str(), target.c_str()) != 0)) {
+        if (whole && ((sync && fdatasync(fd) != 0) || !RenameOver(scratch, target))) {
           error = errno;
         }
         if (whole && error == 0) {
-          NoteNameAdded(target);
+          target.NoteAdded();
         } else {
-          unlink(scratch.c_str());
+          unlinkat(scratch.folder_fd(), scratch.name().c_str(), 0);
         }
-        NoteNameRemoved(scratch);
+        scratch.NoteRemoved();
         break;
       case Naming::kNew:
         if (whole && ((sync && fdatasync(fd) != 0) || !LinkAnonymous(fd, target))) {
           error = errno;
         }
-        if (whole && error == 0) NoteNameAdded(target);
+        if (whole && error == 0) target.NoteAdded();
         break;
       case Naming::kNewNamedEarly:
         if (whole && sync && fdatasync(fd) != 0) error = errno;
         if (!whole || error != 0) {
-          unlink(target.c_str());
-          NoteNameRemoved(target);
+          unlinkat(target.folder_fd(), target.name().c_str(), 0);
+          target.NoteRemoved();
         }
         break;
     }
@@ -237,7 +241,8 @@ void TextChannel::OpenInput(std::string_view dos_path) {
     case Device::kNone:
       break;
   }
-  const int fd = open(HostPath(dos_path).c_str(), O_RDONLY | O_CLOEXEC);
+  const HostFile file = FindHostFile(dos_path);
+  const int fd = openat(file.folder_fd(), file.name().c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     RaiseError(ErrorFromErrno(errno));
     return;
@@ -275,13 +280,14 @@ void TextChannel::OpenOutput(std::string_view dos_path) {
     case Device::kNone:
       break;
   }
-  const std::string host = HostPath(dos_path);
-  const int fd = open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const HostFile file = FindHostFile(dos_path);
+  const int fd =
+      openat(file.folder_fd(), file.name().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
     RaiseCreateError(errno);
     return;
   }
-  NoteNameAdded(host);
+  file.NoteAdded();
   impl_->kind = Kind::kOutput;
   impl_->fd = fd;
 }
@@ -293,17 +299,18 @@ void TextChannel::OpenReplacing(std::string_view dos_path, std::string_view scra
   }
   Close();
   if (!impl_) impl_ = std::make_unique<Impl>();
-  const std::string target = HostPath(dos_path);
+  const HostFile target = FindHostFile(dos_path);
   // Beside the target unless told otherwise, so the rename stays on one file system; a "$"
   // marks it as scratch.
-  const std::string scratch =
-      scratch_dos_path.empty() ? target + ".$$$" : HostPath(scratch_dos_path);
-  const int fd = open(scratch.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  const HostFile scratch =
+      scratch_dos_path.empty() ? target.WithSuffix(".$$$") : FindHostFile(scratch_dos_path);
+  const int fd = openat(scratch.folder_fd(), scratch.name().c_str(),
+                        O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0) {
     RaiseCreateError(errno);
     return;
   }
-  NoteNameAdded(scratch);
+  scratch.NoteAdded();
   impl_->kind = Kind::kOutput;
   impl_->fd = fd;
   impl_->naming = Impl::Naming::kReplace;
@@ -318,15 +325,20 @@ void TextChannel::OpenNew(std::string_view dos_path, Sync sync) {
   }
   Close();
   if (!impl_) impl_ = std::make_unique<Impl>();
-  const std::string target = HostPath(dos_path);
-  const std::string folder = HostPath(DosFolderOf(dos_path).empty() ? "." : DosFolderOf(dos_path));
+  const HostFile target = FindHostFile(dos_path);
   Impl::Naming naming = Impl::Naming::kNew;
-  int fd = open(folder.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+  // An anonymous file in the target's folder (the folder missing: the open fails as the
+  // path would).
+  int fd = target.folder_fd() == AT_FDCWD && target.name().find('/') != std::string::npos
+               ? open(target.path().substr(0, target.path().rfind('/')).c_str(),
+                      O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666)
+               : openat(target.folder_fd(), ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
   if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
     // A file system without anonymous files: the name is taken at once, never over a file.
     naming = Impl::Naming::kNewNamedEarly;
-    fd = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd >= 0) NoteNameAdded(target);
+    fd = openat(target.folder_fd(), target.name().c_str(),
+                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd >= 0) target.NoteAdded();
   }
   if (fd < 0) {
     RaiseCreateError(errno);

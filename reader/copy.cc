@@ -11,13 +11,6 @@
 #include "reader/screen_text.h"
 
 namespace reader {
-namespace {
-
-// A listing of the target folder has 6 lines besides the files when the count is to give
-// the number of the next message.
-constexpr int kNextNumberFrameLines = 6;
-
-}  // namespace
 
 void CopyMessage(ReaderState& state) {
   if (Mark(state) == 0) return;  // no message read in this area yet
@@ -45,7 +38,7 @@ void CopyMessage(ReaderState& state) {
   const std::string& target_folder = AreaNumbered(state, static_cast<int>(target)).folder;
 
   SetFileSlot(msgbase::kListingFile);
-  float count = msgbase::CountListing(state.root, target_folder, kNextNumberFrameLines) - 1;
+  float count = msgbase::CountListing(state.root, target_folder);
   const std::string path = NextMessagePath(state, target_folder, count);
   platform::TextChannel copy;
   copy.OpenNew(path);

@@ -99,8 +99,8 @@ TEST_P(KilledRunTest, KillAnywhereThenRunAgainFilesEveryMessageExactlyOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Syscalls, KilledRunTest,
-                         testing::Values("linkat", "openat", "write", "unlink", "fdatasync",
-                                         "syncfs", "read", "close"));
+                         testing::Values("linkat", "openat", "write", "unlinkat", "rename",
+                                         "fdatasync", "syncfs", "read", "close"));
 
 struct FailurePoint {
   const char* syscall;
