@@ -56,7 +56,8 @@ bool ToBaseText(const std::string& text, std::string& cp437) {
 std::string Checked(NewBaseRequest& request) {
   if (request.areas.empty()) request.areas = kDefaultAreas;
   if (request.areas.size() > static_cast<std::size_t>(msgbase::kDistributorAreas.max_areas)) {
-    return "a base holds at most " + std::to_string(msgbase::kDistributorAreas.max_areas) + " areas";
+    return "a base holds at most " + std::to_string(msgbase::kDistributorAreas.max_areas) +
+           " areas";
   }
   if (request.user.empty()) return "the user name is empty";
   for (std::size_t i = 0; i < request.areas.size(); ++i) {
