@@ -145,13 +145,13 @@ Outcome Distributing(const char* root) {
   platform::ScopedCurrentFolder current(root != nullptr && *root != '\0' ? root : ".");
   unsetenv("COMSPEC");
   // The archiver of this build is found on the path.
-  static const bool path_set = [] {
+  static const std::string archiver = [] {
     const char* path = std::getenv("PATH");
     const std::string bin = std::getenv("ROVIK_BIN") != nullptr ? std::getenv("ROVIK_BIN") : "";
     setenv("PATH", (bin + ":" + (path != nullptr ? path : "/usr/bin:/bin")).c_str(), 1);
-    return true;
+    return bin + "/pkunzip";
   }();
-  EXPECT_TRUE(path_set);
+  EXPECT_EQ(access(archiver.c_str(), X_OK), 0) << "no archiver at " << archiver;
   std::string log = (fs::temp_directory_path() / "screenXXXXXX").string();
   const int out = mkstemp(log.data());
   const int in = open("/dev/null", O_RDONLY);
@@ -747,6 +747,30 @@ TEST(DistributeTest, LongLineIsCutIntoLinesOfTheLimit) {
   EXPECT_NE(run.screen.find("Lines cut at 65536 characters: 1, see BADMAIL\\TAMSEL.LOG\r\n"),
             std::string::npos)
       << run.screen;
+}
+
+// The distributor's table holds 201 areas: the 201st line of the directory is an area, a
+// 202nd is not read, so its keyword names no area.
+TEST(DistributeTest, AreaDirectoryIsReadUpTo201Lines) {
+  for (const int lines : {201, 202}) {
+    SCOPED_TRACE(std::to_string(lines) + " lines");
+    const platform::TestFolder folder;
+    Lines directory;
+    for (int k = 1; k <= lines; ++k)
+      directory.push_back("A" + std::to_string(k) + " Area " + std::to_string(k));
+    const std::string root = MakeBase(folder, directory);
+    PutZip(root, "MAIL1.ZIP",
+           {{"BAG1.TXT", Bag(Join({{"   Area: Area 201", "---"},
+                                   Message(" Msg No: 1 . a"),
+                                   {"   Area: Area 202", "---"},
+                                   Message(" Msg No: 2 . b")}))}});
+
+    const Outcome run = Distributing(root);
+
+    EXPECT_EQ(FilesUnder(root + "/MESSAGE"),
+              (Files{{"A201/1.MSG", Filed(" Msg No: 1 . a(Mailed)")}}));
+    EXPECT_NE(run.screen.find("Keyword Area 202 not found!"), std::string::npos) << run.screen;
+  }
 }
 
 }  // namespace

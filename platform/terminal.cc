@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <csignal>
 
+#include "platform/write_all.h"
+
 namespace platform {
 namespace {
 
@@ -45,14 +47,8 @@ std::string Position(int row, int col) {
 
 }  // namespace
 
-void WriteOut(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
+// A terminal that takes no more output has gone: what is left of the screen is dropped.
+void WriteOut(int fd, std::string_view bytes) { WriteAll(fd, bytes); }
 
 bool TerminalSize(int fd, int& rows, int& cols) {
   struct winsize size {};
