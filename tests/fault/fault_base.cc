@@ -174,6 +174,12 @@ ProgramRun RunProgram(const std::string& root, const std::string& program,
     setenv("PATH", (bin + ":" + (path != nullptr ? path : "/usr/bin:/bin")).c_str(), 1);
     unsetenv("COMSPEC");
     unsetenv("VEXOLOCK_FD");
+    // The leak checker of a sanitizer build cannot run under a tracer.
+    if (!before.empty() && before[0] == "strace") {
+      const char* asan = std::getenv("ASAN_OPTIONS");
+      setenv("ASAN_OPTIONS", (std::string(asan != nullptr ? asan : "") + ":detect_leaks=0").c_str(),
+             1);
+    }
     for (const std::string& entry : env) putenv(const_cast<char*>(entry.c_str()));
     const int in = open("/dev/null", O_RDONLY);
     dup2(in, STDIN_FILENO);

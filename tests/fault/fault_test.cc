@@ -203,7 +203,11 @@ TEST(TwoWritersTest, TwoDistributorsAtOnceFileEveryMessageOnce) {
 
 // Bags made to cost much: each is filed within bounded memory, exactly once.
 TEST(HostileBagTest, CostlyBagsAreFiledInBoundedMemory) {
+#ifdef ROVIK_SANITIZED
+  constexpr long kLimitKib = 4 * 64 * 1024;  // the sanitizers' own memory comes on top
+#else
   constexpr long kLimitKib = 64 * 1024;
+#endif
   const std::string end = std::string(33, ' ') + "*** END ***\r\n";
   const std::string head = "\r\nhead\r\nhead\r\nhead\r\nhead\r\n=====\r\n";
   struct Case {
