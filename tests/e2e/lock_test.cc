@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -117,6 +118,31 @@ TEST(LockTest, DistributorWhileTheReaderRunsLeavesTheMailForLater) {
   EXPECT_NE(base.ReadFile("MESSAGE/GEN/3.MSG").find("A new message"), std::string::npos);
   EXPECT_TRUE(base.Exists("MESSAGE/GEN/5.MSG"));  // the two messages for General
   EXPECT_FALSE(base.Exists("INBOUND/DEMO0001.ZIP"));
+}
+
+// What an earlier run left when it was killed goes before anything is counted: the
+// reader's own scratch files, and the messages of a distributor run that never finished
+// (its journal says where they begin; they are filed again from INBOUND).
+TEST(LockTest, LeftoversOfAKilledRunAreRemovedAtStart) {
+  TestBase base({{"GEN", "General", 2}});
+  base.WriteFile("MSGNEW$.TMP", "half a rewrite");
+  base.WriteFile("LASTMARK.$$$", " 1 ");
+  usleep(30 * 1000);  // the journal is younger than the messages that were there
+  base.WriteFile("TAMSEL.JNL", "TAMSEL FILING JOURNAL\r\n");
+  struct stat journal {};
+  ASSERT_EQ(stat((base.root() + "/TAMSEL.JNL").c_str(), &journal), 0);
+  const long long since = journal.st_ctim.tv_sec * 1000000000LL + journal.st_ctim.tv_nsec;
+  base.WriteFile("TAMSEL.JNL", "TAMSEL FILING JOURNAL\r\nSINCE " + std::to_string(since) +
+                                   "\r\nFOLDER 3 " + base.root() + "\\MESSAGE\\GEN\r\n");
+  base.WriteSimpleMessage("GEN", 3, "Half", "Filed", "Interrupted");
+
+  std::unique_ptr<Terminal> reader = base.StartReaderAtMenu();
+  EXPECT_TRUE(reader->WaitFor("Last: 2 ", 2)) << reader->ScreenText();
+  EXPECT_FALSE(base.Exists("MESSAGE/GEN/3.MSG"));
+  EXPECT_TRUE(base.Exists("MESSAGE/GEN/2.MSG"));
+  for (const char* name : {"MSGNEW$.TMP", "LASTMARK.$$$", "TAMSEL.JNL"}) {
+    EXPECT_FALSE(base.Exists(name)) << name;
+  }
 }
 
 }  // namespace
