@@ -19,7 +19,7 @@ bool AskSure(const std::string& verb, const std::string& rest) {
   platform::ConsoleWrite(std::string(kGreen) + "Are you sure you want to ");
   platform::ConsoleWrite(std::string(kYellow) + verb);
   platform::ConsoleWrite(std::string(kGreen) + rest);
-  const std::string key = PollForKey();
+  const std::string key = platform::WaitKey();
   platform::ConsoleWriteLine(key);
   return platform::Upper(key) == "Y";
 }

@@ -6,8 +6,6 @@
 
 namespace reader {
 
-std::string PollForKey() { return platform::WaitKey(); }
-
 bool MorePrompt() {
   platform::ConsoleWriteLine("More [Y/n]?");
   const std::string key = platform::Upper(platform::WaitKey());
