@@ -36,6 +36,8 @@ const std::string& Root() {
     for (const char* sub : {"/MESSAGE/GENERAL", "/MESSAGE/TECH", "/INBOUND", "/BADMAIL"}) {
       fs::create_directories(path + sub);
     }
+    // The message count is listed into a scratch file of the current folder.
+    if (chdir(path.c_str()) != 0) std::abort();
     // The distributor's handler ends the run at a run-time error; so does this one.
     platform::InstallErrorHandler([](int) { throw platform::ProgramEnd{1}; });
     return path;

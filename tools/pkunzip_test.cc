@@ -319,30 +319,43 @@ std::string Noise(size_t size, unsigned seed) {
   return bytes;
 }
 
-// Makes the member declare another unpacked size, in its local header and in the central
-// directory, as a hostile archive may.
-void DeclareSize(const std::string& zip, const std::string& member, uint32_t size) {
+// Sets a field of the member's local header and of its central directory entry (at the
+// offsets given in each), as a hostile archive may.
+void SetField(const std::string& zip, const std::string& member, size_t local_at, size_t central_at,
+              int width, uint32_t value) {
   std::string bytes = ReadFile(zip);
   const auto le16 = [&](size_t at) {
     return static_cast<size_t>(static_cast<unsigned char>(bytes[at])) |
            static_cast<size_t>(static_cast<unsigned char>(bytes[at + 1])) << 8;
   };
-  const auto put32 = [&](size_t at) {
-    for (int k = 0; k < 4; ++k) bytes[at + k] = static_cast<char>(size >> (8 * k));
-  };
   const struct {
     std::string signature;
-    size_t size_at, name_length_at, name_at;
-  } headers[] = {{"PK\x03\x04", 22, 26, 30}, {"PK\x01\x02", 24, 28, 46}};
+    size_t field_at, name_length_at, name_at;
+  } headers[] = {{"PK\x03\x04", local_at, 26, 30}, {"PK\x01\x02", central_at, 28, 46}};
   for (const auto& header : headers) {
     for (size_t at = bytes.find(header.signature); at != std::string::npos;
          at = bytes.find(header.signature, at + 1)) {
-      if (bytes.compare(at + header.name_at, le16(at + header.name_length_at), member) == 0) {
-        put32(at + header.size_at);
+      if (bytes.compare(at + header.name_at, le16(at + header.name_length_at), member) != 0) {
+        continue;
+      }
+      for (int k = 0; k < width; ++k) {
+        bytes[at + header.field_at + k] = static_cast<char>(value >> (8 * k));
       }
     }
   }
   WriteFile(zip, bytes);
+}
+
+// The member declares an unpacked size of 10 bytes.
+void DeclareTenBytes(const std::string& zip, const std::string& member) {
+  SetField(zip, member, 22, 24, 4, 10);
+}
+
+// The member's data, stored, are read as LZMA: they begin with the LZMA properties, which
+// ask for a 2 GiB dictionary.
+const std::string kLzmaPrefix("\x09\x14\x05\x00\x5d\x00\x00\x00\x80", 9);
+void MakeLzma(const std::string& zip, const std::string& member) {
+  SetField(zip, member, 8, 10, 2, 14);
 }
 
 // The archiver stays small whatever the archive: the limit of the tests, with room for the
@@ -361,42 +374,55 @@ TEST(PkunzipTest, ArchivePastALimitIsRefusedAndNothingOfItStays) {
     std::string title;
     std::vector<tools::ZipMember> members;
     std::vector<std::string> settings;
-    std::string lying;  // a member that declares 10 bytes
+    void (*patch)(const std::string& zip, const std::string& member);
+    std::string patched;  // the member it changes
     std::string reason;
   } rows[] = {
       {"a zip bomb",
        {{"GOOD.TXT", "good\r\n"}, {"ZEROS.TXT", std::string(1 << 20, '\0')}},
        {},
+       nullptr,
        "",
        "unpacks to 1048582 bytes from "},
       {"past the size",
        {{"GOOD.TXT", "good\r\n"}, {"ZEROS.TXT", std::string(2 << 20, '\0')}},
        {"ROVIK_MAX_RATIO=100000", "ROVIK_MAX_UNPACKED_MB=1"},
+       nullptr,
        "",
        "unpacks to 2097158 bytes, past the limit of 1048576 bytes (ROVIK_MAX_UNPACKED_MB)"},
       {"past the members",
        many,
        {"ROVIK_MAX_MEMBERS=50"},
+       nullptr,
        "",
        "holds more than 50 members, the limit (ROVIK_MAX_MEMBERS)"},
       // The data is counted as it comes out, and the member stopped at its declared size.
       {"a lying size, stored",
        {{"GOOD.TXT", "good\r\n"}, {"BIG.TXT", text, Kind::kStored}},
        {},
+       DeclareTenBytes,
        "BIG.TXT",
        "BIG.TXT unpacks to more than the 10 bytes it declares"},
       {"a lying size, deflated",
        {{"GOOD.TXT", "good\r\n"}, {"ZEROS.TXT", std::string(8 << 20, '\0')}},
        {},
+       DeclareTenBytes,
        "ZEROS.TXT",
        "ZEROS.TXT unpacks to more than the 10 bytes it declares"},
+      // The decoder would take the dictionary before a byte came out.
+      {"a huge dictionary",
+       {{"GOOD.TXT", "good\r\n"}, {"LZMA.TXT", kLzmaPrefix + "data", Kind::kStored}},
+       {},
+       MakeLzma,
+       "LZMA.TXT",
+       "LZMA.TXT needs a dictionary of 2147483648 bytes to unpack, past the limit of "},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.title);
     const platform::TestFolder folder;
     const std::string top = WithInbound(folder);
     WriteZip(top + "/INBOUND/MAIL1.ZIP", row.members);
-    if (!row.lying.empty()) DeclareSize(top + "/INBOUND/MAIL1.ZIP", row.lying, 10);
+    if (row.patch != nullptr) row.patch(top + "/INBOUND/MAIL1.ZIP", row.patched);
     WriteZip(top + "/INBOUND/MAIL2.ZIP", {{"OTHER.TXT", "other\r\n"}});
     long peak_kib = 0;
 

@@ -13,6 +13,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -92,6 +93,15 @@ std::string CheckMemberName(std::string_view path, std::string& base) {
   return "";
 }
 
+// A member's name as the lines show it: the held-back lines of an archive stay small even
+// when its names are long.
+std::string ShownName(const char* raw) {
+  constexpr size_t kShown = 200;
+  std::string name = raw != nullptr ? raw : "";
+  if (name.size() > kShown) name = name.substr(0, kShown) + "...";
+  return name;
+}
+
 std::string WriteFailure(int error) {
   if (error == ENOSPC || error == EDQUOT) return "cannot write: disk full";
   return std::string("cannot write: ") + std::strerror(error);
@@ -124,6 +134,86 @@ void RemoveFolder(int parent_fd, const char* name) {
     close(fd);
   }
   unlinkat(parent_fd, name, AT_REMOVEDIR);
+}
+
+std::uint32_t Little(const unsigned char* bytes, int width) {
+  std::uint32_t value = 0;
+  for (int k = width - 1; k >= 0; --k) value = value << 8 | bytes[k];
+  return value;
+}
+
+// What a scan of the archive's bytes finds before the reader is given it: at least as many
+// entries as its central directory holds (the reader keeps every one in memory before it
+// gives the first member) and as many local headers as it has members, so counting their
+// signatures in the whole file bounds both without trusting either (a stored archive inside
+// counts too). Each local header's method is checked for the memory it would take.
+struct HeaderScan {
+  std::uint64_t central = 0;
+  std::uint64_t local = 0;
+  std::string refusal;
+};
+
+// An LZMA member's decoder takes its dictionary, of the size the member asks for.
+constexpr std::uint32_t kMaxDictionary = 32u << 20;
+constexpr int kLzmaMethod = 14;
+// Methods the reader takes whose memory the member sets and that are not checked here.
+constexpr int kXzMethod = 95;
+constexpr int kPpmdMethod = 98;
+
+// Why the member whose local header is at offset may not be unpacked; empty when it may.
+std::string CheckLocalHeader(int archive_fd, off_t at) {
+  unsigned char header[30];
+  if (pread(archive_fd, header, sizeof header, at) != sizeof header) return "";
+  const int method = static_cast<int>(Little(header + 8, 2));
+  if (method != kLzmaMethod && method != kXzMethod && method != kPpmdMethod) return "";
+  const std::uint32_t name_length = Little(header + 26, 2);
+  std::string name(std::min<std::uint32_t>(name_length, 200), '\0');
+  if (pread(archive_fd, name.data(), name.size(), at + 30) != static_cast<ssize_t>(name.size())) {
+    name.clear();
+  }
+  if (method != kLzmaMethod) {
+    return name + " is packed with a method (" + std::to_string(method) +
+           ") whose memory this archiver does not bound";
+  }
+  unsigned char properties[9];  // version, size of the properties, then lc/lp/pb and dictionary
+  const off_t data = at + 30 + name_length + Little(header + 28, 2);
+  if (pread(archive_fd, properties, sizeof properties, data) != sizeof properties) return "";
+  const std::uint32_t dictionary = Little(properties + 5, 4);
+  if (dictionary <= kMaxDictionary) return "";
+  return name + " needs a dictionary of " + Bytes(dictionary) + " to unpack, past the limit of " +
+         Bytes(kMaxDictionary);
+}
+
+// Stops counting past the limit, and at the first refusal.
+HeaderScan ScanHeaders(int archive_fd, std::uint64_t limit) {
+  constexpr std::string_view kCentral("PK\x01\x02", 4), kLocal("PK\x03\x04", 4);
+  constexpr size_t kBlock = 1 << 16, kKept = 3;  // a signature may begin in the last 3 bytes
+  std::string block(kBlock + kKept, '\0');
+  HeaderScan scan;
+  size_t carried = 0;
+  for (off_t at = 0; scan.central <= limit && scan.local <= limit && scan.refusal.empty();) {
+    const ssize_t n = pread(archive_fd, block.data() + carried, kBlock, at);
+    if (n <= 0) break;
+    const off_t start = at - static_cast<off_t>(carried);  // the file offset of block[0]
+    at += n;
+    const std::string_view text(block.data(), carried + static_cast<size_t>(n));
+    for (size_t found = text.find("PK");
+         found != std::string_view::npos && found + 4 <= text.size();
+         found = text.find("PK", found + 1)) {
+      const std::string_view signature = text.substr(found, 4);
+      if (signature == kCentral) {
+        ++scan.central;
+      } else if (signature == kLocal) {
+        ++scan.local;
+        if (scan.refusal.empty()) {
+          scan.refusal = CheckLocalHeader(archive_fd, start + static_cast<off_t>(found));
+        }
+      }
+    }
+    carried = std::min(text.size(), kKept);
+    std::memmove(block.data(), text.data() + text.size() - carried, carried);
+  }
+  return scan;
 }
 
 // The archive read from its start; r tells whether it opened. Null when the descriptor
@@ -171,6 +261,7 @@ struct Unzipper::Survey {
   std::uint64_t members = 0;
   std::uint64_t declared = 0;  // bytes, summed over the members that declare a size
   bool read_to_end = false;    // every header was read
+  std::string refusal;         // a member that may not be unpacked, and why
 };
 
 // One archive being unpacked: its lines, held back until it is known whether the archive
@@ -236,6 +327,11 @@ void Unzipper::Line(std::string_view prefix, std::string_view text, Progress* pr
 // Reads every header, skipping the data (the central directory gives the sizes, so this
 // reads little more than it). Stops once the member limit is passed.
 void Unzipper::SurveyArchive(int archive_fd, Survey& survey) {
+  const HeaderScan scan = ScanHeaders(archive_fd, limits_.max_members);
+  survey.refusal = scan.refusal;
+  survey.members = std::max(scan.central, scan.local);
+  if (survey.members > limits_.max_members || !survey.refusal.empty()) return;
+  survey.members = 0;
   int r = ARCHIVE_FATAL;
   archive* in = OpenArchive(archive_fd, r);
   archive_entry* entry = nullptr;
@@ -255,6 +351,7 @@ void Unzipper::SurveyArchive(int archive_fd, Survey& survey) {
 
 // Why an archive of that size declaring that much is refused; empty when it is not.
 std::string Unzipper::Refusal(const Survey& survey, std::uint64_t archive_size) const {
+  if (!survey.refusal.empty()) return survey.refusal;
   if (survey.members > limits_.max_members) {
     return "holds more than " + std::to_string(limits_.max_members) +
            " members, the limit (ROVIK_MAX_MEMBERS)";
@@ -303,8 +400,7 @@ bool Unzipper::CopyData(archive* in, archive_entry* entry, int fd, Progress& pro
     const std::uint64_t unpacked = SaturatingAdd(progress.unpacked, size);
     if (sized &&
         static_cast<std::uint64_t>(written) + size > static_cast<std::uint64_t>(declared)) {
-      const char* raw = archive_entry_pathname(entry);
-      progress.refusal = std::string(raw != nullptr ? raw : "") + " unpacks to more than the " +
+      progress.refusal = ShownName(archive_entry_pathname(entry)) + " unpacks to more than the " +
                          Bytes(static_cast<std::uint64_t>(declared)) + " it declares";
     } else if (unpacked > limits_.max_unpacked) {
       progress.refusal = "unpacks to more than the limit of " + Bytes(limits_.max_unpacked) +
@@ -404,7 +500,8 @@ bool Unzipper::ExtractMember(archive* in, archive_entry* entry, const std::strin
 std::string Unzipper::UnpackMember(archive* in, archive_entry* entry, int header,
                                    Progress& progress) {
   const char* raw = archive_entry_pathname(entry);
-  const std::string member = raw != nullptr ? raw : "";
+  const std::string path = raw != nullptr ? raw : "";
+  const std::string member = ShownName(raw);
   const mode_t type = archive_entry_filetype(entry);
   std::string why;
   std::string base;
@@ -420,7 +517,7 @@ std::string Unzipper::UnpackMember(archive* in, archive_entry* entry, int header
   } else if (type != AE_IFREG) {
     why = "not a plain file";
     Line(kRefusedLine, member + ": " + why, &progress);
-  } else if (why = CheckMemberName(member, base); !why.empty()) {
+  } else if (why = CheckMemberName(path, base); !why.empty()) {
     Line(kRefusedLine, member + ": " + why, &progress);
   } else if (!ExtractMember(in, entry, base, progress, why) && progress.refusal.empty()) {
     Line(kDamagedLine, member + ": " + why, &progress);
