@@ -357,6 +357,10 @@ const std::string kLzmaPrefix("\x09\x14\x05\x00\x5d\x00\x00\x00\x80", 9);
 void MakeLzma(const std::string& zip, const std::string& member) {
   SetField(zip, member, 8, 10, 2, 14);
 }
+// The reader takes the low byte of the method alone: 270 is LZMA too.
+void MakeLzmaOf270(const std::string& zip, const std::string& member) {
+  SetField(zip, member, 8, 10, 2, 270);
+}
 
 // The archiver stays small whatever the archive: the limit of the tests, with room for the
 // sanitizers' own memory.
@@ -414,6 +418,12 @@ TEST(PkunzipTest, ArchivePastALimitIsRefusedAndNothingOfItStays) {
        {{"GOOD.TXT", "good\r\n"}, {"LZMA.TXT", kLzmaPrefix + "data", Kind::kStored}},
        {},
        MakeLzma,
+       "LZMA.TXT",
+       "LZMA.TXT needs a dictionary of 2147483648 bytes to unpack, past the limit of "},
+      {"a huge dictionary, method 270",
+       {{"GOOD.TXT", "good\r\n"}, {"LZMA.TXT", kLzmaPrefix + "data", Kind::kStored}},
+       {},
+       MakeLzmaOf270,
        "LZMA.TXT",
        "LZMA.TXT needs a dictionary of 2147483648 bytes to unpack, past the limit of "},
   };

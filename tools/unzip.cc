@@ -164,7 +164,8 @@ constexpr int kPpmdMethod = 98;
 std::string CheckLocalHeader(int archive_fd, off_t at) {
   unsigned char header[30];
   if (pread(archive_fd, header, sizeof header, at) != sizeof header) return "";
-  const int method = static_cast<int>(Little(header + 8, 2));
+  // The reader takes the method's low byte alone.
+  const int method = header[8];
   if (method != kLzmaMethod && method != kXzMethod && method != kPpmdMethod) return "";
   const std::uint32_t name_length = Little(header + 26, 2);
   std::string name(std::min<std::uint32_t>(name_length, 200), '\0');
