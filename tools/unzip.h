@@ -21,11 +21,12 @@ struct archive_entry;
 namespace tools {
 
 // What one archive may cost. An archive past any of them is refused and nothing of it is
-// left in the folder.
+// left in the folder; so is one with a member whose decoder would take too much memory.
 struct UnzipLimits {
   std::uint64_t max_unpacked = 256ull << 20;  // bytes all its members unpack to
   std::uint64_t max_members = 5000;           // entries, folders included
-  std::uint64_t max_ratio = 100;         // unpacked bytes per byte of archive; text stays far below
+  // Unpacked bytes per byte of archive: deflated text stays far below.
+  std::uint64_t max_ratio = 100;
   std::uint64_t min_free = 16ull << 20;  // bytes the folder's file system keeps free
 };
 
