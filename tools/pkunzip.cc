@@ -109,11 +109,8 @@ int main(int argc, char** argv) {
     }
   }
   if (folder_fd >= 0) close(folder_fd);
-  if (!found_any) {
-    Say(tools::OutputLine(tools::kCantFindLine, words[0]));
-    std::fflush(stdout);
-    return 1;
-  }
-  std::fflush(stdout);
-  return all_complete ? 0 : 1;
+  if (!found_any) Say(tools::OutputLine(tools::kCantFindLine, words[0]));
+  // Output that could not be written whole is a failed run, whatever it says.
+  const bool written = std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+  return found_any && all_complete && written ? 0 : 1;
 }
