@@ -1,5 +1,6 @@
 // Fuzz target: the distributor's reading of one bag text of any bytes, on a base of two
 // areas. Kept thin: it writes the bag text and calls the distributor's entry point.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "distributor/state.h"
+#include "fuzz/scratch_folder.h"
 #include "platform/dos_path.h"
 #include "platform/run_error.h"
 
@@ -29,15 +31,11 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 
 const std::string& Root() {
   static const std::string root = [] {
-    char folder[] = "/tmp/rovikfuzzXXXXXX";
-    if (mkdtemp(folder) == nullptr) std::abort();
-    const std::string path = folder;
+    const std::string path = fuzz::ScratchFolder();
     WriteFile(path + "/VEXODIR.BBS", "GENERAL   General chat\r\nTECH   Technical talk\r\n");
     for (const char* sub : {"/MESSAGE/GENERAL", "/MESSAGE/TECH", "/INBOUND", "/BADMAIL"}) {
       fs::create_directories(path + sub);
     }
-    // The message count is listed into a scratch file of the current folder.
-    if (chdir(path.c_str()) != 0) std::abort();
     // The distributor's handler ends the run at a run-time error; so does this one.
     platform::InstallErrorHandler([](int) { throw platform::ProgramEnd{1}; });
     return path;
@@ -62,6 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto state = std::make_unique<distributor::DistributorState>();
   state->root = root;
   SetAreas(*state);
+  // The message count is listed into a scratch file of the current folder; the fuzzer's
+  // own paths may be relative to the folder it was started in.
+  const int started_in = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (started_in < 0 || chdir(root.c_str()) != 0) std::abort();
   try {
     distributor::ProcessBagText(*state, root + "\\INBOUND\\BAG.TXT");
     state->message.Close();
@@ -69,6 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const platform::ProgramEnd&) {
   }
   state.reset();
+  if (fchdir(started_in) != 0) std::abort();
+  close(started_in);
   for (const char* sub : {"/MESSAGE/GENERAL", "/MESSAGE/TECH", "/BADMAIL"}) {
     for (const auto& entry : fs::directory_iterator(root + sub)) fs::remove_all(entry.path());
   }

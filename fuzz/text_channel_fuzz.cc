@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/scratch_folder.h"
 #include "platform/run_error.h"
 #include "platform/text_file.h"
 #include "platform/write_all.h"
@@ -18,10 +19,8 @@ struct Failed {};
 
 const std::string& FilePath() {
   static const std::string path = [] {
-    char folder[] = "/tmp/rovikfuzzXXXXXX";
-    if (mkdtemp(folder) == nullptr) std::abort();
     platform::InstallErrorHandler([](int) { throw Failed{}; });
-    return std::string(folder) + "/LINES.TXT";
+    return fuzz::ScratchFolder() + "/LINES.TXT";
   }();
   return path;
 }

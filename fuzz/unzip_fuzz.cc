@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/scratch_folder.h"
 #include "platform/write_all.h"
 #include "tools/archiver_lines.h"
 #include "tools/unzip.h"
@@ -29,9 +30,7 @@ struct Folders {
 const Folders& Work() {
   static const Folders folders = [] {
     Folders f;
-    char parent[] = "/tmp/rovikfuzzXXXXXX";
-    if (mkdtemp(parent) == nullptr) std::abort();
-    f.parent = parent;
+    f.parent = fuzz::ScratchFolder();
     f.target = f.parent + "/OUT";
     if (mkdir(f.target.c_str(), 0700) != 0) std::abort();
     f.target_fd = open(f.target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
