@@ -159,6 +159,8 @@ bool FileArchiverOutput(DistributorState& state, const std::string& capture_path
       state.archive = Rest(line, tools::kArchiveLine);
     } else if (line.starts_with(tools::kExplodingLine)) {
       FileExtracted(state, Rest(line, tools::kExplodingLine));
+    } else if (line.starts_with(tools::kNoRoomLine)) {
+      platform::RaiseError(platform::kDiskFull);
     } else if (line.starts_with(tools::kDamagedLine) &&
                line.find(": cannot write") != std::string::npos) {
       RaiseLocalFailure(state);

@@ -735,7 +735,12 @@ TEST(DistributeTest, BusyBaseIsLeftAloneWithStatus75) {
 TEST(DistributeTest, LongLineIsCutIntoLinesOfTheLimit) {
   const platform::TestFolder folder;
   const std::string root = MakeBase(folder, {"GEN General"});
-  const std::string line(65536 + 10, 'x');
+  // Text that packs no tighter than mail does, or the archiver would take it for a bomb.
+  std::string line;
+  for (unsigned k = 0, x = 1; k < 65536 + 10; ++k) {
+    x = x * 1103515245 + 12345;
+    line += static_cast<char>('a' + (x >> 16) % 26);
+  }
   PutZip(
       root, "MAIL1.ZIP",
       {{"BAG1.TXT", Bag(Join({{"   Area: General", "---"}, Message(" Msg No: 1 . a", {line})}))}});
@@ -743,7 +748,7 @@ TEST(DistributeTest, LongLineIsCutIntoLinesOfTheLimit) {
   const Outcome run = Distributing(root);
 
   EXPECT_EQ(ReadFile(root + "/MESSAGE/GEN/1.MSG"),
-            Filed(" Msg No: 1 . a(Mailed)", {line.substr(0, 65536), std::string(10, 'x')}));
+            Filed(" Msg No: 1 . a(Mailed)", {line.substr(0, 65536), line.substr(65536)}));
   EXPECT_NE(run.screen.find("Lines cut at 65536 characters: 1, see BADMAIL\\TAMSEL.LOG\r\n"),
             std::string::npos)
       << run.screen;

@@ -21,6 +21,9 @@ inline constexpr char kIncompleteLine[] = "PKUNZIP: incomplete: ";
 // A member that was not extracted, and why, on a line of its own.
 inline constexpr char kRefusedLine[] = "PKUNZIP: refused: ";
 inline constexpr char kDamagedLine[] = "PKUNZIP: damaged: ";
+// An archive that was not unpacked because the disk has no room for it: a failure of this
+// machine, not of the archive, which stays to be unpacked once there is room.
+inline constexpr char kNoRoomLine[] = "PKUNZIP: no room: ";
 // The last line of every run, written when everything before it was written: output
 // without it was cut short (the archiver was ended, or its output could not be written).
 inline constexpr char kFinishedLine[] = "PKUNZIP: finished: ";

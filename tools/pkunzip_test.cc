@@ -2,6 +2,8 @@
 // captured in a file of that folder.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,24 +36,40 @@ std::string WithInbound(const platform::TestFolder& folder) {
   return folder.path();
 }
 
+// How a run of the archiver is started: settings added to the environment, and a program
+// it runs under (strace).
+struct Launch {
+  std::vector<std::string> settings;  // "NAME=VALUE"
+  std::vector<std::string> wrapper;
+  long* peak_kib = nullptr;  // set to the archiver's peak memory
+};
+
 // Runs "PKUNZIP -O <pattern> <folder>" with its output captured in a file, and gives the
 // output without its last line.
 std::string RunPkunzip(const std::string& pattern, const std::string& folder,
-                       const std::string& capture) {
+                       const std::string& capture, const Launch& launch = {}) {
   const std::string program = std::string(std::getenv("ROVIK_BIN")) + "/pkunzip";
-  std::vector<std::string> args = {program, "-O", pattern, folder};
+  std::vector<std::string> args = launch.wrapper;
+  for (const std::string& arg : {program, std::string("-O"), pattern, folder}) args.push_back(arg);
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
+  std::vector<std::string> settings = launch.settings;
+  std::vector<char*> env;
+  for (std::string& setting : settings) env.push_back(setting.data());
+  for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
+  env.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, capture.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = 0;
-  EXPECT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+  EXPECT_EQ(posix_spawnp(&pid, args[0].c_str(), &actions, nullptr, argv.data(), env.data()), 0);
   posix_spawn_file_actions_destroy(&actions);
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage usage = {};
+  wait4(pid, &status, 0, &usage);
+  if (launch.peak_kib != nullptr) *launch.peak_kib = usage.ru_maxrss;
   // Every run ends with its finished line, which tells a reader the output is whole.
   std::string output = ReadFile(capture);
   const std::string finished = "PKUNZIP: finished: " + pattern + "\r\n";
@@ -60,9 +79,9 @@ std::string RunPkunzip(const std::string& pattern, const std::string& folder,
 }
 
 // The distributor's run: "PKUNZIP -O top\INBOUND\* top\INBOUND >top\INBOUND\ZIP$.TMP".
-std::string Unzip(const std::string& top) {
+std::string Unzip(const std::string& top, const Launch& launch = {}) {
   const std::string inbound = top + "\\INBOUND";
-  return RunPkunzip(inbound + "\\*", inbound, top + "/INBOUND/ZIP$.TMP");
+  return RunPkunzip(inbound + "\\*", inbound, top + "/INBOUND/ZIP$.TMP", launch);
 }
 
 std::vector<std::string> Names(const std::string& folder) {
@@ -284,6 +303,290 @@ TEST(PkunzipTest, EmptyArchiveIsFoundAndUnpacked) {
   const std::string top = WithInbound(folder);
   WriteZip(top + "/INBOUND/MAIL1.ZIP", {});
   EXPECT_TRUE(Has(Unzip(top), "PKUNZIP: unpacked: " + top + "\\INBOUND\\MAIL1.ZIP"));
+}
+
+// Bytes that do not compress: a member of them costs its size in the archive too.
+std::string Noise(size_t size, unsigned seed) {
+  std::string bytes(size, '\0');
+  for (char& c : bytes) {
+    seed = seed * 1103515245u + 12345u;
+    c = static_cast<char>(seed >> 23);
+  }
+  return bytes;
+}
+
+// Sets a field of the member's local header and of its central directory entry (at the
+// offsets given in each), as a hostile archive may.
+void SetField(const std::string& zip, const std::string& member, size_t local_at, size_t central_at,
+              int width, uint32_t value) {
+  std::string bytes = ReadFile(zip);
+  const auto le16 = [&](size_t at) {
+    return static_cast<size_t>(static_cast<unsigned char>(bytes[at])) |
+           static_cast<size_t>(static_cast<unsigned char>(bytes[at + 1])) << 8;
+  };
+  const struct {
+    std::string signature;
+    size_t field_at, name_length_at, name_at;
+  } headers[] = {{"PK\x03\x04", local_at, 26, 30}, {"PK\x01\x02", central_at, 28, 46}};
+  for (const auto& header : headers) {
+    for (size_t at = bytes.find(header.signature); at != std::string::npos;
+         at = bytes.find(header.signature, at + 1)) {
+      if (bytes.compare(at + header.name_at, le16(at + header.name_length_at), member) != 0) {
+        continue;
+      }
+      for (int k = 0; k < width; ++k) {
+        bytes[at + header.field_at + k] = static_cast<char>(value >> (8 * k));
+      }
+    }
+  }
+  WriteFile(zip, bytes);
+}
+
+// The member declares an unpacked size of 10 bytes.
+void DeclareTenBytes(const std::string& zip, const std::string& member) {
+  SetField(zip, member, 22, 24, 4, 10);
+}
+
+// The member's data, stored, are read as LZMA: they begin with the LZMA properties, which
+// ask for a 2 GiB dictionary.
+const std::string kLzmaPrefix("\x09\x14\x05\x00\x5d\x00\x00\x00\x80", 9);
+void MakeLzma(const std::string& zip, const std::string& member) {
+  SetField(zip, member, 8, 10, 2, 14);
+}
+// The reader takes the low byte of the method alone: 270 is LZMA too.
+void MakeLzmaOf270(const std::string& zip, const std::string& member) {
+  SetField(zip, member, 8, 10, 2, 270);
+}
+
+// The archiver stays small whatever the archive: the limit of the tests, with room for the
+// sanitizers' own memory.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kPeakKiB = 256 << 10;
+#else
+constexpr long kPeakKiB = 64 << 10;
+#endif
+
+TEST(PkunzipTest, ArchivePastALimitIsRefusedAndNothingOfItStays) {
+  std::vector<tools::ZipMember> many;
+  for (int k = 0; k < 60; ++k) many.push_back({"BAG" + std::to_string(k) + ".TXT", "text\r\n"});
+  const std::string text = Noise(50000, 7);
+  const struct {
+    std::string title;
+    std::vector<tools::ZipMember> members;
+    std::vector<std::string> settings;
+    void (*patch)(const std::string& zip, const std::string& member);
+    std::string patched;  // the member it changes
+    std::string reason;
+  } rows[] = {
+      {"a zip bomb",
+       {{"GOOD.TXT", "good\r\n"}, {"ZEROS.TXT", std::string(1 << 20, '\0')}},
+       {},
+       nullptr,
+       "",
+       "unpacks to 1048582 bytes from "},
+      {"past the size",
+       {{"GOOD.TXT", "good\r\n"}, {"ZEROS.TXT", std::string(2 << 20, '\0')}},
+       {"ROVIK_MAX_RATIO=100000", "ROVIK_MAX_UNPACKED_MB=1"},
+       nullptr,
+       "",
+       "unpacks to 2097158 bytes, past the limit of 1048576 bytes (ROVIK_MAX_UNPACKED_MB)"},
+      {"past the members",
+       many,
+       {"ROVIK_MAX_MEMBERS=50"},
+       nullptr,
+       "",
+       "holds more than 50 members, the limit (ROVIK_MAX_MEMBERS)"},
+      // The data is counted as it comes out, and the member stopped at its declared size.
+      {"a lying size, stored",
+       {{"GOOD.TXT", "good\r\n"}, {"BIG.TXT", text, Kind::kStored}},
+       {},
+       DeclareTenBytes,
+       "BIG.TXT",
+       "BIG.TXT unpacks to more than the 10 bytes it declares"},
+      {"a lying size, deflated",
+       {{"GOOD.TXT", "good\r\n"}, {"ZEROS.TXT", std::string(8 << 20, '\0')}},
+       {},
+       DeclareTenBytes,
+       "ZEROS.TXT",
+       "ZEROS.TXT unpacks to more than the 10 bytes it declares"},
+      // The decoder would take the dictionary before a byte came out.
+      {"a huge dictionary",
+       {{"GOOD.TXT", "good\r\n"}, {"LZMA.TXT", kLzmaPrefix + "data", Kind::kStored}},
+       {},
+       MakeLzma,
+       "LZMA.TXT",
+       "LZMA.TXT needs a dictionary of 2147483648 bytes to unpack, past the limit of "},
+      {"a huge dictionary, method 270",
+       {{"GOOD.TXT", "good\r\n"}, {"LZMA.TXT", kLzmaPrefix + "data", Kind::kStored}},
+       {},
+       MakeLzmaOf270,
+       "LZMA.TXT",
+       "LZMA.TXT needs a dictionary of 2147483648 bytes to unpack, past the limit of "},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.title);
+    const platform::TestFolder folder;
+    const std::string top = WithInbound(folder);
+    WriteZip(top + "/INBOUND/MAIL1.ZIP", row.members);
+    if (row.patch != nullptr) row.patch(top + "/INBOUND/MAIL1.ZIP", row.patched);
+    WriteZip(top + "/INBOUND/MAIL2.ZIP", {{"OTHER.TXT", "other\r\n"}});
+    long peak_kib = 0;
+
+    const std::string output = Unzip(top, {row.settings, {}, &peak_kib});
+
+    const std::string mail1 = top + "\\INBOUND\\MAIL1.ZIP";
+    const size_t refused = output.find("PKUNZIP: refused: " + mail1 + ": " + row.reason);
+    ASSERT_NE(refused, std::string::npos) << output;
+    EXPECT_NE(output.find("\r\nPKUNZIP: incomplete: " + mail1 + "\r\n", refused),
+              std::string::npos);
+    EXPECT_EQ(output.find("  Exploding: " + top + "\\INBOUND\\GOOD.TXT"), std::string::npos);
+    EXPECT_TRUE(Has(output, "PKUNZIP: unpacked: " + top + "\\INBOUND\\MAIL2.ZIP"));
+    EXPECT_EQ(Names(top + "/INBOUND"),
+              (std::vector<std::string>{"MAIL1.ZIP", "MAIL2.ZIP", "OTHER.TXT", "ZIP$.TMP"}));
+    EXPECT_LT(peak_kib, kPeakKiB);
+  }
+}
+
+// Every member gets a name of its own, numbered past the names taken, also where a member's
+// own name is the numbered form of another's.
+TEST(PkunzipTest, ManyMembersOfOneNameEachGetAFreeName) {
+  const platform::TestFolder folder;
+  const std::string top = WithInbound(folder);
+  std::vector<tools::ZipMember> members = {{"BAGTEX~2.TXT", "member 0\r\n"}};
+  for (int k = 1; k <= 1500; ++k) {
+    members.push_back({"BagText1.txt", "member " + std::to_string(k) + "\r\n"});
+  }
+  WriteZip(top + "/INBOUND/MAIL1.ZIP", members);
+
+  const std::string output = Unzip(top);
+
+  std::istringstream lines(output);
+  std::set<std::string> names;
+  int k = 0;
+  for (std::string line; std::getline(lines, line, '\n');) {
+    if (!line.starts_with("  Exploding: ")) continue;
+    line.pop_back();  // the CR
+    const std::string name = line.substr(line.rfind('\\') + 1);
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(names.insert(name).second);
+    EXPECT_EQ(ReadFile(top + "/INBOUND/" + name), "member " + std::to_string(k++) + "\r\n");
+  }
+  EXPECT_EQ(k, 1501);
+  EXPECT_TRUE(names.count("BAGTEXT1.TXT") && names.count("BAGTEX~1.TXT") &&
+              names.count("BAGTEX~3.TXT") && names.count("BAGT~100.TXT") &&
+              names.count("BAG~1000.TXT"));
+  EXPECT_EQ(Names(top + "/INBOUND").size(), 1503u);
+  EXPECT_TRUE(Has(output, "PKUNZIP: unpacked: " + top + "\\INBOUND\\MAIL1.ZIP"));
+}
+
+// A write that fails is a damaged member: its scratch file goes, and no file, whole or cut,
+// is left under its name.
+TEST(PkunzipTest, FailedWriteIsADamagedMemberAndLeavesNoFile) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "strace is not installed (scripts/install-deps adds it)";
+  }
+  const struct {
+    std::string error;
+    std::string reason;
+  } rows[] = {{"ENOSPC", "cannot write: disk full"}, {"EIO", "cannot write: Input/output error"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.error);
+    const platform::TestFolder folder;
+    const std::string top = WithInbound(folder);
+    WriteZip(top + "/INBOUND/MAIL1.ZIP", {{"BAG1.TXT", "first\r\n"}, {"BAG2.TXT", "second\r\n"}});
+    // The first write is the first member's data: the output is written at the end.
+    const Launch launch = {{},
+                           {"strace", "-f", "-o", "/dev/null", "-e", "trace=write", "-e",
+                            "inject=write:error=" + row.error + ":when=1"},
+                           nullptr};
+
+    const std::string output = Unzip(top, launch);
+
+    if (output.empty()) GTEST_SKIP() << "strace cannot trace programs here";
+    const std::string inbound = top + "\\INBOUND";
+    EXPECT_TRUE(Has(output, "PKUNZIP: damaged: BAG1.TXT: " + row.reason)) << output;
+    EXPECT_TRUE(Has(output, "  Exploding: " + inbound + "\\BAG2.TXT"));
+    EXPECT_TRUE(Has(output, "PKUNZIP: incomplete: " + inbound + "\\MAIL1.ZIP"));
+    EXPECT_EQ(Names(top + "/INBOUND"),
+              (std::vector<std::string>{"BAG2.TXT", "MAIL1.ZIP", "ZIP$.TMP"}));
+  }
+}
+
+// A small file system of its own, mounted for one test and gone after it.
+class SmallDisk {
+ public:
+  explicit SmallDisk(const std::string& path) : path_(path) {
+    fs::create_directory(path);
+    mounted_ = geteuid() == 0 && mount("tmpfs", path.c_str(), "tmpfs", 0, "size=2m") == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) umount2(path_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
+TEST(PkunzipTest, FullDiskIsADamagedMemberAndTooLittleRoomRefusesTheArchive) {
+  const platform::TestFolder folder;
+  const std::string top = WithInbound(folder);
+  const SmallDisk disk(top + "/OUT");
+  if (!disk.mounted()) GTEST_SKIP() << "mounting a 2 MiB tmpfs needs root and leave to mount";
+  const std::string a = Noise(1300000, 1);
+  WriteZip(top + "/INBOUND/MAIL1.ZIP", {{"A.TXT", a, Kind::kStored}});
+  // Each byte takes a page of the disk: the archive declares little more than what is free.
+  std::vector<tools::ZipMember> bytes;
+  for (int k = 0; k < 400; ++k) bytes.push_back({"B" + std::to_string(k) + ".TXT", "b"});
+  WriteZip(top + "/INBOUND/MAIL2.ZIP", bytes);
+  const std::string in = top + "\\INBOUND", out = top + "\\OUT";
+
+  std::string output = RunPkunzip(in + "\\*", out, top + "/INBOUND/ZIP$.TMP",
+                                  {{"ROVIK_MIN_FREE_MB=0"}, {}, nullptr});
+
+  EXPECT_TRUE(Has(output, "PKUNZIP: unpacked: " + in + "\\MAIL1.ZIP")) << output;
+  EXPECT_NE(output.find(".TXT: cannot write: disk full\r\n"), std::string::npos);
+  EXPECT_TRUE(Has(output, "PKUNZIP: incomplete: " + in + "\\MAIL2.ZIP"));
+  EXPECT_EQ(ReadFile(top + "/OUT/A.TXT"), a);
+  const std::vector<std::string> made = Names(top + "/OUT");
+  EXPECT_LT(made.size(), 401u);
+  for (const std::string& name : made) {
+    SCOPED_TRACE(name);
+    if (name == "A.TXT") continue;
+    EXPECT_TRUE(Has(output, "  Exploding: " + out + "\\" + name));
+    EXPECT_EQ(ReadFile(top + "/OUT/" + name), "b");
+  }
+
+  // With the margin the disk lacks, nothing more is unpacked.
+  fs::remove(top + "/INBOUND/MAIL1.ZIP");
+  output = RunPkunzip(in + "\\*", out, top + "/INBOUND/ZIP$.TMP");
+
+  EXPECT_NE(output.find("PKUNZIP: no room: " + in + "\\MAIL2.ZIP: unpacks to 400 bytes with "),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find("which would leave less than 16777216 bytes (ROVIK_MIN_FREE_MB)"),
+            std::string::npos);
+  EXPECT_TRUE(Has(output, "PKUNZIP: incomplete: " + in + "\\MAIL2.ZIP"));
+  EXPECT_EQ(Names(top + "/OUT"), made);
+}
+
+// A member being written lies where no listing of the folder's files sees it; what an
+// archiver killed mid-run left there, or beside the members, is removed at the start.
+TEST(PkunzipTest, ScratchFilesOfAnEarlierRunAreRemoved) {
+  const platform::TestFolder folder;
+  const std::string top = WithInbound(folder);
+  fs::create_directory(top + "/INBOUND/.pkunzip$");
+  WriteFile(top + "/INBOUND/.pkunzip$/MEMBER", "cut da");
+  WriteFile(top + "/INBOUND/PKUNZIP$.a1B2c3", "cut data of an older archiver");
+  WriteZip(top + "/INBOUND/MAIL1.ZIP", {{"BAG.TXT", "text\r\n"}});
+
+  const std::string output = Unzip(top);
+
+  EXPECT_EQ(output.find("PKUNZIP$"), std::string::npos) << output;
+  EXPECT_TRUE(Has(output, "PKUNZIP: unpacked: " + top + "\\INBOUND\\MAIL1.ZIP"));
+  EXPECT_EQ(Names(top + "/INBOUND"),
+            (std::vector<std::string>{"BAG.TXT", "MAIL1.ZIP", "ZIP$.TMP"}));
 }
 
 }  // namespace

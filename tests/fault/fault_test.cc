@@ -151,9 +151,16 @@ INSTANTIATE_TEST_SUITE_P(
 // nothing; once there is room, the next run files everything once.
 TEST(FullDiskTest, FullFileSystemEndsTheRunAndTheNextOneFilesAllOnceThereIsRoom) {
   if (geteuid() != 0) GTEST_SKIP() << "cannot mount a small file system here (needs root)";
-  // Room for the delivery and a part of what it unpacks to, then for a part of its messages.
-  for (const char* size : {"size=700k", "size=1400k"}) {
-    SCOPED_TRACE(size);
+  // The archiver finds no room for what the bags unpack to and leaves them; with no margin
+  // asked for, the disk really fills while the archiver or the distributor writes.
+  const struct {
+    const char* size;
+    const char* margin;
+  } kCases[] = {{"size=1400k", "ROVIK_MIN_FREE_MB=16"},
+                {"size=700k", "ROVIK_MIN_FREE_MB=0"},
+                {"size=1400k", "ROVIK_MIN_FREE_MB=0"}};
+  for (const auto& [size, margin] : kCases) {
+    SCOPED_TRACE(std::string(size) + " " + margin);
     Scratch top;
     const std::string mount_point = top.path() + "/small";
     fs::create_directories(mount_point);
@@ -167,7 +174,7 @@ TEST(FullDiskTest, FullFileSystemEndsTheRunAndTheNextOneFilesAllOnceThereIsRoom)
     const std::string root = mount_point + "/base";
     const Delivery delivery = MakeDelivery(root, 2000);
 
-    const ProgramRun full = RunTamsel(root);
+    const ProgramRun full = RunProgram(root, "tamsel", {}, {margin});
     EXPECT_EQ(full.status, 1) << full.output;
     EXPECT_NE(full.output.find("Error 61 (Disk full)"), std::string::npos) << full.output;
     EXPECT_TRUE(Messages(root) == delivery.before);

@@ -1,0 +1,100 @@
+// Unpacking ZIP archives into one folder, for the archiver and its fuzz target: every member
+// name is hostile, and an archive that would cost too much is refused as a whole.
+#ifndef TOOLS_UNZIP_H_
+#define TOOLS_UNZIP_H_
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+struct archive;
+struct archive_entry;
+
+namespace tools {
+
+// What one archive may cost. An archive past any of them is refused and nothing of it is
+// left in the folder; so is one with a member whose decoder would take too much memory.
+struct UnzipLimits {
+  std::uint64_t max_unpacked = 256ull << 20;  // bytes all its members unpack to
+  std::uint64_t max_members = 5000;           // entries, folders included
+  // Unpacked bytes per byte of archive: deflated text stays far below.
+  std::uint64_t max_ratio = 100;
+  std::uint64_t min_free = 16ull << 20;  // bytes the folder's file system keeps free
+};
+
+// The defaults, each raised or lowered by its environment variable: ROVIK_MAX_UNPACKED_MB,
+// ROVIK_MAX_MEMBERS, ROVIK_MAX_RATIO, ROVIK_MIN_FREE_MB (whole numbers; others are ignored).
+UnzipLimits LimitsFromEnvironment();
+
+using FileId = std::pair<dev_t, ino_t>;
+
+// One line of output: the prefix, the text with every control character written as "?" (a
+// member's name comes from the network and may hold line ends or a Ctrl-Z, which would end
+// the line or the file early for the distributor reading it), and CR LF.
+std::string OutputLine(std::string_view prefix, std::string_view text);
+
+// One run over archives into one folder. Members are written in a scratch folder of the
+// target (a folder, so no listing of files counts them), and each gets its name only when
+// its data arrived whole; a name is never taken from a file of this run, nor (without
+// overwrite) from any file.
+class Unzipper {
+ public:
+  // folder_fd: the target folder, open; folder_text names it in the lines. Every line of
+  // output, ending in CR LF, goes to say.
+  Unzipper(int folder_fd, std::string folder_text, bool overwrite, UnzipLimits limits,
+           std::function<void(const std::string&)> say);
+  ~Unzipper();
+  Unzipper(const Unzipper&) = delete;
+  Unzipper& operator=(const Unzipper&) = delete;
+
+  // False when the scratch folder could not be made; nothing can be unpacked then.
+  bool Ready() const { return scratch_fd_ >= 0; }
+  // A file no member may replace (an archive of the run, the file the output goes to).
+  void Keep(FileId id) { kept_.insert(id); }
+
+  // Unpacks the archive read from archive_fd (a regular file, read from its start). Writes
+  // the archive's lines: its name, a line per file or fault, then "unpacked" or "incomplete".
+  // True when every member came out whole; found tells whether it was read as an archive.
+  bool Unpack(int archive_fd, const std::string& archive_text, bool& found);
+
+ private:
+  struct Survey;
+  struct Progress;
+  void SurveyArchive(int archive_fd, Survey& survey);
+  std::string Refusal(const Survey& survey, std::uint64_t archive_size) const;
+  // Why the disk has no room for what the archive unpacks to; empty when it has.
+  std::string NoRoom(const Survey& survey) const;
+  std::string UnpackMember(archive* in, archive_entry* entry, int header, Progress& progress);
+  bool ExtractMember(archive* in, archive_entry* entry, const std::string& base, Progress& progress,
+                     std::string& why);
+  bool CopyData(archive* in, archive_entry* entry, int fd, Progress& progress, std::string& why);
+  // Gives the scratch file its name; name is set to the DOS name it got, host to the
+  // folder's name for it.
+  bool Install(std::string& name, std::string& host, std::string& why);
+  void Line(std::string_view prefix, std::string_view text, Progress* progress = nullptr);
+
+  int folder_fd_;
+  std::string folder_text_;
+  bool overwrite_;
+  UnzipLimits limits_;
+  std::function<void(const std::string&)> say_;
+  int scratch_fd_ = -1;
+  std::set<FileId> kept_;
+  // The folder's names as found at the start, upper-case form to host name (first in name
+  // order), and the names given in this run; the next number to try after a taken name.
+  std::unordered_map<std::string, std::string> present_;
+  std::unordered_set<std::string> given_;
+  std::unordered_map<std::string, int> next_number_;
+};
+
+}  // namespace tools
+
+#endif  // TOOLS_UNZIP_H_
