@@ -99,7 +99,7 @@ TEST_P(KilledRunTest, KillAnywhereThenRunAgainFilesEveryMessageExactlyOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Syscalls, KilledRunTest,
-                         testing::Values("linkat", "openat", "write", "unlinkat", "rename",
+                         testing::Values("linkat", "openat", "write", "unlinkat", "renameat2",
                                          "fdatasync", "syncfs", "read", "close"));
 
 struct FailurePoint {
