@@ -45,11 +45,7 @@ const std::string& Root() {
 
 // The areas of VEXODIR.BBS, as the distributor holds them after loading it.
 void SetAreas(distributor::DistributorState& state) {
-  state.areas = 2;
-  state.folder[1] = "GENERAL";
-  state.name[1] = "General chat";
-  state.folder[2] = "TECH";
-  state.name[2] = "Technical talk";
+  state.areas = {{"GENERAL", "General chat"}, {"TECH", "Technical talk"}};
 }
 
 }  // namespace
@@ -57,8 +53,7 @@ void SetAreas(distributor::DistributorState& state) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string& root = Root();
   WriteFile(root + "/INBOUND/BAG.TXT", std::string(reinterpret_cast<const char*>(data), size));
-  auto state = std::make_unique<distributor::DistributorState>();
-  state->root = root;
+  auto state = std::make_unique<distributor::DistributorState>(root);
   SetAreas(*state);
   // The message count is listed into a scratch file of the current folder; the fuzzer's
   // own paths may be relative to the folder it was started in.
@@ -73,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   state.reset();
   if (fchdir(started_in) != 0) std::abort();
   close(started_in);
+  fs::remove(root + "/TAMSEL.JNL");  // the journal of what the input filed
   for (const char* sub : {"/MESSAGE/GENERAL", "/MESSAGE/TECH", "/BADMAIL"}) {
     for (const auto& entry : fs::directory_iterator(root + sub)) fs::remove_all(entry.path());
   }
