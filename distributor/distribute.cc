@@ -35,28 +35,6 @@ constexpr char kCaptureName[] = "ZIP$.TMP";
 constexpr char kBusyLine[] =
     "The message base is in use by another program: the mail stays in INBOUND";
 
-const char* ErrorName(int code) {
-  static const struct {
-    int code;
-    const char* name;
-  } kNames[] = {
-      {platform::kIllegalFunctionCall, "Illegal function call"},
-      {platform::kOutOfMemory, "Out of memory"},
-      {platform::kBadFileMode, "Bad file mode"},
-      {platform::kFileNotFound, "File not found"},
-      {platform::kOtherFailure, "Device I/O error"},
-      {platform::kFileAlreadyExists, "File already exists"},
-      {platform::kDiskFull, "Disk full"},
-      {platform::kInputPastEnd, "Input past end of file"},
-      {platform::kPathFileAccess, "Path/File access error"},
-      {platform::kPathNotFound, "Path not found"},
-  };
-  for (const auto& entry : kNames) {
-    if (entry.code == code) return entry.name;
-  }
-  return "Run-time error";
-}
-
 // The run in progress, for the error handler, which undoes what it filed.
 DistributorState* running = nullptr;
 
@@ -78,7 +56,7 @@ void ReportErrorAndEnd(int code) {
   }
   platform::ConsoleWriteLine("");
   platform::ConsoleWriteLine("Error" + msgbase::NumberText(static_cast<float>(code)) + " (" +
-                             ErrorName(code) + "): the mail stays in the inbound folder");
+                             platform::ErrorName(code) + "): the mail stays in the inbound folder");
   platform::ConsoleWriteLine("Press any key to continue");
   throw platform::ProgramEnd{kFailed};
 }

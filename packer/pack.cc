@@ -25,33 +25,6 @@ namespace {
 
 constexpr char kCtrlZ = 26;
 
-const char* ErrorName(int code) {
-  switch (code) {
-    case platform::kIllegalFunctionCall:
-      return "Illegal function call";
-    case platform::kOutOfMemory:
-      return "Out of memory";
-    case platform::kBadFileMode:
-      return "Bad file mode";
-    case platform::kFileNotFound:
-      return "File not found";
-    case platform::kOtherFailure:
-      return "Device I/O error";
-    case platform::kFileAlreadyExists:
-      return "File already exists";
-    case platform::kDiskFull:
-      return "Disk full";
-    case platform::kInputPastEnd:
-      return "Input past end of file";
-    case platform::kPathFileAccess:
-      return "Path/File access error";
-    case platform::kPathNotFound:
-      return "Path not found";
-    default:
-      return "Run-time error";
-  }
-}
-
 void Note(const std::string& line) { platform::ConsoleWriteLine(line); }
 
 std::string ReadUserName(const PackerState& state) {
@@ -300,7 +273,7 @@ std::string Shown(const PackerState& state, std::string_view dos_path) {
 }
 
 std::string ErrorText(int code) {
-  return "error " + std::to_string(code) + " (" + ErrorName(code) + ")";
+  return "error " + std::to_string(code) + " (" + platform::ErrorName(code) + ")";
 }
 
 int Pack() {

@@ -63,4 +63,26 @@ int ErrorFromErrno(int errno_value) {
   }
 }
 
+const char* ErrorName(int code) {
+  static const struct {
+    int code;
+    const char* name;
+  } kNames[] = {
+      {kIllegalFunctionCall, "Illegal function call"},
+      {kOutOfMemory, "Out of memory"},
+      {kBadFileMode, "Bad file mode"},
+      {kFileNotFound, "File not found"},
+      {kOtherFailure, "Device I/O error"},
+      {kFileAlreadyExists, "File already exists"},
+      {kDiskFull, "Disk full"},
+      {kInputPastEnd, "Input past end of file"},
+      {kPathFileAccess, "Path/File access error"},
+      {kPathNotFound, "Path not found"},
+  };
+  for (const auto& entry : kNames) {
+    if (entry.code == code) return entry.name;
+  }
+  return "Run-time error";
+}
+
 }  // namespace platform

@@ -38,6 +38,10 @@ void InstallErrorHandler(ErrorHandler handler);
 // with a report on standard error.
 void RaiseError(int code);
 
+// The name of a run-time error, as the batch programs report it ("Disk full" for 61);
+// "Run-time error" for a number without a name of its own.
+const char* ErrorName(int code);
+
 // Maps an errno value to the run-time error number of the failed operation: the one place
 // where host failures become the programs' numbers.
 int ErrorFromErrno(int errno_value);
