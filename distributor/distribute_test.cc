@@ -585,8 +585,7 @@ TEST(DistributeTest, BagsHoldingMembersOfTheSameNameAreBothFiled) {
 // The generator of realistic bags works out, from its own model, the message files that
 // filing must produce; the run must produce exactly those.
 TEST(DistributeTest, GeneratedBagsGiveTheGeneratorsFiles) {
-  const std::string generator = std::string(ROVIK_SOURCE_DIR) + "/../shared/bench/gen-bag.py";
-  if (!fs::exists(generator)) GTEST_SKIP() << "no bag generator at " << generator;
+  const std::string generator = std::string(ROVIK_SOURCE_DIR) + "/bench/make-bags";
   const platform::TestFolder folder;
   const std::string& top = folder.path();
   const std::string root = top + "/root";
