@@ -114,15 +114,15 @@ CodePage CodePage::ForLocale() {
   CodePage page;
   iconv_t cd = iconv_open(codeset, "UTF-32LE");
   for (int byte = 0; byte < 256; ++byte) {
-    std::string& glyph = page.glyphs_[byte];
-    glyph = "?";
     std::string out;
-    if (cd == reinterpret_cast<iconv_t>(-1) ||
-        !Convert(cd, Utf32Le(UnicodeOfCp437(static_cast<std::uint8_t>(byte))), out)) {
-      continue;
-    }
+    const bool converted =
+        cd != reinterpret_cast<iconv_t>(-1) &&
+        Convert(cd, Utf32Le(UnicodeOfCp437(static_cast<std::uint8_t>(byte))), out);
     // One byte that is no control: one column on the terminal and nothing it obeys.
-    if (out.size() == 1 && !IsControl(static_cast<unsigned char>(out[0]))) glyph = out;
+    const bool shown =
+        converted && out.size() == 1 && !IsControl(static_cast<unsigned char>(out[0]));
+    // Assigned once, whole: assigning "?" first draws a false -Wrestrict of GCC 12 at -O3.
+    page.glyphs_[byte] = shown ? out : std::string(1, '?');
   }
   if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
   return page;
