@@ -1,18 +1,24 @@
-// Bad mail: what arrived but cannot be filed is kept under root + "\BADMAIL\", never lost.
+// Bad mail: what arrived but cannot be filed is kept under root + "\BADMAIL\", never lost,
+// and BADMAIL\TAMSEL.LOG says, a dated line per file, what was kept and why.
 #include <string>
 
 #include "distributor/state.h"
+#include "msgbase/message_file.h"
+#include "platform/disk.h"
+#include "platform/dos_path.h"
 #include "platform/file_ops.h"
-#include "tools/dos_names.h"
+#include "shared/dos_names.h"
 
 namespace distributor {
 
 namespace {
 
+std::string BadMailFolder(const DistributorState& state) { return state.root + "\\BADMAIL"; }
+
 // The DOS path of a file of the bad mail folder that does not exist yet, named after
 // `wanted` (made first when it is missing).
 std::string FreeBadMailPath(const DistributorState& state, const std::string& wanted) {
-  const std::string folder = state.root + "\\BADMAIL";
+  const std::string folder = BadMailFolder(state);
   if (!platform::FolderExists(folder)) platform::MakeDirectory(folder);
   for (int k = 0;; ++k) {
     const std::string path = folder + "\\" + (k == 0 ? wanted : tools::NumberedName(wanted, k));
@@ -23,7 +29,10 @@ std::string FreeBadMailPath(const DistributorState& state, const std::string& wa
 }  // namespace
 
 void OpenUnfiled(DistributorState& state, std::string_view why) {
-  state.unfiled.OpenOutput(FreeBadMailPath(state, "UNFILED.TXT"));
+  const std::string path = FreeBadMailPath(state, "UNFILED.TXT");
+  // An undone run takes the file back with the messages it filed.
+  state.journal.NoteFile(path);
+  state.unfiled.OpenNew(path, platform::TextChannel::Sync::kUnsynced);
   // Six lines that a later run skips unread, naming where the section came from.
   state.unfiled.WriteLine("");
   state.unfiled.WriteLine(std::string("Not filed: ") + std::string(why));
@@ -31,10 +40,31 @@ void OpenUnfiled(DistributorState& state, std::string_view why) {
   state.unfiled.WriteLine("Bag text: " + state.bag_text);
   state.unfiled.WriteLine("Add the area to VEXODIR.BBS and put this file into a mail bag.");
   state.unfiled.WriteLine(std::string(79, '='));
+  ++state.kept;
+  Log(state, platform::DosBaseNameOf(path), "kept: " + std::string(why));
 }
 
-void MoveToBadMail(DistributorState& state, const std::string& dos_path, const std::string& name) {
-  platform::RenameFile(dos_path, FreeBadMailPath(state, name));
+void MoveToBadMail(DistributorState& state, const std::string& dos_path, const std::string& name,
+                   const std::string& why) {
+  const std::string path = FreeBadMailPath(state, name);
+  platform::RenameFile(dos_path, path);
+  ++state.kept;
+  Log(state, platform::DosBaseNameOf(path), "kept: " + why);
+}
+
+void Log(DistributorState& state, const std::string& name, const std::string& what) {
+  state.log.push_back(msgbase::DateAndTimeNow() + "  " + Shown(name) + "  " + Shown(what));
+}
+
+void WriteLog(DistributorState& state) {
+  if (state.log.empty()) return;
+  const std::string folder = BadMailFolder(state);
+  if (!platform::FolderExists(folder)) platform::MakeDirectory(folder);
+  platform::AppendFile log;
+  log.Open(folder + "\\TAMSEL.LOG");
+  for (const std::string& line : state.log) log.AppendLine(line, false);
+  log.Close();
+  state.log.clear();
 }
 
 }  // namespace distributor

@@ -1,85 +1,108 @@
 // Reading a bag text: six lines of any content, then area sections, each an area header
-// line, one further line and messages from a number line to an END line.
+// line, one further line and messages from a number line to an END line. Each message goes
+// line by line into a file that is named only at its END line, so memory stays flat
+// whatever a message's length, and no message is ever seen half-written.
 #include <string>
 #include <string_view>
 
 #include "distributor/state.h"
+#include "msgbase/bag_grammar.h"
 #include "msgbase/message_count.h"
-#include "platform/console.h"
+#include "platform/dos_path.h"
 #include "platform/file_ops.h"
+#include "platform/run_error.h"
 #include "platform/text_ops.h"
 
 namespace distributor {
 
 namespace {
 
-constexpr std::string_view kAreaHeader = "   Area:";
-constexpr std::string_view kNumberLine = " Msg No:";
-// 33 blanks and "*** END ***"; what follows the 44th character does not matter.
-constexpr std::string_view kEndLine = "                                 *** END ***";
-constexpr std::string_view kMailed = "(Mailed)";
-constexpr int kSkippedLines = 6;
+using msgbase::kAreaHeader;
+using msgbase::kEndLine;
+using msgbase::kMailed;
+using msgbase::kNumberLine;
 
-// Writes the open message's buffer to its file and closes it.
-void FileMessage(DistributorState& state) {
-  for (const std::string& line : state.buffer) state.message.WriteLine(line);
-  state.message.Close();
-  state.message_open = false;
-  state.buffer.clear();
+std::string NextLine(DistributorState& state, platform::TextChannel& bag) {
+  bool cut = false;
+  std::string line = bag.ReadLine(kMaxLineLength, cut);
+  if (cut) {
+    ++state.cut_lines;
+    ++state.cut_total;
+  }
+  return line;
+}
+
+// The area's folder for this run: counted at its first section, then kept.
+FolderFiling& FilingOf(DistributorState& state, int area) {
+  auto [it, fresh] = state.folders.try_emplace(platform::Upper(state.areas[area].folder));
+  if (fresh) it->second.count = msgbase::CountListing(state.root, state.areas[area].folder);
+  return it->second;
 }
 
 // An area header line: the section it opens is matched against the area names, and the
 // line after it is dropped unread (kept with an unfiled section).
 void OpenSection(DistributorState& state, platform::TextChannel& bag, const std::string& line) {
-  if (state.message_open) FileMessage(state);  // a message left open ends here
+  if (state.message_open) FinishMessage(state);  // a message left open ends here
   state.unfiled.Close();
   state.in_section = true;
   const std::string keyword = platform::TrimLeft(platform::Mid(line, 9));
   state.matched = false;
-  for (int k = 1; k <= state.areas; ++k) {
-    if (state.name[k] == keyword) {
+  for (int k = 0; k < static_cast<int>(state.areas.size()); ++k) {
+    if (state.areas[k].name == keyword) {
       state.matched = true;
       state.area = k;
       break;
     }
   }
   if (!state.matched) {
-    platform::ConsoleWriteLine("Keyword " + keyword + " not found!");
+    SayLine(state, "Keyword " + Shown(keyword) + " not found!");
     OpenUnfiled(state, "no area is named \"" + keyword + "\"");
     state.unfiled.WriteLine(line);
   }
-  platform::ConsoleWriteLine("");
-  platform::ConsoleWrite((state.matched ? state.name[state.area] : std::string()) + " ");
-  if (state.matched) {
-    state.area_count = msgbase::CountListing(state.root, state.folder[state.area]);
-    state.folder_made = false;
-  }
+  SayLine(state, "");
+  Say(state, (state.matched ? Shown(state.areas[state.area].name) : std::string()) + " ");
+  if (state.matched) state.filing = &FilingOf(state, state.area);
   if (bag.AtEnd()) return;
-  const std::string dropped = bag.ReadLine();
+  const std::string dropped = NextLine(state, bag);
   if (state.unfiled.IsOpen()) state.unfiled.WriteLine(dropped);
 }
 
-// A number line in a matched section: the message's file is created as the area's next
+// Before the run names its first message in a folder: the folder is made when missing,
+// the next number must be free (else the count was wrong: it is taken again, and a name
+// still taken stops the run with error 58 before anything is named there), and the journal
+// says where the run's messages there begin.
+void PrepareFolder(DistributorState& state, FolderFiling& filing) {
+  const std::string folder = msgbase::AreaFolderPath(state.root, state.areas[state.area].folder);
+  if (!platform::FolderExists(folder)) platform::MakeDirectory(folder);
+  if (platform::FileExists(
+          msgbase::MessagePath(state.root, state.areas[state.area].folder, filing.count + 1))) {
+    filing.count = msgbase::CountListing(state.root, state.areas[state.area].folder);
+    if (platform::FileExists(
+            msgbase::MessagePath(state.root, state.areas[state.area].folder, filing.count + 1))) {
+      platform::RaiseError(platform::kFileAlreadyExists);
+      return;
+    }
+  }
+  state.journal.NoteFolder(folder, filing.count + 1);
+  filing.noted = true;
+}
+
+// A number line in a matched section: the message's file is opened as the area's next
 // message, and the line, marked as mailed, becomes its line 2.
 void StartMessage(DistributorState& state, const std::string& line) {
-  if (state.message_open) FileMessage(state);  // a message left open ends here
-  state.area_count = state.area_count + 1;
-  const std::string path =
-      msgbase::MessagePath(state.root, state.folder[state.area], state.area_count);
-  platform::ConsoleWrite(".");
+  if (state.message_open) FinishMessage(state);  // a message left open ends here
+  FolderFiling& filing = *state.filing;
+  if (!filing.noted) PrepareFolder(state, filing);
+  filing.count = filing.count + 1;
+  Say(state, ".");
   state.total = state.total + 1;
-  if (!state.folder_made) {
-    const std::string folder = msgbase::AreaFolderPath(state.root, state.folder[state.area]);
-    if (!platform::FolderExists(folder)) platform::MakeDirectory(folder);
-    state.folder_made = true;
-  }
-  state.message.OpenOutput(path);
+  state.message.OpenNew(
+      msgbase::MessagePath(state.root, state.areas[state.area].folder, filing.count),
+      platform::TextChannel::Sync::kUnsynced);
   state.message_open = true;
-  state.last_created = path;
-  state.buffer.clear();
-  state.buffer.emplace_back();
-  state.buffer.push_back(line.find(kMailed) == std::string::npos ? line + std::string(kMailed)
-                                                                 : line);
+  state.message.WriteLine("");
+  state.message.WriteLine(line.find(kMailed) == std::string::npos ? line + std::string(kMailed)
+                                                                  : line);
 }
 
 // One line after the six skipped ones, by the first rule that applies.
@@ -87,12 +110,12 @@ void HandleLine(DistributorState& state, platform::TextChannel& bag, const std::
   if (line.starts_with(kAreaHeader)) {
     OpenSection(state, bag, line);
   } else if (state.matched && line.starts_with(kEndLine)) {
-    if (state.message_open) FileMessage(state);  // with no message open it ends nothing
+    if (state.message_open) FinishMessage(state);  // with no message open it ends nothing
   } else if (state.matched && line.starts_with(kNumberLine)) {
     StartMessage(state, line);
   } else if (state.matched) {
     // Lines between an END line and the next number line are not filed.
-    if (state.message_open) state.buffer.push_back(line);
+    if (state.message_open) state.message.WriteLine(line);
   } else if (state.unfiled.IsOpen()) {
     state.unfiled.WriteLine(line);
   } else if (!state.in_section && line.starts_with(kNumberLine)) {
@@ -107,15 +130,26 @@ void HandleLine(DistributorState& state, platform::TextChannel& bag, const std::
 
 }  // namespace
 
+void FinishMessage(DistributorState& state) {
+  state.message_open = false;
+  state.message.Close();
+}
+
 void ProcessBagText(DistributorState& state, const std::string& path) {
   platform::TextChannel bag;
   bag.OpenInput(path);
   state.bag_text = path;
-  for (int k = 0; k < kSkippedLines && !bag.AtEnd(); ++k) bag.ReadLine();
-  while (!bag.AtEnd()) HandleLine(state, bag, bag.ReadLine());
+  state.cut_lines = 0;
+  for (int k = 0; k < msgbase::kBagHeaderLines && !bag.AtEnd(); ++k) NextLine(state, bag);
+  while (!bag.AtEnd()) HandleLine(state, bag, NextLine(state, bag));
   // A message still open at the end of its bag text is filed as it stands.
-  if (state.message_open) FileMessage(state);
+  if (state.message_open) FinishMessage(state);
   bag.Close();
+  if (state.cut_lines > 0) {
+    Log(state, platform::DosBaseNameOf(path),
+        std::to_string(state.cut_lines) + " lines longer than " + std::to_string(kMaxLineLength) +
+            " characters were cut into lines of that length");
+  }
 }
 
 }  // namespace distributor

@@ -1,23 +1,30 @@
-// The distributor's run: the archiver unpacks the inbound folder, every bag text it reports
-// is filed, the inbound folder is emptied and the total shown.
+// The distributor's run: under the base lock, an interrupted earlier run is undone, the
+// archiver unpacks the inbound folder, every bag text it reports is filed (unless the
+// ledger says an earlier run filed it), everything filed is put on disk and recorded, and
+// only then the inbound folder is emptied and the total shown.
 #include "distributor/distribute.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "distributor/state.h"
 #include "msgbase/area_directory.h"
+#include "msgbase/filing_journal.h"
 #include "msgbase/number_text.h"
 #include "msgbase/root.h"
+#include "platform/base_lock.h"
 #include "platform/command_shell.h"
 #include "platform/console.h"
+#include "platform/disk.h"
 #include "platform/dos_path.h"
+#include "platform/durable_file.h"
 #include "platform/file_ops.h"
 #include "platform/run_error.h"
 #include "platform/text_file.h"
 #include "platform/text_ops.h"
-#include "tools/archiver_lines.h"
+#include "shared/archiver_lines.h"
 
 namespace distributor {
 
@@ -25,6 +32,8 @@ namespace {
 
 constexpr char kBanner[] = "Message Tamsel V1.21";
 constexpr char kCaptureName[] = "ZIP$.TMP";
+constexpr char kBusyLine[] =
+    "The message base is in use by another program: the mail stays in INBOUND";
 
 const char* ErrorName(int code) {
   static const struct {
@@ -48,26 +57,36 @@ const char* ErrorName(int code) {
   return "Run-time error";
 }
 
-// Any run-time error ends the run. What was filed stays; the inbound folder keeps the mail
-// bags, so the next run unpacks and files them again.
+// The run in progress, for the error handler, which undoes what it filed.
+DistributorState* running = nullptr;
+
+// Any run-time error ends the run. What it filed is undone (a failure there leaves the
+// journal for the next run to finish the undoing); the inbound folder keeps the mail bags,
+// so the next run files them again.
 void ReportErrorAndEnd(int code) {
+  platform::InstallErrorHandler([](int) { throw platform::ProgramEnd{kFailed}; });
+  if (running != nullptr) {
+    DistributorState& state = *running;
+    running = nullptr;
+    try {
+      state.message = platform::TextChannel();
+      state.unfiled = platform::TextChannel();
+      state.journal.Undo();
+    } catch (const platform::ProgramEnd&) {
+    }
+    FlushScreen(state);
+  }
   platform::ConsoleWriteLine("");
   platform::ConsoleWriteLine("Error" + msgbase::NumberText(static_cast<float>(code)) + " (" +
                              ErrorName(code) + "): the mail stays in the inbound folder");
   platform::ConsoleWriteLine("Press any key to continue");
-  throw platform::ProgramEnd{1};
+  throw platform::ProgramEnd{kFailed};
 }
 
 void LoadAreas(DistributorState& state) {
   platform::TextChannel file;
-  file.OpenInput(state.root + "\\VEXODIR.BBS");
-  // Lines past the table's last slot are not read.
-  while (state.areas < msgbase::kDistributorMaxAreas && !file.AtEnd()) {
-    msgbase::AreaLine area = msgbase::SplitAreaLineDistributor(file.ReadLine());
-    ++state.areas;
-    state.folder[state.areas] = std::move(area.folder);
-    state.name[state.areas] = std::move(area.name);
-  }
+  file.OpenInput(msgbase::AreaDirectoryPath(state.root));
+  state.areas = msgbase::ReadAreas(file, msgbase::kDistributorAreas);
   file.Close();
 }
 
@@ -75,90 +94,199 @@ std::string Rest(const std::string& line, std::string_view prefix) {
   return line.substr(prefix.size());
 }
 
-void Finished(DistributorState& state, const std::string& dos_path) {
-  state.finished.insert(platform::Upper(platform::DosBaseNameOf(dos_path)));
+std::string InboundPath(const DistributorState& state, const std::string& name) {
+  return state.root + "\\INBOUND\\" + name;
 }
 
-// Every file of the inbound folder goes: the capture file, the extracted files and the
-// archives unpacked completely are deleted; any other file (an archive that could not be
-// unpacked completely, or that the archiver never reported) is kept as bad mail. A host
-// name holding a backslash stays where it is: a path made of it would name some other file,
-// perhaps outside the message base.
-void EmptyInbound(DistributorState& state) {
+// A failure of this machine rather than of the mail: the disk is full, or some other
+// failure of the device.
+[[noreturn]] void RaiseLocalFailure(const DistributorState& state) {
+  constexpr std::int64_t kNearlyFull = 1 << 20;
+  const std::int64_t free = platform::FreeBytes(state.root + "\\INBOUND");
+  platform::RaiseError(free >= 0 && free < kNearlyFull ? platform::kDiskFull
+                                                       : platform::kOtherFailure);
+  throw platform::ProgramEnd{kFailed};  // the handler does not return
+}
+
+// What an interrupted run left in the inbound folder: the files its archiver extracted,
+// which the mail bags still there give again. The capture file of that run names them.
+void RemoveLeftovers(DistributorState& state, const std::string& capture_path) {
+  if (!platform::FileExists(capture_path)) return;
   const std::string inbound = state.root + "\\INBOUND";
-  for (const std::string& name : platform::FilesIn(inbound)) {
-    if (name.find('\\') != std::string::npos) continue;
-    const std::string upper = platform::Upper(name);
-    if (upper == kCaptureName || state.finished.count(upper) != 0) {
-      platform::DeleteFile(inbound + "\\" + name);
-    } else {
-      MoveToBadMail(state, inbound + "\\" + name, name);
-    }
-  }
-}
-
-// Reads the archiver's output line by line; false when it found no mail bag.
-bool FileArchiverOutput(DistributorState& state, platform::TextChannel& capture) {
+  platform::TextChannel capture;
+  capture.OpenInput(capture_path);
   while (!capture.AtEnd()) {
     const std::string line = capture.ReadLine();
-    if (line.starts_with("PKUNZIP: can't find:")) return false;
-    if (line.starts_with(tools::kArchiveLine)) {
-      state.archive = Rest(line, tools::kArchiveLine);
-    } else if (line.starts_with(tools::kUnpackedLine)) {
-      Finished(state, Rest(line, tools::kUnpackedLine));
-    } else if (line.starts_with("  Exploding:")) {
-      const std::string path = platform::Mid(line, 14);
-      Finished(state, path);
-      ProcessBagText(state, path);
+    if (!line.starts_with(tools::kExplodingLine)) continue;
+    const std::string path = Rest(line, tools::kExplodingLine);
+    if (platform::DosFolderOf(path) == inbound && platform::FileExists(path)) {
+      platform::DeleteFile(path);
     }
   }
+  capture.Close();
+  platform::DeleteFile(capture_path);
+}
+
+// One extracted file: filed, unless the ledger knows it; then it goes, as the mail bag it
+// came from stays until the end of the run.
+void FileExtracted(DistributorState& state, const std::string& path) {
+  const msgbase::FiledBagText id{platform::ContentHash(path), platform::FileSize(path),
+                                 platform::DosBaseNameOf(path)};
+  if (state.ledger.count(id.Key()) != 0) {
+    ++state.skipped;
+    Log(state, id.name,
+        "skipped: filed by an earlier run (mail bag " +
+            (state.archive.empty() ? std::string("not named") : state.archive) + ")");
+  } else {
+    ProcessBagText(state, path);
+    state.filed.push_back(id.Line());
+  }
+  platform::DeleteFile(path);
+}
+
+// Reads the archiver's output line by line and files every bag text it reports; false
+// when it found no mail bag. Output without its finished line was cut short, and a member
+// the archiver could not write failed for want of room, not for the mail: the run fails
+// then, and the mail bags stay for the next run.
+bool FileArchiverOutput(DistributorState& state, const std::string& capture_path) {
+  platform::TextChannel capture;
+  capture.OpenInput(capture_path);
+  bool finished = false;
+  while (!capture.AtEnd()) {
+    const std::string line = capture.ReadLine();
+    if (line.starts_with(tools::kCantFindLine)) return false;
+    if (line.starts_with(tools::kArchiveLine)) {
+      state.archive = Rest(line, tools::kArchiveLine);
+    } else if (line.starts_with(tools::kExplodingLine)) {
+      FileExtracted(state, Rest(line, tools::kExplodingLine));
+    } else if (line.starts_with(tools::kDamagedLine) &&
+               line.find(": cannot write") != std::string::npos) {
+      RaiseLocalFailure(state);
+    } else if (line.starts_with(tools::kFinishedLine)) {
+      finished = true;
+    }
+  }
+  capture.Close();
+  if (!finished) RaiseLocalFailure(state);
+  if (state.message_open) FinishMessage(state);
+  state.unfiled.Close();
   return true;
 }
 
-// The last message file created is removed when it stayed empty.
-void EmptyFileCheck(DistributorState& state) {
-  if (state.last_created.empty()) return;
-  if (platform::FileSize(state.last_created) == 0) {
-    platform::DeleteFile(state.last_created);
-    state.total = state.total - 1;
+// Everything the run filed goes to the disk, then into the ledger, and the journal is
+// committed: from here on nothing of the run is undone.
+void CommitRun(DistributorState& state) {
+  FlushScreen(state);
+  if (state.filed.empty() && state.kept == 0) return;
+  platform::SyncFileSystem(state.root + "\\MESSAGE");
+  state.journal.Commit(state.filed);
+  msgbase::AppendLedger(state.root, state.filed);
+}
+
+// After the commit, the inbound folder is emptied: the archives unpacked completely go; an
+// archive that could not be (the log names the bag texts filed from it) and any file the archiver
+// did not take as an archive are kept in BADMAIL. A host name holding a backslash stays
+// where it is: a path made of it would name some other file, perhaps outside the base.
+void EmptyInbound(DistributorState& state) {
+  const std::string capture_path = InboundPath(state, kCaptureName);
+  std::string why;
+  std::string filed;  // the bag texts of the archive, filed now or by an earlier run
+  platform::TextChannel capture;
+  if (platform::FileExists(capture_path)) capture.OpenInput(capture_path);
+  while (capture.IsOpen() && !capture.AtEnd()) {
+    const std::string line = capture.ReadLine();
+    if (line.starts_with(tools::kArchiveLine)) {
+      why.clear();
+      filed.clear();
+    } else if (line.starts_with(tools::kExplodingLine)) {
+      filed +=
+          (filed.empty() ? "" : ", ") + platform::DosBaseNameOf(Rest(line, tools::kExplodingLine));
+    } else if (line.starts_with(tools::kRefusedLine) || line.starts_with(tools::kDamagedLine)) {
+      if (why.empty()) why = line.substr(std::string_view("PKUNZIP: ").size());
+    } else if (line.starts_with(tools::kUnpackedLine)) {
+      const std::string path = Rest(line, tools::kUnpackedLine);
+      if (platform::FileExists(path)) platform::DeleteFile(path);
+    } else if (line.starts_with(tools::kIncompleteLine)) {
+      const std::string path = Rest(line, tools::kIncompleteLine);
+      if (platform::FileExists(path)) {
+        MoveToBadMail(state, path, platform::DosBaseNameOf(path),
+                      (why.empty() ? "not unpacked completely" : why) +
+                          (filed.empty() ? "" : "; filed from it: " + filed));
+      }
+    }
+  }
+  capture.Close();
+  for (const std::string& name : platform::FilesIn(state.root + "\\INBOUND")) {
+    if (name.find('\\') != std::string::npos) continue;
+    if (platform::Upper(name) == kCaptureName) continue;
+    MoveToBadMail(state, InboundPath(state, name), name, "not a mail bag the archiver could read");
+  }
+  if (platform::FileExists(capture_path)) platform::DeleteFile(capture_path);
+}
+
+// The lines after the total: what was kept, skipped or cut, when anything was.
+void ReportKept(DistributorState& state) {
+  const std::string see = ", see BADMAIL\\TAMSEL.LOG";
+  auto files = [](int n) { return std::to_string(n) + (n == 1 ? " file" : " files"); };
+  if (state.kept > 0) SayLine(state, "Kept in BADMAIL: " + files(state.kept) + see);
+  if (state.skipped > 0) {
+    SayLine(state, "Filed before, not filed again: " + std::to_string(state.skipped) +
+                       (state.skipped == 1 ? " bag text" : " bag texts") + see);
+  }
+  if (state.cut_total > 0) {
+    SayLine(state, "Lines cut at " + std::to_string(kMaxLineLength) +
+                       " characters: " + std::to_string(state.cut_total) + see);
   }
 }
 
 }  // namespace
 
-Ending Distribute() {
+Result Distribute() {
   platform::InstallErrorHandler(ReportErrorAndEnd);
   platform::ClearScreen();
   const std::optional<std::string> root = msgbase::FindRootByName();
   if (!root) {
     platform::ConsoleWriteLine(msgbase::kRootNotSet);
-    return Ending::kRootNotSet;
+    return {Ending::kRootNotSet, kFailed};
   }
-  auto state = std::make_unique<DistributorState>();
-  state->root = *root;
+  auto state = std::make_unique<DistributorState>(*root);
   platform::ConsoleWriteLine(kBanner);
+  platform::BaseLock lock;
+  if (!lock.TryTake(state->root)) {
+    platform::ConsoleWriteLine(kBusyLine);
+    return {Ending::kBusy, kBaseBusy};
+  }
+  msgbase::RecoverFiling(state->root);
   LoadAreas(*state);
+  state->ledger = msgbase::LoadLedger(state->root);
 
   const std::string inbound = state->root + "\\INBOUND";
-  platform::RunCommand("PKUNZIP -O " + inbound + "\\* " + inbound + " >" + inbound + "\\" +
-                       kCaptureName);
-  platform::TextChannel capture;
-  capture.OpenInput(inbound + "\\" + kCaptureName);
-  const bool found = FileArchiverOutput(*state, capture);
-  capture.Close();
-  state->message.Close();
-  state->unfiled.Close();
+  const std::string capture_path = inbound + "\\" + kCaptureName;
+  RemoveLeftovers(*state, capture_path);
+  platform::RunCommand("PKUNZIP -O " + inbound + "\\* " + inbound + " >" + capture_path);
+  running = state.get();
+  struct Done {
+    ~Done() { running = nullptr; }
+  } done;
+  const bool found = FileArchiverOutput(*state, capture_path);
   if (!found) {
-    platform::ConsoleWriteLine("Can't find any mail bags");
+    SayLine(*state, "Can't find any mail bags");
+    FlushScreen(*state);
     EmptyInbound(*state);
-    return Ending::kNoMailBags;
+    WriteLog(*state);
+    return {Ending::kNoMailBags, state->kept > 0 ? kKeptMail : kAllFiled};
   }
-  EmptyFileCheck(*state);
+  CommitRun(*state);
   EmptyInbound(*state);
-  platform::ConsoleWriteLine("");
-  platform::ConsoleWriteLine("Total Messages: " + msgbase::NumberText(state->total) + " ");
-  platform::ConsoleWriteLine("Press any key to continue");
-  return Ending::kKeyWait;
+  WriteLog(*state);
+  state->journal.Finish();
+  running = nullptr;
+  SayLine(*state, "");
+  SayLine(*state, "Total Messages: " + msgbase::NumberText(state->total) + " ");
+  ReportKept(*state);
+  SayLine(*state, "Press any key to continue");
+  FlushScreen(*state);
+  return {Ending::kKeyWait, state->kept > 0 ? kKeptMail : kAllFiled};
 }
 
 }  // namespace distributor

@@ -7,14 +7,26 @@ namespace distributor {
 
 enum class Ending {
   kRootNotSet,  // VEXOPATH empty or absent: nothing was read or changed
+  kBusy,        // another program writes the base: nothing was read or changed
   kNoMailBags,  // the archiver found no mail bag: no total, no key wait
   kKeyWait,     // the total is shown; "Press any key to continue" waits for a key
 };
 
+// The exit status of a run, for scripts and schedulers.
+inline constexpr int kAllFiled = 0;   // also a run that found no mail bag
+inline constexpr int kFailed = 1;     // a run-time error (the mail stays in INBOUND), or no root
+inline constexpr int kKeptMail = 2;   // filed, but something was kept in BADMAIL
+inline constexpr int kBaseBusy = 75;  // try again later: the mail stays in INBOUND
+
+struct Result {
+  Ending ending = Ending::kKeyWait;
+  int status = kAllFiled;
+};
+
 // One run, on the console that is open. Installs the error handler, which reports a
-// run-time error, asks for a key and ends the run with ProgramEnd{1}; the inbound folder
-// then keeps its mail bags for the next run.
-Ending Distribute();
+// run-time error, undoes what the run filed, asks for a key and ends the run with
+// ProgramEnd{kFailed}; the inbound folder then keeps its mail bags for the next run.
+Result Distribute();
 
 }  // namespace distributor
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "platform/base_lock.h"
 #include "platform/console.h"
 #include "platform/run_error.h"
 #include "platform/test_files.h"
@@ -117,8 +118,16 @@ Files FilesUnder(const fs::path& folder) {
   return files;
 }
 
+// The files kept in BADMAIL, without the log that says why.
+Files KeptFiles(const std::string& root) {
+  Files kept = FilesUnder(root + "/BADMAIL");
+  kept.erase("TAMSEL.LOG");
+  return kept;
+}
+
 struct Outcome {
   Ending ending = Ending::kKeyWait;
+  int status = 0;        // the exit status of a run that ended normally
   int error_status = 0;  // ProgramEnd's status when a run-time error ended the run
   std::string screen;    // what the distributor wrote, as it wrote it
 };
@@ -130,19 +139,19 @@ Outcome Distributing(const char* root) {
     unsetenv("VEXOPATH");
   } else {
     setenv("VEXOPATH", root, 1);
-    if (*root != '\0') {
-      EXPECT_EQ(chdir(root), 0);
-    }
   }
+  // The reader starts the distributor in the root; the folder is left again afterwards, as
+  // the test removes it.
+  platform::ScopedCurrentFolder current(root != nullptr && *root != '\0' ? root : ".");
   unsetenv("COMSPEC");
   // The archiver of this build is found on the path.
-  static const bool path_set = [] {
+  static const std::string archiver = [] {
     const char* path = std::getenv("PATH");
     const std::string bin = std::getenv("ROVIK_BIN") != nullptr ? std::getenv("ROVIK_BIN") : "";
     setenv("PATH", (bin + ":" + (path != nullptr ? path : "/usr/bin:/bin")).c_str(), 1);
-    return true;
+    return bin + "/pkunzip";
   }();
-  EXPECT_TRUE(path_set);
+  EXPECT_EQ(access(archiver.c_str(), X_OK), 0) << "no archiver at " << archiver;
   std::string log = (fs::temp_directory_path() / "screenXXXXXX").string();
   const int out = mkstemp(log.data());
   const int in = open("/dev/null", O_RDONLY);
@@ -150,7 +159,9 @@ Outcome Distributing(const char* root) {
   {
     platform::ConsoleSession console(in, out);
     try {
-      run.ending = Distribute();
+      const Result result = Distribute();
+      run.ending = result.ending;
+      run.status = result.status;
     } catch (const platform::ProgramEnd& end) {
       run.error_status = end.status;
     }
@@ -158,10 +169,8 @@ Outcome Distributing(const char* root) {
   close(in);
   close(out);
   run.screen = ReadFile(log);
-  // The screen clear is the one sequence the distributor writes.
-  for (size_t at; (at = run.screen.find("\x1b[2J")) != std::string::npos;) {
-    run.screen.erase(at, 4);
-  }
+  // The screen clear that starts the run is the one sequence the distributor writes.
+  if (run.screen.starts_with("\x1b[2J")) run.screen.erase(0, 4);
   fs::remove(log);
   return run;
 }
@@ -313,7 +322,9 @@ TEST(DistributeTest, ScreenShowsEachSectionItsDotsAndTheTotal) {
             "\r\n "
             "\r\nRovik Users ."
             "\r\nTotal Messages:  3 \r\n"
+            "Kept in BADMAIL: 1 file, see BADMAIL\\TAMSEL.LOG\r\n"
             "Press any key to continue\r\n");
+  EXPECT_EQ(run.status, kKeptMail);
 }
 
 TEST(DistributeTest, RunThatFilesNothingShowsTotalZero) {
@@ -392,7 +403,7 @@ TEST(DistributeTest, UnmatchedAreaSectionIsKeptAndCanBeFiledLater) {
   const Outcome run = Distributing(root);
 
   EXPECT_NE(run.screen.find("Keyword Nobody not found!\r\n"), std::string::npos);
-  const Files bad = FilesUnder(root + "/BADMAIL");
+  const Files bad = KeptFiles(root);
   ASSERT_EQ(bad.size(), 1u);
   const std::string unfiled = bad.begin()->second;
   // Six lines that name the source, then the section as it came.
@@ -424,7 +435,7 @@ TEST(DistributeTest, MessagesBeforeAnyAreaHeaderAreKept) {
   Distributing(root);
 
   EXPECT_EQ(FilesUnder(root + "/MESSAGE/GEN"), (Files{{"1.MSG", Filed(" Msg No: 2 . b(Mailed)")}}));
-  const Files bad = FilesUnder(root + "/BADMAIL");
+  const Files bad = KeptFiles(root);
   ASSERT_EQ(bad.size(), 1u);
   EXPECT_TRUE(bad.begin()->second.ends_with(Crlf(Message(" Msg No: 1 . a"))));
 }
@@ -455,7 +466,7 @@ TEST(DistributeTest, InboundFileNotUnpackedCompletelyIsMovedToBadMail) {
     const Outcome run = Distributing(root);
 
     EXPECT_EQ(run.ending, Ending::kKeyWait);
-    EXPECT_EQ(FilesUnder(root + "/BADMAIL"), (Files{{"BROKEN.ZIP", broken}}));
+    EXPECT_EQ(KeptFiles(root), (Files{{"BROKEN.ZIP", broken}}));
     EXPECT_TRUE(FilesUnder(root + "/INBOUND").empty());
     EXPECT_EQ(FilesUnder(root + "/MESSAGE/GEN").size(), row.members.empty() ? 1u : 2u);
   }
@@ -469,7 +480,8 @@ TEST(DistributeTest, InboundNameHoldingABackslashIsLeftAlone) {
   const std::string bag = Bag(Join({{"   Area: General", "---"}, Message(" Msg No: 1 . a")}));
   PutZip(root, "../OUT.ZIP", {{"BAG1.TXT", bag}});
   WriteFile(root + "/INBOUND/..\\OUT.ZIP", "odd");
-  const Files before = FilesUnder(root);
+  Files before = FilesUnder(root);
+  before["BASE.LCK"] = "";  // the lock the run took
 
   const Outcome run = Distributing(root);
 
@@ -492,8 +504,11 @@ TEST(DistributeTest, ArchiveWithBadCrcIsMovedToBadMailUnderAFreeName) {
   const Outcome run = Distributing(root);
 
   EXPECT_EQ(run.ending, Ending::kKeyWait) << run.screen;
-  EXPECT_EQ(FilesUnder(root + "/BADMAIL"),
-            (Files{{"MAIL1.ZIP", "an earlier one"}, {"MAIL1~1.ZIP", bytes}}));
+  EXPECT_EQ(KeptFiles(root), (Files{{"MAIL1.ZIP", "an earlier one"}, {"MAIL1~1.ZIP", bytes}}));
+  // The log names the file under the name it got, and why it was kept.
+  const std::string log = ReadFile(root + "/BADMAIL/TAMSEL.LOG");
+  EXPECT_NE(log.find("  MAIL1~1.ZIP  kept: damaged: BAG1.TXT: ZIP bad CRC"), std::string::npos)
+      << log;
   EXPECT_TRUE(FilesUnder(root + "/MESSAGE").empty());
 }
 
@@ -622,6 +637,141 @@ TEST(DistributeTest, GeneratedBagsGiveTheGeneratorsFiles) {
   EXPECT_TRUE(added == expected);
   EXPECT_NE(run.screen.find("Total Messages:  " + std::to_string(count) + " \r\n"),
             std::string::npos);
+}
+
+// A keyword from the network is shown, never obeyed: no byte of it reaches the screen as a
+// control, and where the screen is no terminal (as here) no C1 byte either.
+TEST(DistributeTest, NetworkTextIsShownNeverObeyed) {
+  const platform::TestFolder folder;
+  const std::string root = MakeBase(folder, {"GEN General"});
+  PutZip(root, "MAIL1.ZIP",
+         {{"BAG1.TXT", Bag(Join({{"   Area: \x1b[2JEvil\a\x9b"
+                                  "1m",
+                                  "---"},
+                                 Message(" Msg No: 1 . a")}))}});
+
+  const Outcome run = Distributing(root);
+
+  EXPECT_NE(run.screen.find("Keyword ?[2JEvil??1m not found!\r\n"), std::string::npos)
+      << run.screen;
+  for (char c : run.screen) {
+    const auto byte = static_cast<unsigned char>(c);
+    EXPECT_TRUE(byte == '\r' || byte == '\n' ||
+                (byte >= 32 && byte != 127 && (byte < 128 || byte >= 160)))
+        << static_cast<int>(byte);
+  }
+}
+
+// The same bag text again (sent twice by the network): not filed again, and said so.
+TEST(DistributeTest, BagTextFiledBeforeIsNotFiledAgain) {
+  const platform::TestFolder folder;
+  const std::string root = MakeBase(folder, {"GEN General"});
+  const std::string bag = Bag(Join({{"   Area: General", "---"}, Message(" Msg No: 1 . a")}));
+  PutZip(root, "MAIL1.ZIP", {{"BAG1.TXT", bag}});
+  Distributing(root);
+  PutZip(root, "MAIL2.ZIP", {{"AGAIN.TXT", bag}});
+
+  const Outcome again = Distributing(root);
+
+  EXPECT_EQ(FilesUnder(root + "/MESSAGE/GEN"), (Files{{"1.MSG", Filed(" Msg No: 1 . a(Mailed)")}}));
+  EXPECT_NE(again.screen.find("Total Messages:  0 \r\n"
+                              "Filed before, not filed again: 1 bag text, see "
+                              "BADMAIL\\TAMSEL.LOG\r\n"),
+            std::string::npos)
+      << again.screen;
+  EXPECT_EQ(again.status, kAllFiled);
+  EXPECT_TRUE(FilesUnder(root + "/INBOUND").empty());
+  EXPECT_NE(
+      ReadFile(root + "/BADMAIL/TAMSEL.LOG").find("  AGAIN.TXT  skipped: filed by an earlier run"),
+      std::string::npos);
+}
+
+// A bag whose good members were filed while another could not be unpacked is kept, the
+// log naming what was filed from it; put back into INBOUND, its good members stay filed once.
+TEST(DistributeTest, PartlyFiledBagIsKeptWithWhatWasFiledFromIt) {
+  const platform::TestFolder folder;
+  const std::string root = MakeBase(folder, {"GEN General"});
+  PutZip(root, "MIXED.ZIP",
+         {{"GOOD.TXT", Bag(Join({{"   Area: General", "---"}, Message(" Msg No: 1 . a")}))},
+          {"../BAD.TXT", "refused"}});
+
+  const Outcome run = Distributing(root);
+
+  EXPECT_EQ(run.status, kKeptMail);
+  const std::string log = ReadFile(root + "/BADMAIL/TAMSEL.LOG");
+  EXPECT_NE(log.find("  MIXED.ZIP  kept: refused: ../BAD.TXT: name climbs out of the folder;"
+                     " filed from it: GOOD.TXT"),
+            std::string::npos)
+      << log;
+
+  fs::rename(root + "/BADMAIL/MIXED.ZIP", root + "/INBOUND/MIXED.ZIP");
+  Distributing(root);
+  EXPECT_EQ(FilesUnder(root + "/MESSAGE/GEN").size(), 1u);
+}
+
+TEST(DistributeTest, BusyBaseIsLeftAloneWithStatus75) {
+  const platform::TestFolder folder;
+  const std::string root = MakeBase(folder, {"GEN General"});
+  PutZip(root, "MAIL1.ZIP",
+         {{"BAG1.TXT", Bag(Join({{"   Area: General", "---"}, Message(" Msg No: 1 . a")}))}});
+  const Files inbound = FilesUnder(root + "/INBOUND");
+  platform::BaseLock other;
+  ASSERT_TRUE(other.TryTake(root));
+  // The run below is this process too: it takes the lock through a descriptor of its own,
+  // which finds it held.
+
+  const Outcome run = Distributing(root);
+
+  EXPECT_EQ(run.ending, Ending::kBusy);
+  EXPECT_EQ(run.status, kBaseBusy);
+  EXPECT_EQ(run.screen,
+            "Message Tamsel V1.21\r\n"
+            "The message base is in use by another program: the mail stays in INBOUND\r\n");
+  EXPECT_EQ(FilesUnder(root + "/INBOUND"), inbound);
+  EXPECT_TRUE(FilesUnder(root + "/MESSAGE").empty());
+}
+
+TEST(DistributeTest, LongLineIsCutIntoLinesOfTheLimit) {
+  const platform::TestFolder folder;
+  const std::string root = MakeBase(folder, {"GEN General"});
+  const std::string line(65536 + 10, 'x');
+  PutZip(
+      root, "MAIL1.ZIP",
+      {{"BAG1.TXT", Bag(Join({{"   Area: General", "---"}, Message(" Msg No: 1 . a", {line})}))}});
+
+  const Outcome run = Distributing(root);
+
+  EXPECT_EQ(ReadFile(root + "/MESSAGE/GEN/1.MSG"),
+            Filed(" Msg No: 1 . a(Mailed)", {line.substr(0, 65536), std::string(10, 'x')}));
+  EXPECT_NE(run.screen.find("Lines cut at 65536 characters: 1, see BADMAIL\\TAMSEL.LOG\r\n"),
+            std::string::npos)
+      << run.screen;
+}
+
+// The distributor's table holds 201 areas: the 201st line of the directory is an area, a
+// 202nd is not read, so its keyword names no area.
+TEST(DistributeTest, AreaDirectoryIsReadUpTo201Lines) {
+  for (const int lines : {201, 202}) {
+    SCOPED_TRACE(std::to_string(lines) + " lines");
+    const platform::TestFolder folder;
+    Lines directory;
+    for (int k = 1; k <= lines; ++k)
+      // Appended, not "A" + string: GCC 12 at -O3 wrongly reports an overlap there.
+      directory.push_back(std::string("A").append(std::to_string(k)) + " Area " +
+                          std::to_string(k));
+    const std::string root = MakeBase(folder, directory);
+    PutZip(root, "MAIL1.ZIP",
+           {{"BAG1.TXT", Bag(Join({{"   Area: Area 201", "---"},
+                                   Message(" Msg No: 1 . a"),
+                                   {"   Area: Area 202", "---"},
+                                   Message(" Msg No: 2 . b")}))}});
+
+    const Outcome run = Distributing(root);
+
+    EXPECT_EQ(FilesUnder(root + "/MESSAGE"),
+              (Files{{"A201/1.MSG", Filed(" Msg No: 1 . a(Mailed)")}}));
+    EXPECT_NE(run.screen.find("Keyword Area 202 not found!"), std::string::npos) << run.screen;
+  }
 }
 
 }  // namespace

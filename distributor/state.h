@@ -2,56 +2,100 @@
 #ifndef DISTRIBUTOR_STATE_H_
 #define DISTRIBUTOR_STATE_H_
 
-#include <set>
+#include <chrono>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "msgbase/area_directory.h"
+#include "msgbase/filing_journal.h"
+#include "msgbase/ledger.h"
 #include "platform/text_file.h"
 
 namespace distributor {
 
+// A line of a bag text longer than this is cut into lines of this length.
+inline constexpr std::size_t kMaxLineLength = 65536;
+
+// An area folder the run files into. Under the base lock nothing else writes the base, so
+// its count is taken once, at its first section, and then kept.
+struct FolderFiling {
+  float count = 0;     // number of its last message
+  bool noted = false;  // the journal names it
+};
+
+// An inbound file that is kept in BADMAIL at the end of the run, and why.
+struct KeptFile {
+  std::string name;
+  std::string why;
+};
+
 struct DistributorState {
   std::string root;
-  // The distributor's own copy of the area directory, slots 1 to `areas`.
-  std::string folder[msgbase::kDistributorMaxAreas + 1];
-  std::string name[msgbase::kDistributorMaxAreas + 1];
-  int areas = 0;
+  std::vector<msgbase::Area> areas;  // the distributor's own copy of the area directory
 
   // The area section being read. It carries over from one bag text to the next.
-  bool in_section = false;   // an area header line came in this run
-  bool matched = false;      // the section's keyword named an area
-  int area = 0;              // ... that area's slot
-  float area_count = 0;      // number of the area's last message
-  bool folder_made = false;  // the area's folder is known to be there
+  bool in_section = false;  // an area header line came in this run
+  bool matched = false;     // the section's keyword named an area
+  int area = 0;             // ... that area's index in `areas`
+  FolderFiling* filing = nullptr;
+  std::map<std::string, FolderFiling> folders;  // by upper-case folder name
 
-  // The message being filed: its file is created at its number line and written when its
-  // END line comes. The buffer holds line 1 (empty), the number line and the lines after it.
+  // The message being filed goes straight to a file that gets its name at its END line.
   bool message_open = false;
   platform::TextChannel message;
-  std::vector<std::string> buffer;
-  std::string last_created;
   float total = 0;
+
+  msgbase::FilingJournal journal;
+  explicit DistributorState(std::string base) : root(std::move(base)), journal(root) {}
+
+  // The ledger of bag texts filed in earlier runs (hash and size), and those of this run.
+  std::unordered_set<std::string> ledger;
+  std::vector<std::string> filed;  // ledger lines
 
   // An area section that names no area, kept under BADMAIL as a bag text of its own.
   platform::TextChannel unfiled;
   std::string archive;   // the mail bag the archiver is unpacking, as it named it
   std::string bag_text;  // the bag text being read
+  int cut_lines = 0;     // lines of the bag text cut at kMaxLineLength
+  int cut_total = 0;     // ... and of the run
 
-  // Upper-case names of the inbound files that may be thrown away at the end: the
-  // extracted files and the archives the archiver unpacked completely.
-  std::set<std::string> finished;
+  // What the report says after the total, and the log names line by line.
+  std::vector<std::string> log;
+  int kept = 0;     // files kept in BADMAIL
+  int skipped = 0;  // bag texts filed by an earlier run
+
+  // Screen text not yet written: dots go out a line or a few milliseconds at a time.
+  std::string screen;
+  std::chrono::steady_clock::time_point shown_at;
 };
 
 // bag_text.cc: reading one bag text and filing its messages.
 void ProcessBagText(DistributorState& state, const std::string& path);
+// Names the open message file, now that it is whole.
+void FinishMessage(DistributorState& state);
 
 // bad_mail.cc: what cannot be filed goes to root + "\BADMAIL\".
 // Opens the file for an area section whose keyword names no area; `why` says so.
 void OpenUnfiled(DistributorState& state, std::string_view why);
-// Moves an inbound file there, under a name of its own.
-void MoveToBadMail(DistributorState& state, const std::string& dos_path, const std::string& name);
+// Moves an inbound file there, under a name of its own, and logs why.
+void MoveToBadMail(DistributorState& state, const std::string& dos_path, const std::string& name,
+                   const std::string& why);
+// Adds a line to the log of the run (written at its end, dated).
+void Log(DistributorState& state, const std::string& name, const std::string& what);
+// Appends the run's log lines to BADMAIL\TAMSEL.LOG.
+void WriteLog(DistributorState& state);
+
+// screen_lines.cc: the distributor's screen, plain text only.
+// Network text as it may be shown: every control character (and, where standard output is
+// no terminal, every C1 byte) becomes "?", so nothing in a bag is obeyed as a command.
+std::string Shown(std::string_view text);
+void Say(DistributorState& state, std::string_view text);
+void SayLine(DistributorState& state, std::string_view text);
+void FlushScreen(DistributorState& state);
 
 }  // namespace distributor
 

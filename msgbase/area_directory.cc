@@ -1,7 +1,6 @@
 // Area directory: reading VEXODIR.BBS and splitting its lines.
 #include "msgbase/area_directory.h"
 
-#include "platform/text_file.h"
 #include "platform/text_ops.h"
 
 namespace msgbase {
@@ -23,18 +22,15 @@ AreaLine SplitAreaLineDistributor(std::string_view line) {
   return area;
 }
 
-void LoadAreasReader(const std::string& root, AreaTable& table) {
-  platform::TextChannel file;
-  file.OpenInput(root + "\\VEXODIR.BBS");
-  table.count = 0;
-  while (table.count < kReaderMaxAreas && !file.AtEnd()) {
-    const std::string line = file.ReadLine();
-    const int k = ++table.count;
-    AreaLine area = SplitAreaLineReader(line);
-    table.folder[k] = std::move(area.folder);
-    table.name[k] = std::move(area.name);
+std::string AreaDirectoryPath(std::string_view root) { return std::string(root) + "\\VEXODIR.BBS"; }
+
+std::vector<Area> ReadAreas(platform::TextChannel& file, const AreaRules& rules) {
+  std::vector<Area> areas;
+  while (static_cast<int>(areas.size()) < rules.max_areas && !file.AtEnd()) {
+    AreaLine line = rules.split(file.ReadLine());
+    areas.push_back({std::move(line.folder), std::move(line.name)});
   }
-  file.Close();
+  return areas;
 }
 
 }  // namespace msgbase

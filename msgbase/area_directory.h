@@ -4,11 +4,11 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/text_file.h"
 
 namespace msgbase {
-
-inline constexpr int kReaderMaxAreas = 500;
-inline constexpr int kDistributorMaxAreas = 201;
 
 struct AreaLine {
   std::string folder;
@@ -22,19 +22,29 @@ AreaLine SplitAreaLineReader(std::string_view line);
 // The distributor's split: the line is trimmed first, then split at its first blank.
 AreaLine SplitAreaLineDistributor(std::string_view line);
 
-// The reader's area table: slots 1 to 500 (slot 0 unused); marks are filled before the
-// directory is read.
-struct AreaTable {
-  std::string folder[kReaderMaxAreas + 1];
-  std::string name[kReaderMaxAreas + 1];
-  float mark[kReaderMaxAreas + 1] = {};
-  int count = 0;  // number of areas
+// One area of the directory: its folder under MESSAGE, the name shown and matched, and
+// the reader's last-read mark (0: no message read yet; the distributor keeps none).
+struct Area {
+  std::string folder;
+  std::string name;
+  float mark = 0;
 };
 
-// Reads root + "\VEXODIR.BBS" into the reader's table, at most 500 lines (no further lines
-// are read). The path goes through the current file name slot of the caller: the reader
-// sets it first.
-void LoadAreasReader(const std::string& root, AreaTable& table);
+// How a program reads the directory: the most lines it takes (it reads no further) and
+// how it splits each one.
+struct AreaRules {
+  int max_areas;
+  AreaLine (*split)(std::string_view line);
+};
+inline constexpr AreaRules kReaderAreas = {500, SplitAreaLineReader};
+inline constexpr AreaRules kDistributorAreas = {201, SplitAreaLineDistributor};
+
+// root + "\VEXODIR.BBS".
+std::string AreaDirectoryPath(std::string_view root);
+
+// The areas of the open directory file, area 1 first: one per line, split by the rules,
+// up to their limit. The caller opens and closes the file.
+std::vector<Area> ReadAreas(platform::TextChannel& file, const AreaRules& rules);
 
 }  // namespace msgbase
 

@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
-#include "platform/run_error.h"
+#include "platform/test_files.h"
 
 namespace msgbase {
 namespace {
@@ -34,24 +35,72 @@ TEST(AreaLineTest, ReaderAndDistributorSplitDifferently) {
 }
 
 TEST(AreaLineTest, LineWithoutBlankIsIllegalFunctionCall) {
-  static std::vector<int> errors;
-  platform::InstallErrorHandler([](int code) { errors.push_back(code); });
   struct Row {
     const char* line;
     bool reader_fails;
   } rows[] = {{"GEN", true}, {"", true}, {"GEN ", false}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.line);
-    errors.clear();
-    SplitAreaLineReader(row.line);
-    EXPECT_EQ(errors, row.reader_fails ? std::vector<int>{5} : std::vector<int>{});
-    errors.clear();
-    SplitAreaLineDistributor(row.line);  // "GEN " keeps no blank once trimmed
-    EXPECT_EQ(errors, std::vector<int>{5});
+    EXPECT_EQ(platform::ErrorsOf([&] { SplitAreaLineReader(row.line); }),
+              row.reader_fails ? std::vector<int>{5} : std::vector<int>{});
+    // "GEN " keeps no blank once trimmed
+    EXPECT_EQ(platform::ErrorsOf([&] { SplitAreaLineDistributor(row.line); }), std::vector<int>{5});
   }
   EXPECT_EQ(SplitAreaLineReader("GEN ").folder, "GEN");
   EXPECT_EQ(SplitAreaLineReader("GEN ").name, "");
-  platform::InstallErrorHandler(nullptr);
+}
+
+// A directory of `lines` areas: "F<k> Area <k>" on line k, CR LF after each.
+std::string Directory(int lines) {
+  std::string text;
+  for (int k = 1; k <= lines; ++k) {
+    // Appended piece by piece: "F" + a string draws a false -Wrestrict of GCC 12 at -O3.
+    text += 'F';
+    text += std::to_string(k) + " Area " + std::to_string(k) + "\r\n";
+  }
+  return text;
+}
+
+std::vector<Area> ReadDirectory(const platform::TestFolder& folder, const AreaRules& rules) {
+  platform::TextChannel file;
+  file.OpenInput(AreaDirectoryPath(folder.path()));
+  std::vector<Area> areas = ReadAreas(file, rules);
+  file.Close();
+  return areas;
+}
+
+TEST(ReadAreasTest, EachProgramReadsUpToItsLimit) {
+  struct Row {
+    const char* program;
+    AreaRules rules;
+    int lines;
+    int areas;
+  } rows[] = {
+      {"reader", kReaderAreas, 0, 0},
+      {"reader", kReaderAreas, 500, 500},
+      {"reader", kReaderAreas, 501, 500},
+      {"distributor", kDistributorAreas, 201, 201},
+      {"distributor", kDistributorAreas, 202, 201},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.program) + ", " + std::to_string(row.lines) + " lines");
+    const platform::TestFolder folder;
+    folder.Write("VEXODIR.BBS", Directory(row.lines));
+    const std::vector<Area> areas = ReadDirectory(folder, row.rules);
+    ASSERT_EQ(static_cast<int>(areas.size()), row.areas);
+    if (areas.empty()) continue;
+    EXPECT_EQ(areas.front().folder, "F1");
+    EXPECT_EQ(areas.back().folder, "F" + std::to_string(row.areas));
+    EXPECT_EQ(areas.back().name, "Area " + std::to_string(row.areas));
+    EXPECT_EQ(areas.back().mark, 0);
+  }
+}
+
+TEST(ReadAreasTest, EachProgramSplitsByItsOwnRule) {
+  const platform::TestFolder folder;
+  folder.Write("VEXODIR.BBS", "  GEN General\r\n");
+  EXPECT_EQ(ReadDirectory(folder, kReaderAreas).front().folder, "");
+  EXPECT_EQ(ReadDirectory(folder, kDistributorAreas).front().folder, "GEN");
 }
 
 }  // namespace

@@ -17,17 +17,29 @@ std::string MessagePath(std::string_view root, std::string_view folder, float n)
   return AreaFolderPath(root, folder) + "\\" + Digits(n) + ".MSG";
 }
 
-float CountListing(std::string_view root, std::string_view folder, int frame_lines) {
-  platform::RunCommand("DIR " + AreaFolderPath(root, folder) + " > " + kListingFile);
+float CountListing(std::string_view root, std::string_view folder) {
+  const std::string command = "DIR " + AreaFolderPath(root, folder) + " > " + kListingFile;
+  // A line of the listing file itself begins with "$DIRTEMP"; an entry's line begins with
+  // the entry's name.
+  constexpr std::string_view kListingLine = "$DIRTEMP";
+  float count = 0;
+  // The built-in DIR gives its entries without writing the listing out.
+  if (platform::VisitDirListing(command, [&count, kListingLine](const char* name) {
+        if (platform::Left(name, 8) != kListingLine) count = count + 1;
+      })) {
+    platform::DeleteFile(kListingFile);
+    return count;
+  }
+  count = 0;
+  platform::RunCommand(command);
   platform::TextChannel listing;
   listing.OpenInput(kListingFile);
-  float count = 0;
   while (!listing.AtEnd()) {
     const std::string line = listing.ReadLine();
     count = count + 1;
-    if (platform::Left(line, 8) == "$DIRTEMP") count = count - 1;
+    if (platform::Left(line, 8) == kListingLine) count = count - 1;
   }
-  count = count - static_cast<float>(frame_lines);
+  count = count - 7;  // the lines besides the entries
   listing.Close();
   platform::DeleteFile(kListingFile);
   return count;

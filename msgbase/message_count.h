@@ -9,8 +9,6 @@
 namespace msgbase {
 
 inline constexpr char kListingFile[] = "$DIRTEMP.DAT";
-// Lines of an area folder's listing besides the file lines.
-inline constexpr int kListingFrameLines = 7;
 
 // root + "\MESSAGE\" + folder + "\" + digits of n + ".MSG".
 std::string MessagePath(std::string_view root, std::string_view folder, float n);
@@ -18,11 +16,9 @@ std::string MessagePath(std::string_view root, std::string_view folder, float n)
 std::string AreaFolderPath(std::string_view root, std::string_view folder);
 
 // Lists the area folder into $DIRTEMP.DAT through the command interpreter, counts the
-// listing's lines (less the listing file's own line), deletes the file, and gives the
-// count less frame_lines. Called with the listing file's name already in the caller's
-// current file name slot where the caller keeps one.
-float CountListing(std::string_view root, std::string_view folder,
-                   int frame_lines = kListingFrameLines);
+// listing's lines less the listing file's own line and the seven lines besides the files,
+// and deletes the file.
+float CountListing(std::string_view root, std::string_view folder);
 
 }  // namespace msgbase
 

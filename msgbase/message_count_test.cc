@@ -1,11 +1,14 @@
 #include "msgbase/message_count.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/run_error.h"
+#include "platform/test_files.h"
 
 namespace msgbase {
 namespace {
@@ -13,27 +16,12 @@ namespace {
 namespace fs = std::filesystem;
 
 // A root in a fresh temporary folder, made the current directory as the reader makes it.
-class ScratchRoot {
- public:
-  ScratchRoot() {
-    char pattern[] = "/tmp/msgbaseXXXXXX";
-    root_ = mkdtemp(pattern);
-    previous_ = fs::current_path();
-    fs::current_path(root_);
-  }
-  ~ScratchRoot() {
-    fs::current_path(previous_);
-    fs::remove_all(root_);
-  }
-  const std::string& root() const { return root_; }
-  void Touch(const std::string& relative) {
-    fs::create_directories(fs::path(root_ + "/" + relative).parent_path());
-    std::ofstream(root_ + "/" + relative) << "x\r\n";
-  }
+struct ScratchRoot {
+  const std::string& root() const { return folder.path(); }
+  void Touch(const std::string& relative) const { folder.Write(relative, "x\r\n"); }
 
- private:
-  std::string root_;
-  fs::path previous_;
+  platform::TestFolder folder;
+  platform::ScopedCurrentFolder here{folder.path()};
 };
 
 TEST(MessagePathTest, DigitsWithoutBlankOrLeadingZero) {
@@ -49,7 +37,6 @@ TEST(CountListingTest, CountsTheFilesOfTheFolder) {
   EXPECT_EQ(CountListing(base.root(), "GEN"), 12);
   EXPECT_EQ(CountListing(base.root(), "gen"), 12);     // names are case-blind
   EXPECT_EQ(CountListing(base.root(), "MISSING"), 0);  // lists as empty
-  EXPECT_EQ(CountListing(base.root(), "GEN", 6), 13);  // copy's count: the next number
   EXPECT_FALSE(fs::exists(base.root() + "/$DIRTEMP.DAT"));
 }
 
@@ -60,6 +47,22 @@ TEST(CountListingTest, ListingFileItselfIsNotCounted) {
   // The folder "MESSAGE\.." is the current directory, where the listing file lies: A.TXT
   // and MESSAGE count, $DIRTEMP.DAT does not.
   EXPECT_EQ(CountListing(base.root(), ".."), 2);
+}
+
+// Where the listing file cannot be made, the count goes as a missing listing goes: the
+// file is not found, not open, and not there to delete.
+TEST(CountListingTest, ListingFileThatCannotBeMadeIsNotFound) {
+  ScratchRoot base;
+  base.Touch("MESSAGE/GEN/1.MSG");
+  fs::create_directories(base.root() + "/GONE");
+  fs::current_path(base.root() + "/GONE");
+  fs::remove(base.root() + "/GONE");
+  std::vector<int> errors;
+  platform::InstallErrorHandler([&errors](int code) { errors.push_back(code); });
+  CountListing(base.root(), "GEN");
+  platform::InstallErrorHandler(nullptr);
+  EXPECT_EQ(errors, (std::vector<int>{platform::kFileNotFound, platform::kBadFileMode,
+                                      platform::kFileNotFound}));
 }
 
 }  // namespace

@@ -5,22 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/run_error.h"
+#include "platform/test_files.h"
 
 namespace msgbase {
 namespace {
 
 using Lines = std::vector<std::string>;
 
-// Runs `step` with a handler that records the run-time errors it raises.
-template <typename Step>
-std::vector<int> ErrorsOf(Step step) {
-  std::vector<int> errors;
-  platform::InstallErrorHandler([&errors](int code) { errors.push_back(code); });
-  step();
-  platform::InstallErrorHandler(nullptr);
-  return errors;
-}
+using platform::ErrorsOf;
 
 TEST(NumberLineTest, BuildsLabelNumberSeparatorAndClock) {
   std::tm when{};

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/host_folders.h"
+
 namespace msgbase {
 
 std::optional<std::string> FindRootByScan(char** environment) {
@@ -21,6 +23,16 @@ std::optional<std::string> FindRootByName() {
   const char* value = std::getenv("VEXOPATH");
   if (value == nullptr || *value == '\0') return std::nullopt;
   return std::string(value);
+}
+
+std::string AbsoluteRoot(const std::string& root) {
+  if (root.empty()) return root;
+  const std::string absolute = platform::AbsolutePath(root);
+  const char* value = std::getenv("VEXOPATH");
+  if (absolute != root && value != nullptr && root == value) {
+    setenv("VEXOPATH", absolute.c_str(), 1);
+  }
+  return absolute;
 }
 
 }  // namespace msgbase

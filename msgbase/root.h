@@ -17,6 +17,11 @@ std::optional<std::string> FindRootByScan(char** environment);
 // The distributor's search: the value of VEXOPATH by name; nothing when unset or empty.
 std::optional<std::string> FindRootByName();
 
+// The root as the reader keeps it once it has changed into it: a relative root with the
+// current directory in front (an empty one stays empty), and VEXOPATH, when it held the
+// relative root, set to the same, so the programs the reader starts find the same base.
+std::string AbsoluteRoot(const std::string& root);
+
 }  // namespace msgbase
 
 #endif  // MSGBASE_ROOT_H_

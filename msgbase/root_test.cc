@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "platform/test_files.h"
 
 namespace msgbase {
 namespace {
@@ -22,12 +25,15 @@ TEST(FindRootByScanTest, FirstEntryWhoseFirstEightCharactersMatch) {
 }
 
 TEST(FindRootByNameTest, EmptyValueIsNotSet) {
-  setenv("VEXOPATH", "", 1);
-  EXPECT_EQ(FindRootByName(), std::nullopt);
-  setenv("VEXOPATH", "/base", 1);
-  EXPECT_EQ(FindRootByName(), "/base");
-  unsetenv("VEXOPATH");
-  EXPECT_EQ(FindRootByName(), std::nullopt);
+  struct Row {
+    std::optional<std::string> value;
+    std::optional<std::string> root;
+  } rows[] = {{"", std::nullopt}, {"/base", "/base"}, {std::nullopt, std::nullopt}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.value.value_or("(not set)"));
+    const platform::ScopedEnv root("VEXOPATH", row.value);
+    EXPECT_EQ(FindRootByName(), row.root);
+  }
 }
 
 }  // namespace

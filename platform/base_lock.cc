@@ -61,6 +61,15 @@ BaseLock::~BaseLock() {
   if (fd_ >= 0) close(fd_);
 }
 
+BaseLock& BaseLock::operator=(BaseLock&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
 bool BaseLock::TryTake(std::string_view root, int* error) {
   if (error != nullptr) *error = 0;
   if (fd_ >= 0) return true;

@@ -22,6 +22,8 @@ class BaseLock {
   ~BaseLock();  // gives the lock back (unless it was handed down and the parent keeps it)
   BaseLock(const BaseLock&) = delete;
   BaseLock& operator=(const BaseLock&) = delete;
+  BaseLock(BaseLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  BaseLock& operator=(BaseLock&& other) noexcept;
 
   // Takes the lock of the base at the DOS path root without waiting: true when this
   // process holds it now, also when the parent handed it down. False when another program

@@ -90,6 +90,42 @@ std::array<char32_t, 256> BuildUnicodeTable() {
   return table;
 }
 
+// What a character set without the box and block characters (ASCII) shows for them: the
+// closest ASCII, so frames and pictures keep their shape. 0 for every other character.
+char AsciiFallback(char32_t c) {
+  if (c >= 0x2500 && c <= 0x257f) {  // box drawing
+    switch (c) {
+      case 0x2550:
+        return '=';
+      case 0x2500:
+      case 0x2501:
+      case 0x2504:
+      case 0x2505:
+      case 0x2508:
+      case 0x2509:
+      case 0x254c:
+      case 0x254d:
+        return '-';
+      case 0x2502:
+      case 0x2503:
+      case 0x2551:
+      case 0x2506:
+      case 0x2507:
+      case 0x250a:
+      case 0x250b:
+      case 0x254e:
+      case 0x254f:
+        return '|';
+      default:
+        return '+';  // corners, tees and crossings
+    }
+  }
+  if (c == 0x2591) return '.';                                  // light shade
+  if (c == 0x2592) return ':';                                  // medium shade
+  if ((c >= 0x2580 && c <= 0x259f) || c == 0x25a0) return '#';  // blocks, the square
+  return 0;
+}
+
 }  // namespace
 
 char32_t UnicodeOfCp437(std::uint8_t byte) {
@@ -114,15 +150,14 @@ CodePage CodePage::ForLocale() {
   CodePage page;
   iconv_t cd = iconv_open(codeset, "UTF-32LE");
   for (int byte = 0; byte < 256; ++byte) {
+    std::string& glyph = page.glyphs_[byte];
+    const char32_t c = UnicodeOfCp437(static_cast<std::uint8_t>(byte));
+    const char fallback = AsciiFallback(c);
+    glyph = std::string(1, fallback != 0 ? fallback : '?');
     std::string out;
-    const bool converted =
-        cd != reinterpret_cast<iconv_t>(-1) &&
-        Convert(cd, Utf32Le(UnicodeOfCp437(static_cast<std::uint8_t>(byte))), out);
+    if (cd == reinterpret_cast<iconv_t>(-1) || !Convert(cd, Utf32Le(c), out)) continue;
     // One byte that is no control: one column on the terminal and nothing it obeys.
-    const bool shown =
-        converted && out.size() == 1 && !IsControl(static_cast<unsigned char>(out[0]));
-    // Assigned once, whole: assigning "?" first draws a false -Wrestrict of GCC 12 at -O3.
-    page.glyphs_[byte] = shown ? out : std::string(1, '?');
+    if (out.size() == 1 && !IsControl(static_cast<unsigned char>(out[0]))) glyph = out;
   }
   if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
   return page;

@@ -16,8 +16,9 @@ char32_t UnicodeOfCp437(std::uint8_t byte);
 // Translation for one terminal: output text per byte, and typed text back to bytes.
 class CodePage {
  public:
-  // For the locale's character set (UTF-8 or another, through iconv). Bytes the character
-  // set cannot show, and anything that would be a control, become "?".
+  // For the locale's character set (UTF-8 or another, through iconv). Box and block
+  // characters the character set cannot show become the closest ASCII (+ - = | # : .);
+  // other bytes it cannot show, and anything that would be a control, become "?".
   static CodePage ForLocale();
   static CodePage Utf8();
 

@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
+
+#include "platform/test_files.h"
 
 namespace platform {
 namespace {
@@ -50,15 +51,11 @@ TEST(CodePageTest, NoGlyphIsAControl) {
   }
 }
 
-TEST(CodePageTest, AsciiLocaleShowsQuestionMarksForTheRest) {
-  const char* old = std::getenv("LC_ALL");
-  const std::string saved = old ? old : "";
-  setenv("LC_ALL", "C", 1);
-  const CodePage page = CodePage::ForLocale();
-  if (old)
-    setenv("LC_ALL", saved.c_str(), 1);
-  else
-    unsetenv("LC_ALL");
+TEST(CodePageTest, AsciiLocaleDrawsBoxesAndBlocksInAsciiAndQuestionMarksForTheRest) {
+  const CodePage page = [] {
+    const ScopedEnv ascii("LC_ALL", "C");
+    return CodePage::ForLocale();
+  }();
   EXPECT_FALSE(page.is_utf8());
   for (int byte = 0; byte < 256; ++byte) {
     SCOPED_TRACE(byte);
@@ -67,10 +64,17 @@ TEST(CodePageTest, AsciiLocaleShowsQuestionMarksForTheRest) {
       EXPECT_EQ(glyph, " ");  // the PC shows byte 0 as a blank
     } else if (byte >= 0x20 && byte < 0x7f) {
       EXPECT_EQ(glyph, std::string(1, static_cast<char>(byte)));
+    } else if ((byte >= 0xb0 && byte <= 0xdf) || byte == 0xfe) {  // shades, frames, blocks
+      EXPECT_EQ(glyph.size(), 1u);
+      EXPECT_NE(std::string("+-=|#:.").find(glyph), std::string::npos);
     } else {
       EXPECT_EQ(glyph, "?");
     }
   }
+  // The title's box and picture keep their shape.
+  EXPECT_EQ(page.Glyph(0xc9) + page.Glyph(0xcd) + page.Glyph(0xbb) + page.Glyph(0xba) +
+                page.Glyph(0xc4) + page.Glyph(0xb0) + page.Glyph(0xb1) + page.Glyph(0xdb),
+            "+=+|-.:#");
 }
 
 TEST(CodePageTest, TypedCharactersBackToTheirBytes) {

@@ -1,14 +1,11 @@
 // The command interpreter: COMSPEC when set, else DIR and direct program starts here.
 #include "platform/command_shell.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +14,7 @@
 #include "platform/child_process.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
+#include "platform/host_folders.h"
 #include "platform/print_spooler.h"
 #include "platform/run_error.h"
 #include "platform/text_ops.h"
@@ -69,9 +67,10 @@ struct Output {
         fd = OpenPrintJob();
         break;
       case Device::kNone: {
-        const std::string host = HostPath(dos_name);
-        fd = open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd >= 0) NoteNameAdded(host);
+        const HostFile file = FindHostFile(dos_name);
+        fd = openat(file.folder_fd(), file.name().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                    0666);
+        if (fd >= 0) file.NoteAdded();
         break;
       }
     }
@@ -79,28 +78,59 @@ struct Output {
     return fd >= 0;
   }
 
-  // False when the line cannot be written; the interpreter then stops writing.
+  // False once a write failed; the interpreter then stops writing, and Finish reports it.
   bool Line(std::string_view text) {
     if (fd < 0) {
       ConsoleWriteLine(text);
       return true;
     }
-    return WriteAll(fd, std::string(text) + "\r\n");
+    pending.append(text);
+    pending.append("\r\n");
+    return pending.size() < kBatch || Flush();
   }
 
+  // Closes the output (a printer job is handed over only when it was written whole), then
+  // reports a failed write: 61 for a full disk.
   void Finish() {
-    if (printer && !SpoolPrintJob(fd)) RaiseError(kDeviceFault);
+    Flush();
+    const bool spool = printer && write_errno == 0;
+    const bool spooled = spool && SpoolPrintJob(fd);
+    if (fd >= 0) close(fd);
+    fd = -1;
+    if (write_errno != 0) {
+      RaiseError(ErrorFromErrno(write_errno));
+    } else if (spool && !spooled) {
+      RaiseError(kDeviceFault);
+    }
   }
+
+ private:
+  static constexpr std::size_t kBatch = 1 << 16;
+
+  bool Flush() {
+    if (write_errno == 0 && fd >= 0 && !pending.empty() && !WriteAll(fd, pending)) {
+      write_errno = errno;
+    }
+    pending.clear();
+    return write_errno == 0;
+  }
+
+  std::string pending;  // lines collected for the next write
+  int write_errno = 0;  // the first write that failed
 };
 
-std::string RunningProgramFolder() {
-  char path[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return "";
-  std::string self(path, static_cast<size_t>(n));
-  const size_t slash = self.rfind('/');
-  return slash == std::string::npos ? "" : self.substr(0, slash);
+// The folder a DIR command lists: the rest of the command, blanks and all.
+std::string DirFolderOf(std::string_view command_line, std::size_t redirect) {
+  const std::string command = Trim(command_line.substr(0, redirect));
+  return Trim(std::string_view(command).substr(3));
 }
+
+bool IsDirCommand(const std::vector<std::string>& words) {
+  return !words.empty() && Upper(words[0]) == "DIR";
+}
+
+// Reading a listing back splits its lines at CR and LF and ends at a Ctrl-Z.
+bool BreaksLines(std::string_view text) { return text.find_first_of("\r\n\x1a") != text.npos; }
 
 bool EndsWithCaseBlind(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && Upper(text.substr(text.size() - tail.size())) == tail;
@@ -124,7 +154,9 @@ std::string FindProgram(std::string_view word) {
   const bool bare = word.find_first_of("\\/") == std::string_view::npos;
   std::vector<std::string> folders = {""};  // the path as given, from the current directory
   if (bare) {
+    // The programs' own folder, then the project's helpers, which are on no PATH.
     if (std::string own = RunningProgramFolder(); !own.empty()) folders.push_back(own);
+    if (std::string helpers = HelperProgramFolder(); !helpers.empty()) folders.push_back(helpers);
     for (std::string& folder : PathFolders()) folders.push_back(std::move(folder));
   }
   for (const std::string& folder : folders) {
@@ -138,28 +170,34 @@ std::string FindProgram(std::string_view word) {
   return "";
 }
 
+// What became of a program start.
+enum class Started {
+  kRan,        // the program ran and ended, however it ended
+  kNoProgram,  // a process was made but could not start the program: the caller reports it
+  kNoProcess,  // no process could be made: already raised as a run-time error
+};
+
 // Starts the program with the terminal handed over and waits for it. A fork that fails is
-// error 7 when memory is short, else 5; a program that cannot be started is the
-// interpreter's own business (its message), reported by the false result.
-bool Start(const std::string& host_path, const std::vector<std::string>& argv, int out_fd) {
+// error 7 when memory is short, else 5.
+Started Start(const std::string& host_path, const std::vector<std::string>& argv, int out_fd) {
   ChildRun run;
   {
     ChildTerminal terminal;
     run = RunChild(host_path, argv, -1, out_fd);
   }
   if (run.fork_errno != 0) {
-    RaiseError(run.fork_errno == ENOMEM || run.fork_errno == EAGAIN ? kOutOfMemory
-                                                                    : kIllegalFunctionCall);
-    return true;
+    const bool memory = ErrorFromErrno(run.fork_errno) == kOutOfMemory;
+    RaiseError(memory ? kOutOfMemory : kIllegalFunctionCall);
+    return Started::kNoProcess;
   }
-  return run.exec_errno == 0;
+  return run.exec_errno == 0 ? Started::kRan : Started::kNoProgram;
 }
 
 // The shell the user works in when the command line is empty.
 void InteractiveShell() {
   const char* shell = std::getenv("SHELL");
   const std::string path = shell != nullptr && *shell != '\0' ? shell : "/bin/sh";
-  if (!Start(path, {path}, -1)) RaiseError(kIllegalFunctionCall);
+  if (Start(path, {path}, -1) == Started::kNoProgram) RaiseError(kIllegalFunctionCall);
 }
 
 void RunWithComspec(const std::string& comspec, std::string_view command_line) {
@@ -170,7 +208,9 @@ void RunWithComspec(const std::string& comspec, std::string_view command_line) {
   }
   std::string host =
       comspec.find_first_of("\\/") == std::string::npos ? FindOnPath(comspec) : HostPath(comspec);
-  if (host.empty() || !Start(host, argv, -1)) RaiseError(kIllegalFunctionCall);
+  if (host.empty() || Start(host, argv, -1) == Started::kNoProgram) {
+    RaiseError(kIllegalFunctionCall);
+  }
 }
 
 std::string TwoDigits(int n) {
@@ -225,29 +265,23 @@ std::string FileLine(const std::string& name, std::int64_t size, std::time_t whe
 }  // namespace
 
 std::vector<std::string> DirListing(std::string_view dos_folder) {
-  const std::string host = HostPath(dos_folder.empty() ? "." : dos_folder);
+  const HostFolder folder = FindHostFolder(dos_folder.empty() ? "." : dos_folder);
   std::vector<std::string> lines = {"", " Volume in drive C has no label",
                                     " Directory of " + std::string(dos_folder), ""};
   struct stat folder_st {};
-  const bool exists = stat(host.c_str(), &folder_st) == 0 && S_ISDIR(folder_st.st_mode);
+  const bool exists = folder.exists() && fstat(folder.fd(), &folder_st) == 0;
   const std::time_t folder_time = exists ? folder_st.st_mtime : std::time(nullptr);
   lines.push_back(FolderLine(".", folder_time));
   lines.push_back(FolderLine("..", folder_time));
 
   std::vector<std::string> names;
-  if (DIR* dir = exists ? opendir(host.c_str()) : nullptr) {
-    while (const dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(dir);
-  }
+  folder.ForEachEntry([&names](const char* name, unsigned char) { names.emplace_back(name); });
   std::sort(names.begin(), names.end());
   std::int64_t files = 0;
   std::int64_t bytes = 0;
   for (const std::string& name : names) {
     struct stat st {};
-    stat((host + "/" + name).c_str(), &st);  // a dangling link lists as an empty file
+    fstatat(folder.fd(), name.c_str(), &st, 0);  // a dangling link lists as an empty file
     if (S_ISDIR(st.st_mode)) {
       lines.push_back(FolderLine(name, st.st_mtime));
     } else {
@@ -278,12 +312,10 @@ void RunCommand(std::string_view command_line) {
     if (!target.empty() && !out.Open(target)) return;
   }
   if (!words.empty()) {
-    const bool dir = Upper(words[0]) == "DIR";
+    const bool dir = IsDirCommand(words);
     const std::string program = dir ? "" : FindProgram(words[0]);
     if (dir) {
-      // The rest of the command is the folder, blanks and all.
-      const std::string command = Trim(command_line.substr(0, redirect));
-      for (const std::string& line : DirListing(Trim(std::string_view(command).substr(3)))) {
+      for (const std::string& line : DirListing(DirFolderOf(command_line, redirect))) {
         if (!out.Line(line)) break;
       }
     } else if (program.empty()) {
@@ -291,10 +323,46 @@ void RunCommand(std::string_view command_line) {
     } else {
       std::vector<std::string> argv = words;
       argv[0] = program;
-      if (!Start(program, argv, out.fd)) out.Line(kNotFound);
+      if (Start(program, argv, out.fd) == Started::kNoProgram) out.Line(kNotFound);
     }
   }
   out.Finish();
+}
+
+bool VisitDirListing(std::string_view command_line,
+                     const std::function<void(const char* name)>& entry) {
+  if (const char* comspec = std::getenv("COMSPEC"); comspec != nullptr && *comspec != '\0') {
+    return false;
+  }
+  const std::size_t redirect = command_line.find('>');
+  if (redirect == std::string_view::npos) return false;
+  if (!IsDirCommand(SplitAtBlanks(command_line.substr(0, redirect)))) return false;
+  const std::string target = Trim(command_line.substr(redirect + 1));
+  const std::string dos_folder = DirFolderOf(command_line, redirect);
+  if (target.empty() || DeviceOf(target) != Device::kNone || BreaksLines(dos_folder)) return false;
+
+  // The listing file as the run makes it, before the listing: a listing of its own folder
+  // shows it. Its first line goes in too, so a disk that takes nothing fails as the run does.
+  const HostFile file = FindHostFile(target);
+  const int fd =
+      openat(file.folder_fd(), file.name().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  file.NoteAdded();
+  struct stat st;
+  const bool written = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && WriteAll(fd, "\r\n");
+  if (close(fd) != 0 || !written) return false;
+
+  bool one_line_each = true;
+  const HostFolder folder = FindHostFolder(dos_folder.empty() ? "." : dos_folder);
+  folder.ForEachEntry([&](const char* name, unsigned char) {
+    if (!one_line_each) return;
+    if (BreaksLines(name)) {
+      one_line_each = false;
+      return;
+    }
+    entry(name);
+  });
+  return one_line_each;
 }
 
 }  // namespace platform

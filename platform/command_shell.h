@@ -2,6 +2,7 @@
 #ifndef PLATFORM_COMMAND_SHELL_H_
 #define PLATFORM_COMMAND_SHELL_H_
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,16 +14,27 @@ namespace platform {
 // Otherwise the line is interpreted here: split at blanks, "> file" redirects standard
 // output (with or without a blank), DIR is listed here, and any other program is found
 // (the path as given, case-blind, with or without .EXE/.COM; a bare name also beside the
-// running program and on PATH) and run directly with its arguments, never through a shell.
-// A program that cannot be found gives "Bad command or file name". An empty line starts
-// the user's interactive shell ($SHELL, else /bin/sh). A program that cannot be started is
-// error 5 (7 when memory is short).
+// running program, in the project's helper folder and on PATH) and run directly with its arguments,
+// never through a shell. A program that cannot be found gives "Bad command or file name". An empty
+// line starts the user's interactive shell ($SHELL, else /bin/sh). A program that cannot be started
+// is error 5 (7 when memory is short).
 void RunCommand(std::string_view command_line);
 
 // The lines of a DIR listing of a folder: an empty line, the volume line, the directory
 // line, an empty line, the "." and ".." lines, one line per entry beginning with its base
 // name, and the totals line. A folder that does not exist lists as empty.
 std::vector<std::string> DirListing(std::string_view dos_folder);
+
+// A DIR listing into a file, taken without writing it out and reading it back: when the
+// command line is the built-in DIR (no COMSPEC) redirected into a regular file, the file is
+// created or emptied as the run makes it (its first line written, so a disk that takes
+// nothing fails as the run would), and `entry` is called with the name of each entry the
+// listing would hold a line for, in the folder's own order and with no stat per entry; the
+// listing's other lines are its seven frame lines. The file is left for the caller. False
+// for every other command line, and when a line would not read back as one line (a line
+// end or Ctrl-Z in a name); the caller then runs the line, dropping what was visited.
+bool VisitDirListing(std::string_view command_line,
+                     const std::function<void(const char* name)>& entry);
 
 }  // namespace platform
 

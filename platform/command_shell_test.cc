@@ -1,7 +1,9 @@
 #include "platform/command_shell.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -98,6 +100,80 @@ TEST(RunCommandTest, DirIntoTheListingFileOfTheCurrentFolder) {
     EXPECT_EQ(CountOf(here_listing), 1);  // MESSAGE
     EXPECT_EQ(here_listing[6].substr(0, 12), "$DIRTEMP DAT");
   }
+}
+
+// What the count takes from a listing: its lines, and those of the listing file itself.
+struct LineCount {
+  int lines = 0;
+  int listing_lines = 0;
+  bool operator==(const LineCount&) const = default;
+};
+
+void Take(LineCount& count, std::string_view line) {
+  ++count.lines;
+  if (line.starts_with("$DIRTEMP")) ++count.listing_lines;
+}
+
+TEST(VisitDirListingTest, GivesWhatTheWrittenListingHolds) {
+  TestFolder root;
+  for (const char* name : {"1.MSG", "2.msg", ".hidden", "a long name.text", "README", "SUB/1.MSG",
+                           "$DIRTEMP.OLD", "$DIRTEMPX"}) {
+    root.Write(std::string("MESSAGE/GEN/") + name, "x");
+  }
+  symlink("nowhere", (root / "MESSAGE/GEN/gone").c_str());  // lists as an empty file
+  root.Write("MESSAGE/EMPTY/x", "");
+  std::filesystem::remove(root / "MESSAGE/EMPTY/x");
+  ScopedCurrentFolder here(root.path());
+  ScopedEnv no_comspec("COMSPEC", std::nullopt);
+  for (const std::string& folder :
+       {root.path() + "\\MESSAGE\\GEN", root.path() + "\\message\\gen",
+        root.path() + "\\MESSAGE\\EMPTY", root.path() + "\\MESSAGE\\MISSING",
+        std::string("."),  // the listing file shows in its own folder
+        root.path() + "\\MESSAGE\\GEN\\1.MSG"}) {
+    SCOPED_TRACE(folder);
+    const std::string line = "DIR " + folder + " > $DIRTEMP.DAT";
+    LineCount visited{.lines = 7};
+    EXPECT_TRUE(VisitDirListing(line, [&](const char* name) { Take(visited, name); }));
+    EXPECT_TRUE(root.Has("$DIRTEMP.DAT"));
+    RunCommand(line);
+    LineCount written;
+    for (const std::string& listed : LinesOf(root.Read("$DIRTEMP.DAT"))) Take(written, listed);
+    EXPECT_EQ(visited, written);
+  }
+}
+
+TEST(VisitDirListingTest, EveryOtherLineIsLeftToTheRun) {
+  TestFolder root;
+  root.Write("ODD/line\nend", "");
+  root.Write("ODD2/ctrl\x1az", "");
+  root.Write("GONE/x", "");
+  ScopedCurrentFolder here(root.path());
+  ScopedEnv no_comspec("COMSPEC", std::nullopt);
+  const std::string folder = root.path() + "\\GEN";
+  for (const std::string& line :
+       {"DIR " + folder, "DIR " + folder + " > NUL", "DIRX " + folder + " > OUT",
+        "ECHO " + folder + " > OUT", "DIR " + folder + " >", "DIR " + folder + " > /dev/full",
+        "DIR " + root.path() + "\\ODD > OUT", "DIR " + root.path() + "\\ODD2 > OUT",
+        "DIR " + folder + "\r > OUT"}) {
+    SCOPED_TRACE(line);
+    EXPECT_FALSE(VisitDirListing(line, [](const char*) {}));
+  }
+  {
+    // A current folder where the listing file cannot be made: the run says so.
+    ScopedCurrentFolder gone(root / "GONE");
+    std::filesystem::remove_all(root / "GONE");
+    EXPECT_FALSE(VisitDirListing("DIR " + folder + " > $DIRTEMP.DAT", [](const char*) {}));
+  }
+  ScopedEnv comspec("COMSPEC", root / "shell");
+  EXPECT_FALSE(VisitDirListing("DIR " + folder + " > OUT", [](const char*) {}));
+}
+
+TEST(RunCommandTest, ListingThatCannotBeWrittenIsAnError) {
+  TestFolder root;
+  root.Write("GEN/1.MSG", "");
+  ScopedEnv no_comspec("COMSPEC", std::nullopt);
+  EXPECT_EQ(ErrorsOf([&] { RunCommand("DIR " + root.path() + "\\GEN > /dev/full"); }),
+            std::vector<int>{kDiskFull});
 }
 
 // A program that writes each of its arguments on a line of its standard output.

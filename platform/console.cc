@@ -2,6 +2,7 @@
 // on a terminal the renderer and raw mode; else the text goes out as the program wrote it.
 #include "platform/console.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,23 +22,33 @@ namespace console_internal {
 struct Console {
   // A session's console: on terminals it takes raw mode and paints.
   Console(int in_fd, int out_fd, CodePage code_page)
-      : out_fd(out_fd), out_is_terminal(isatty(out_fd)), keyboard(in_fd, isatty(in_fd), code_page) {
+      : in_fd(in_fd),
+        out_fd(out_fd),
+        out_is_terminal(isatty(out_fd)),
+        keyboard(in_fd, isatty(in_fd), code_page) {
     if (isatty(in_fd)) raw.emplace(in_fd);
     if (out_is_terminal) renderer.emplace(out_fd, std::move(code_page));
   }
   // The console without a session: it touches no terminal and writes nothing.
   explicit Console(int in_fd)
-      : out_fd(-1), out_is_terminal(false), keyboard(in_fd, false, CodePage::Utf8()) {}
+      : in_fd(in_fd),
+        out_fd(-1),
+        out_is_terminal(false),
+        keyboard(in_fd, false, CodePage::Utf8()) {}
 
   ScreenBuffer screen;
   AnsiInterpreter driver{screen};
   std::uint8_t echo_attr = kLightGreyOnBlack;
+  int in_fd;
   int out_fd;
   bool out_is_terminal;
   bool painted = false;
+  bool leave_to_child = false;  // the next child keeps the terminal
+  bool left_to_child = false;   // ... and it has run: nothing is painted any more
   std::optional<RawMode> raw;
   std::optional<TerminalRenderer> renderer;
   Keyboard keyboard;
+  struct sigaction previous_winch = {};  // given back when the session ends
 };
 
 }  // namespace console_internal
@@ -47,6 +58,10 @@ namespace {
 using console_internal::Console;
 
 Console* g_console = nullptr;
+
+// Set when the terminal changed its size: the next paint is a whole one.
+volatile sig_atomic_t g_resized = 0;
+void NoteResize(int) { g_resized = 1; }
 
 // Without a session the screen model still works; nothing is written.
 Console& Current() {
@@ -61,7 +76,11 @@ void Log(Console& console, std::string_view text) {
 }
 
 void Paint(Console& console) {
-  if (!console.renderer) return;
+  if (!console.renderer || console.left_to_child) return;
+  if (g_resized) {
+    g_resized = 0;
+    console.renderer->Invalidate();
+  }
   console.renderer->Paint(console.screen);
   console.painted = true;
 }
@@ -109,6 +128,16 @@ ConsoleSession::ConsoleSession(int in_fd, int out_fd)
     : console_(std::make_unique<Console>(in_fd, out_fd, CodePage::ForLocale())),
       previous_(g_console) {
   g_console = console_.get();
+  if (!console_->renderer) return;
+  // A new size of the terminal repaints the whole screen at once, also while a key is
+  // awaited; other waits go on as they were (SA_RESTART).
+  struct sigaction action = {};
+  action.sa_handler = NoteResize;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGWINCH, &action, &console_->previous_winch);
+  Console* console = console_.get();
+  console->keyboard.OnInterrupt([console] { Paint(*console); });
 }
 
 ConsoleSession::~ConsoleSession() {
@@ -117,6 +146,7 @@ ConsoleSession::~ConsoleSession() {
     Paint(console);  // the terminal's cursor ends on the screen's cursor
     WriteOut(console.out_fd, "\x1b[0m");
   }
+  if (console.renderer) sigaction(SIGWINCH, &console.previous_winch, nullptr);
   g_console = previous_;
 }
 
@@ -141,11 +171,50 @@ ChildTerminal::~ChildTerminal() {
     for (int i = 0; i < 2; ++i) sigaction(kChildSignals[i], &g_parent_actions[i], nullptr);
   }
   Console& console = *g_console;
+  if (console.leave_to_child) console.left_to_child = true;
   if (console.raw) console.raw->Resume();
   if (console.renderer) {
     console.renderer->Invalidate();
     Paint(console);
   }
+}
+
+void LeaveTerminalToNextChild() { Current().leave_to_child = true; }
+
+void AwaitRoomForScreen() {
+  Console& console = Current();
+  if (!console.renderer) return;
+  // The size is taken with the signal held back, and the wait lets it in: a change between
+  // the two is not missed.
+  sigset_t winch;
+  sigset_t open;
+  sigemptyset(&winch);
+  sigaddset(&winch, SIGWINCH);
+  sigprocmask(SIG_BLOCK, &winch, &open);
+  std::string shown;
+  for (;;) {
+    g_resized = 0;
+    int rows = 0;
+    int cols = 0;
+    if (!TerminalSize(console.out_fd, rows, cols) || (rows >= kScreenRows && cols >= kScreenCols)) {
+      break;
+    }
+    const std::string message =
+        "This program needs a terminal of at least 80 columns and 25 rows (now " +
+        std::to_string(cols) + "x" + std::to_string(rows) + ")";
+    if (message != shown) {
+      WriteOut(console.out_fd, "\x1b[0m\x1b[H\x1b[2J" + message +
+                                   "\r\nMake it larger, or press any key to go on anyway.");
+      shown = message;
+    }
+    struct pollfd key = {console.in_fd, POLLIN, 0};
+    if (ppoll(&key, 1, nullptr, &open) > 0) {
+      ReadKeys(console, [&] { return console.keyboard.Poll(); });
+      break;
+    }
+  }
+  sigprocmask(SIG_SETMASK, &open, nullptr);
+  console.renderer->Invalidate();
 }
 
 const ScreenBuffer& Screen() { return Current().screen; }

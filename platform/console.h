@@ -51,6 +51,16 @@ class ChildTerminal {
   ChildTerminal& operator=(const ChildTerminal&) = delete;
 };
 
+// The next child program that gets the terminal (ChildTerminal) keeps it: once it ended, the
+// console paints nothing more on the terminal, so the child's last screen stays there, also
+// after this program ends. The screen model goes on as before.
+void LeaveTerminalToNextChild();
+
+// On a terminal smaller than the screen: says so ("This program needs a terminal of at
+// least 80 columns and 25 rows (now WxH)") and waits until the terminal has grown, or a key
+// (taken) says to go on anyway. Nothing on a terminal large enough, or without one.
+void AwaitRoomForScreen();
+
 // The screen cells, for tests and for the programs' own checks.
 const ScreenBuffer& Screen();
 

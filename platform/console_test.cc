@@ -153,12 +153,6 @@ TEST(ConsoleTest, EndOfInputEndsTheProgram) {
   EXPECT_THROW(PollKey(), ProgramEnd);
 }
 
-bool IsRaw(int fd) {
-  struct termios t;
-  tcgetattr(fd, &t);
-  return (t.c_lflag & (ICANON | ECHO)) == 0;
-}
-
 std::string Drain(int fd) {
   std::string text;
   char buffer[4096];

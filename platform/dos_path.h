@@ -3,6 +3,10 @@
 #ifndef PLATFORM_DOS_PATH_H_
 #define PLATFORM_DOS_PATH_H_
 
+#include <fcntl.h>
+
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -21,10 +25,61 @@ Device DeviceOf(std::string_view dos_path);
 // current directory.
 std::string HostPath(std::string_view dos_path);
 
-// The case-blind lookup keeps the names of each folder it has read, checked against the
-// folder's change time on every use, so filing thousands of new files into one folder does
-// not read the folder again for each. The platform's own file operations report what they
-// add and remove (host paths), and a child program makes it forget everything.
+struct KeptFolder;
+
+// A file (or folder) of a DOS path as the lookup found it: the open descriptor of the
+// folder it lies in and its name there, for the *at system calls. When the folder is not
+// there, folder_fd() is AT_FDCWD and name() the whole host path, so an operation on it fails
+// as it would on the path. The folder stays open while the object lives.
+class HostFile {
+ public:
+  int folder_fd() const { return folder_fd_; }
+  const std::string& name() const { return name_; }
+  const std::string& path() const { return path_; }  // as HostPath gives it
+  bool empty() const { return path_.empty(); }
+
+  // The name with the suffix appended, in the same folder.
+  HostFile WithSuffix(std::string_view suffix) const;
+
+  // The platform's own changes to the folder, so the kept names stay true.
+  void NoteAdded() const;
+  void NoteRemoved() const;
+
+ private:
+  friend HostFile FindHostFile(std::string_view dos_path);
+  std::shared_ptr<KeptFolder> folder_;
+  int folder_fd_ = AT_FDCWD;
+  std::string name_;
+  std::string path_;
+};
+
+// The lookup of HostPath, kept: a folder's components are found once, then its descriptor
+// stays open and its names are known, so finding a name in a folder found before makes no
+// system call. At most a few folders are kept, and of each only the names that hold a
+// small letter (a program that gives "8.MSG" finds "8.msg" through them), up to a limit:
+// a crowded folder is searched again for each name it does not hold exactly.
+HostFile FindHostFile(std::string_view dos_path);
+
+// An open folder of a DOS path, for a pass over its entries; not there when the path names
+// no folder (or one that cannot be read).
+class HostFolder {
+ public:
+  bool exists() const { return folder_ != nullptr; }
+  int fd() const;  // -1 when not there
+  const std::string& path() const;
+  // Calls visit for every entry but "." and "..", in the folder's own order, with the type
+  // the directory gives (DT_UNKNOWN when it gives none); one read of the directory.
+  void ForEachEntry(const std::function<void(const char* name, unsigned char type)>& visit) const;
+
+ private:
+  friend HostFolder FindHostFolder(std::string_view dos_folder);
+  std::shared_ptr<KeptFolder> folder_;
+};
+
+HostFolder FindHostFolder(std::string_view dos_folder);
+
+// Changes made through a host path (HostPath's result) rather than a HostFile. A child
+// program or a change of directory makes the lookup forget every folder.
 void NoteNameAdded(const std::string& host_path);
 void NoteNameRemoved(const std::string& host_path);
 void ForgetFolderNames();

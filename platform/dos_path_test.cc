@@ -1,6 +1,8 @@
 #include "platform/dos_path.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -59,15 +61,72 @@ TEST(DosPathTest, KeptFolderNamesFollowTheFileOperations) {
   root.Write("Area/four.msg", "");
   ForgetFolderNames();
   EXPECT_EQ(HostPath(area + "FOUR.MSG"), root / "Area/four.msg");
+
+  // A kept folder that moves is not found under its old name any more.
+  RenameFile(root.path() + "\\AREA", root.path() + "\\Moved");
+  EXPECT_EQ(HostPath(area + "1.MSG"), root / "AREA/1.MSG");
+  EXPECT_EQ(HostPath(root.path() + "\\MOVED\\1.MSG"), root / "Moved/1.msg");
+}
+
+// More names with small letters than a folder keeps: each is still found case-blind, and
+// the folder's changes still show.
+TEST(DosPathTest, CrowdedFolderIsSearched) {
+  TestFolder root;
+  for (int n = 0; n < 1200; ++n) root.Write("Many/name" + std::to_string(n), "");
+  root.Write("Many/ABC", "");
+  root.Write("Many/x.msg", "");
+  const std::string many = root.path() + "\\MANY\\";
+  EXPECT_EQ(HostPath(many + "NAME7"), root / "Many/name7");
+  EXPECT_EQ(HostPath(many + "X.MSG"), root / "Many/x.msg");
+  EXPECT_EQ(HostPath(many + "abc"), root / "Many/ABC");
+  EXPECT_EQ(HostPath(many + "NEW.MSG"), root / "Many/NEW.MSG");
+  RenameFile(many + "X.MSG", many + "y.msg");
+  EXPECT_EQ(HostPath(many + "Y.MSG"), root / "Many/y.msg");
+  EXPECT_EQ(HostPath(many + "X.MSG"), root / "Many/X.MSG");
+}
+
+// Folders found later push the first out of the few kept; a file found in it before still
+// works on its folder.
+TEST(DosPathTest, FoundFileOutlivesTheKeptFolders) {
+  TestFolder root;
+  for (int n = 0; n < 20; ++n) root.Write(std::to_string(n) + "A/x", "");
+  const HostFile first = FindHostFile(root.path() + "\\0A\\NEW");
+  for (int n = 1; n < 20; ++n) HostPath(root.path() + "\\" + std::to_string(n) + "A\\X");
+  const int fd = openat(first.folder_fd(), first.name().c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+  EXPECT_GE(fd, 0);
+  if (fd >= 0) close(fd);
+  EXPECT_TRUE(root.Has("0A/NEW"));
+}
+
+// A lookup from inside a pass over the same folder, as a pass that deletes or counts may
+// make; in a crowded folder the lookup reads the folder itself. Both see the whole folder.
+TEST(DosPathTest, LookupDuringAPassOverTheFolder) {
+  TestFolder root;
+  for (int n = 0; n < 1100; ++n) root.Write("name" + std::to_string(n), "");
+  root.Write("a", "");
+  const HostFolder folder = FindHostFolder(root.path());
+  int entries = 0;
+  folder.ForEachEntry([&](const char*, unsigned char) {
+    if (++entries == 1) {
+      EXPECT_EQ(HostPath(root.path() + "\\A"), root / "a");
+    }
+  });
+  EXPECT_EQ(entries, 1101);
 }
 
 TEST(DosPathTest, RelativePathsStayRelative) {
   TestFolder root;
   root.Write("Sub/File", "");
-  ScopedCurrentFolder here(root.path());
-  EXPECT_EQ(HostPath("SUB\\FILE"), "Sub/File");
-  EXPECT_EQ(HostPath("$DIRTEMP.DAT"), "$DIRTEMP.DAT");
-  EXPECT_EQ(HostPath(".\\sub"), "./Sub");
+  root.Write("Other/sub/file", "");
+  {
+    ScopedCurrentFolder here(root.path());
+    EXPECT_EQ(HostPath("SUB\\FILE"), "Sub/File");
+    EXPECT_EQ(HostPath("$DIRTEMP.DAT"), "$DIRTEMP.DAT");
+    EXPECT_EQ(HostPath(".\\sub"), "./Sub");
+  }
+  // The same text from another current directory, changed behind the lookup's back.
+  ScopedCurrentFolder there(root / "Other");
+  EXPECT_EQ(HostPath("SUB\\FILE"), "sub/file");
 }
 
 TEST(DosPathTest, DeviceNames) {

@@ -18,32 +18,22 @@ namespace {
 
 char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool IsRegularFile(const std::string& host_path) {
+// Links count as what they point to, as for a path.
+bool IsRegularAt(int folder_fd, const std::string& name) {
   struct stat st;
-  return stat(host_path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return fstatat(folder_fd, name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode);
 }
 
-bool IsFolder(const std::string& host_path) {
+bool IsFolderAt(int folder_fd, const std::string& name) {
   struct stat st;
-  return stat(host_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return fstatat(folder_fd, name.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string Join(const std::string& folder, const std::string& name) {
-  if (folder.empty() || folder == ".") return name;
-  return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
-std::vector<std::string> RegularFilesOf(const std::string& host_folder) {
-  std::vector<std::string> names;
-  DIR* dir = opendir(host_folder.c_str());
-  if (dir == nullptr) return names;
-  while (const dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (IsRegularFile(Join(host_folder, name))) names.push_back(std::move(name));
-  }
-  closedir(dir);
-  std::sort(names.begin(), names.end());
-  return names;
+// A folder entry that is a regular file: the directory's type where it gives one.
+bool IsRegularEntry(const HostFolder& folder, const char* name, unsigned char type) {
+  if (type == DT_REG) return true;
+  if (type != DT_LNK && type != DT_UNKNOWN) return false;
+  return IsRegularAt(folder.fd(), name);
 }
 
 }  // namespace
@@ -71,52 +61,61 @@ bool MatchesWildcard(std::string_view pattern, std::string_view name) {
 }
 
 void DeleteFile(std::string_view dos_path) {
-  const std::string host = HostPath(dos_path);
-  if (unlink(host.c_str()) != 0) {
+  const HostFile file = FindHostFile(dos_path);
+  if (unlinkat(file.folder_fd(), file.name().c_str(), 0) != 0) {
     RaiseError(ErrorFromErrno(errno));
     return;
   }
-  NoteNameRemoved(host);
+  file.NoteRemoved();
 }
 
 void DeleteMatching(std::string_view dos_pattern) {
-  const std::string folder = HostPath(DosFolderOf(dos_pattern));
+  const HostFolder folder = FindHostFolder(DosFolderOf(dos_pattern));
   const std::string pattern = DosBaseNameOf(dos_pattern);
   bool matched = false;
-  for (const std::string& name : RegularFilesOf(folder)) {
-    if (!MatchesWildcard(pattern, name)) continue;
-    matched = true;
-    if (unlink(Join(folder, name).c_str()) != 0 && errno != ENOENT) {
-      RaiseError(ErrorFromErrno(errno));
+  int failure = 0;
+  // Each name goes as the pass reaches it, so nothing grows with the folder; a name the
+  // pass has handed over is not handed over again when it is removed.
+  folder.ForEachEntry([&](const char* name, unsigned char type) {
+    if (failure != 0 || !MatchesWildcard(pattern, name) || !IsRegularEntry(folder, name, type)) {
       return;
     }
-    NoteNameRemoved(Join(folder, name));
+    matched = true;
+    if (unlinkat(folder.fd(), name, 0) != 0) {
+      if (errno != ENOENT) failure = errno;
+      return;
+    }
+    NoteNameRemoved(folder.path().empty() ? name : folder.path() + "/" + name);
+  });
+  if (failure != 0) {
+    RaiseError(ErrorFromErrno(failure));
+    return;
   }
   if (!matched) RaiseError(kFileNotFound);
 }
 
+// One system call: the name is not looked at first. Whatever is there is renamed, as DOS
+// renames files and folders alike; a missing name is error 53, a name taken is error 58.
 void RenameFile(std::string_view from_dos_path, std::string_view to_dos_path) {
-  const std::string from = HostPath(from_dos_path);
-  const std::string to = HostPath(to_dos_path);
-  if (!IsRegularFile(from)) {
-    RaiseError(kFileNotFound);
-    return;
-  }
+  const HostFile from = FindHostFile(from_dos_path);
+  const HostFile to = FindHostFile(to_dos_path);
+  const char* from_name = from.name().c_str();
+  const char* to_name = to.name().c_str();
   // DOS never renames over a file that is there: the name is taken.
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-    NoteNameRemoved(from);
-    NoteNameAdded(to);
+  if (renameat2(from.folder_fd(), from_name, to.folder_fd(), to_name, RENAME_NOREPLACE) == 0) {
+    from.NoteRemoved();
+    to.NoteAdded();
     return;
   }
   if (errno == EINVAL || errno == ENOSYS) {  // a file system without the flag
     struct stat st;
-    if (lstat(to.c_str(), &st) == 0) {
+    if (fstatat(to.folder_fd(), to_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
       RaiseError(kFileAlreadyExists);
       return;
     }
-    if (rename(from.c_str(), to.c_str()) == 0) {
-      NoteNameRemoved(from);
-      NoteNameAdded(to);
+    if (renameat(from.folder_fd(), from_name, to.folder_fd(), to_name) == 0) {
+      from.NoteRemoved();
+      to.NoteAdded();
       return;
     }
   }
@@ -124,12 +123,12 @@ void RenameFile(std::string_view from_dos_path, std::string_view to_dos_path) {
 }
 
 void ChangeDirectory(std::string_view dos_path) {
-  const std::string host = HostPath(dos_path);
-  if (!IsFolder(host)) {
+  const HostFile folder = FindHostFile(dos_path);
+  if (!IsFolderAt(folder.folder_fd(), folder.name())) {
     RaiseError(kPathNotFound);
     return;
   }
-  if (chdir(host.c_str()) != 0) RaiseError(ErrorFromErrno(errno));
+  if (chdir(folder.path().c_str()) != 0) RaiseError(ErrorFromErrno(errno));
   ForgetFolderNames();  // relative names now start elsewhere
 }
 
@@ -147,21 +146,36 @@ void MakeDirectory(std::string_view dos_path) {
     }
     if (at == std::string::npos) break;
   }
-  if (!IsFolder(host)) RaiseError(kPathFileAccess);  // a file holds the name
+  if (!IsFolderAt(AT_FDCWD, host)) RaiseError(kPathFileAccess);  // a file holds the name
 }
 
-bool FileExists(std::string_view dos_path) { return IsRegularFile(HostPath(dos_path)); }
+bool FileExists(std::string_view dos_path) {
+  const HostFile file = FindHostFile(dos_path);
+  return IsRegularAt(file.folder_fd(), file.name());
+}
 
-bool FolderExists(std::string_view dos_path) { return IsFolder(HostPath(dos_path)); }
+bool FolderExists(std::string_view dos_path) {
+  const HostFile file = FindHostFile(dos_path);
+  return IsFolderAt(file.folder_fd(), file.name());
+}
 
 std::int64_t FileSize(std::string_view dos_path) {
+  const HostFile file = FindHostFile(dos_path);
   struct stat st;
-  if (stat(HostPath(dos_path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  if (fstatat(file.folder_fd(), file.name().c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) {
+    return -1;
+  }
   return st.st_size;
 }
 
 std::vector<std::string> FilesIn(std::string_view dos_folder) {
-  return RegularFilesOf(HostPath(dos_folder));
+  const HostFolder folder = FindHostFolder(dos_folder);
+  std::vector<std::string> names;
+  folder.ForEachEntry([&](const char* name, unsigned char type) {
+    if (IsRegularEntry(folder, name, type)) names.emplace_back(name);
+  });
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos_path.h"
 #include "platform/test_files.h"
 
 namespace platform {
@@ -34,6 +35,10 @@ TEST(FileOpsTest, DeleteMatchingTakesRegularFilesByWildcardCaseBlind) {
               std::vector<int>{});
     EXPECT_EQ(FilesIn(root.path()), c.left);
     EXPECT_TRUE(root.Has("SUB/1.MSG"));  // folders and what they hold stay
+    // The lookup does not keep a name deleted here: a new 2.MSG gets the name given.
+    if (!root.Has("2.msg")) {
+      EXPECT_EQ(HostPath(root.path() + "\\2.MSG"), root / "2.MSG");
+    }
   }
 }
 
@@ -76,10 +81,9 @@ TEST(FileOpsTest, FailuresCarryTheirNumbers) {
 TEST(FileOpsTest, ChangeDirectoryFindsTheFolderCaseBlind) {
   TestFolder root;
   root.Write("Base/x", "");
-  const std::filesystem::path old = std::filesystem::current_path();
+  const ScopedCurrentFolder back(std::filesystem::current_path().string());
   EXPECT_EQ(ErrorsOf([&] { ChangeDirectory(root / "BASE"); }), std::vector<int>{});
   EXPECT_EQ(std::filesystem::current_path(), root / "Base");
-  std::filesystem::current_path(old);
 }
 
 TEST(FileOpsTest, MakeDirectoryAndTheTests) {

@@ -70,15 +70,21 @@ void Keyboard::WaitLeavingKey() {
   struct pollfd p = {fd_, POLLIN, 0};
   // Readable, hung up or broken: in every case the next read has something to say.
   while (poll(&p, 1, -1) < 0 && errno == EINTR) {
+    if (on_interrupt_) on_interrupt_();
   }
 }
 
 int Keyboard::ReadByte(int timeout_ms) {
   for (;;) {
-    if (timeout_ms >= 0) {
+    // A terminal is polled even without a time limit: a signal (the terminal's new size)
+    // interrupts the poll, where a read would go on by itself.
+    if (timeout_ms >= 0 || is_terminal_) {
       struct pollfd p = {fd_, POLLIN, 0};
       const int ready = poll(&p, 1, timeout_ms);
-      if (ready < 0 && errno == EINTR) continue;
+      if (ready < 0 && errno == EINTR) {
+        if (on_interrupt_) on_interrupt_();
+        continue;
+      }
       if (ready == 0) return -1;
     }
     unsigned char byte;

@@ -4,6 +4,7 @@
 #ifndef PLATFORM_KEYBOARD_H_
 #define PLATFORM_KEYBOARD_H_
 
+#include <functional>
 #include <string>
 
 #include "platform/code_page.h"
@@ -28,6 +29,8 @@ class Keyboard {
   // Waits until a key is pending and leaves it in the input queue, unread; returns at once
   // at the end of the input.
   void WaitLeavingKey();
+  // Called whenever a signal interrupts a wait for a key, before the wait goes on.
+  void OnInterrupt(std::function<void()> hook) { on_interrupt_ = std::move(hook); }
 
  private:
   // The next byte of the input, or -1 when none came within timeout_ms (-1: no limit).
@@ -42,6 +45,7 @@ class Keyboard {
   CodePage code_page_;
   bool after_cr_ = false;  // input that is no terminal: the last byte was a CR
   int pending_ = -1;       // a byte read behind an ESC that begins the next key; -1: none
+  std::function<void()> on_interrupt_;
 };
 
 }  // namespace platform

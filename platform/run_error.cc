@@ -51,6 +51,7 @@ int ErrorFromErrno(int errno_value) {
     case ETXTBSY:
       return kPathFileAccess;
     case ENOMEM:
+    case EAGAIN:  // no room for one more process
       return kOutOfMemory;
     case ENOSPC:
     case EDQUOT:

@@ -45,7 +45,7 @@ TEST(RunErrorTest, HostFailuresMapToTheProgramsNumbers) {
   } cases[] = {
       {ENOENT, kFileNotFound},      {ENOTDIR, kPathNotFound}, {EACCES, kPathFileAccess},
       {EPERM, kPathFileAccess},     {ENOMEM, kOutOfMemory},   {ENOSPC, kDiskFull},
-      {EEXIST, kFileAlreadyExists}, {EIO, kOtherFailure},
+      {EEXIST, kFileAlreadyExists}, {EIO, kOtherFailure},     {EAGAIN, kOutOfMemory},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.errno_value);

@@ -1,11 +1,15 @@
 // Raw mode of the Unix terminal, and the renderer that paints the screen cells onto it.
 #include "platform/terminal.h"
 
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+
+#include "platform/write_all.h"
 
 namespace platform {
 namespace {
@@ -43,13 +47,15 @@ std::string Position(int row, int col) {
 
 }  // namespace
 
-void WriteOut(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+// A terminal that takes no more output has gone: what is left of the screen is dropped.
+void WriteOut(int fd, std::string_view bytes) { WriteAll(fd, bytes); }
+
+bool TerminalSize(int fd, int& rows, int& cols) {
+  struct winsize size {};
+  if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return false;
+  rows = size.ws_row;
+  cols = size.ws_col;
+  return true;
 }
 
 RawMode::RawMode(int fd) : fd_(fd) {
@@ -99,8 +105,15 @@ std::string TerminalRenderer::Render(const ScreenBuffer& screen) {
   int at_row = 0;  // where the terminal's cursor stands; 0: not known
   int at_col = 0;
   int attr = -1;  // the terminal's colour; -1: not known
-  for (int row = 1; row <= kScreenRows; ++row) {
-    for (int col = 1; col <= kScreenCols; ++col) {
+  if (!shown_) {
+    if (!TerminalSize(fd_, rows_, cols_)) {
+      rows_ = kScreenRows;
+      cols_ = kScreenCols;
+    }
+    if (rows_ > kScreenRows || cols_ > kScreenCols) out += "\x1b[0m\x1b[2J";
+  }
+  for (int row = 1; row <= std::min(rows_, kScreenRows); ++row) {
+    for (int col = 1; col <= std::min(cols_, kScreenCols); ++col) {
       const Cell& cell = screen.At(row, col);
       if (shown_ && shown_->At(row, col) == cell) continue;
       if (row != at_row || col != at_col) out += Position(row, col);

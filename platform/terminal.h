@@ -16,6 +16,9 @@ namespace platform {
 // interruptions; output that takes nothing more (a terminal that hung up) gets no more.
 void WriteOut(int fd, std::string_view bytes);
 
+// The terminal's size in rows and columns; false when fd is no terminal.
+bool TerminalSize(int fd, int& rows, int& cols);
+
 // Owns raw mode of one terminal: set on construction (and Resume), given back on Suspend and
 // destruction. Both directions use TCSANOW, so keys typed ahead stay in the input queue.
 // Signals that end the program (HUP, INT, QUIT, TERM) give the terminal back first.
@@ -38,7 +41,9 @@ class RawMode {
 // Paints a ScreenBuffer onto a terminal: after each Paint the terminal shows the cells and
 // the cursor. Only cells that changed since the last Paint are sent, unless Invalidate()
 // says the terminal was used by someone else. No byte of a cell reaches the terminal as a
-// control: every cell goes out as its glyph in the terminal's character set.
+// control: every cell goes out as its glyph in the terminal's character set. A whole paint
+// on a terminal larger than the screen clears all of it first, so nothing of what it showed
+// before stays beside the screen; on a smaller one only the cells it has room for are sent.
 class TerminalRenderer {
  public:
   TerminalRenderer(int fd, CodePage code_page);
@@ -53,6 +58,8 @@ class TerminalRenderer {
   int fd_;
   CodePage code_page_;
   std::optional<ScreenBuffer> shown_;
+  int rows_ = kScreenRows;  // the terminal's size at the last whole paint
+  int cols_ = kScreenCols;
 };
 
 }  // namespace platform

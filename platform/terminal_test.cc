@@ -153,12 +153,6 @@ TEST(TerminalRendererTest, PaintsOnlyWhatChangedUntilInvalidated) {
   ExpectSameScreen(used, screen);
 }
 
-bool IsRaw(int fd) {
-  struct termios t;
-  tcgetattr(fd, &t);
-  return (t.c_lflag & (ICANON | ECHO)) == 0;
-}
-
 TEST(RawModeTest, SetAndGivenBackKeepingTypedAheadKeys) {
   TestPty pty;
   ASSERT_GE(pty.slave, 0);

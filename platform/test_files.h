@@ -1,5 +1,5 @@
-// Helpers for the tests of the file services: a temporary folder, files in it, the
-// errors a call raises, and environment and directory changes undone at the end.
+// Helpers shared by the unit tests: host files read and written whole, a temporary folder,
+// the errors a call raises, and environment and directory changes undone at the end.
 #ifndef PLATFORM_TEST_FILES_H_
 #define PLATFORM_TEST_FILES_H_
 
@@ -18,6 +18,20 @@
 #include "platform/run_error.h"
 
 namespace platform {
+
+// The bytes of a host file; empty when it cannot be read.
+inline std::string ReadFile(const std::string& host_path) {
+  std::ifstream in(host_path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// Writes the bytes as the whole of a host file, making its folders first.
+inline void WriteFile(const std::string& host_path, const std::string& bytes) {
+  std::filesystem::create_directories(std::filesystem::path(host_path).parent_path());
+  std::ofstream(host_path, std::ios::binary) << bytes;
+}
 
 // A fresh folder under /tmp whose path holds no "."; removed with all it holds.
 class TestFolder {
@@ -39,16 +53,10 @@ class TestFolder {
   // Writes the file (and its folders), byte for byte; mode 0755 for a script.
   void Write(const std::string& name, const std::string& bytes, bool executable = false) const {
     const std::string full = *this / name;
-    std::filesystem::create_directories(std::filesystem::path(full).parent_path());
-    std::ofstream(full, std::ios::binary) << bytes;
+    WriteFile(full, bytes);
     if (executable) chmod(full.c_str(), 0755);
   }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(*this / name, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
+  std::string Read(const std::string& name) const { return ReadFile(*this / name); }
   bool Has(const std::string& name) const { return std::filesystem::exists(*this / name); }
 
  private:

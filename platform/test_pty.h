@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <string_view>
@@ -32,6 +33,13 @@ struct TestPty {
   int master = -1;
   int slave = -1;
 };
+
+// True when the terminal neither echoes nor waits for a line: raw mode is set.
+inline bool IsRaw(int fd) {
+  struct termios t;
+  tcgetattr(fd, &t);
+  return (t.c_lflag & (ICANON | ECHO)) == 0;
+}
 
 }  // namespace platform
 

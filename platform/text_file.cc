@@ -29,6 +29,24 @@ void RaiseCreateError(int errno_value) {
   RaiseError(code == kFileNotFound ? kPathNotFound : code);
 }
 
+// Gives an anonymous file its name: never over a file that holds it. AT_EMPTY_PATH needs a
+// privilege most users lack; the descriptor's name under /proc does the same for anyone.
+bool LinkAnonymous(int fd, const HostFile& target) {
+  static bool empty_path_works = true;
+  if (empty_path_works) {
+    if (linkat(fd, "", target.folder_fd(), target.name().c_str(), AT_EMPTY_PATH) == 0) return true;
+    if (errno != ENOENT && errno != EPERM) return false;
+    empty_path_works = false;
+  }
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return linkat(AT_FDCWD, self.c_str(), target.folder_fd(), target.name().c_str(),
+                AT_SYMLINK_FOLLOW) == 0;
+}
+
+bool RenameOver(const HostFile& from, const HostFile& to) {
+  return renameat(from.folder_fd(), from.name().c_str(), to.folder_fd(), to.name().c_str()) == 0;
+}
+
 }  // namespace
 
 struct TextChannel::Impl {
@@ -40,11 +58,18 @@ struct TextChannel::Impl {
   size_t pos = 0;
   size_t end = 0;
   bool at_end = false;
-  // Writing: text collected for the next write.
+  // Writing: text collected for the next write; failed once a write did not go through,
+  // after which nothing more is written and the file gets no name.
   std::string pending;
-  // Replacing: the scratch file is renamed over the target at Close.
-  std::string scratch;
-  std::string target;
+  bool failed = false;
+  int failure = 0;  // the errno of the failed write
+  // The name the file gets at the end: over the target from a scratch file (replacing), or
+  // for a file without a name yet (new). A new file opened where anonymous files cannot be
+  // made was created under its name at once; it is removed again when it fails.
+  enum class Naming { kNone, kReplace, kNew, kNewNamedEarly } naming = Naming::kNone;
+  HostFile scratch;
+  HostFile target;
+  bool sync = true;
 
   // Next byte without taking it; -1 at the end of the text.
   int Peek() {
@@ -73,7 +98,7 @@ struct TextChannel::Impl {
     return true;
   }
 
-  std::string ReadLine() {
+  std::string ReadLine(size_t limit, bool& cut) {
     std::string line;
     while (true) {
       if (pos == end && Peek() < 0) return line;
@@ -81,6 +106,13 @@ struct TextChannel::Impl {
       size_t stop = pos;
       while (stop < end && buffer[stop] != '\r' && buffer[stop] != '\n' && buffer[stop] != kCtrlZ) {
         ++stop;
+      }
+      if (stop - pos > limit - line.size()) {
+        const size_t take = limit - line.size();
+        line.append(buffer, pos, take);
+        pos += take;
+        cut = true;  // the rest of the line comes as the next one
+        return line;
       }
       line.append(buffer, pos, stop - pos);
       pos = stop;
@@ -105,19 +137,69 @@ struct TextChannel::Impl {
       case Kind::kNull:
         return;
       default:
+        if (failed) return;
         pending.append(text);
         if (pending.size() >= kBufferSize) Flush();
     }
   }
 
-  // Writes what is collected; false (and the error raised) when the write failed.
-  bool Flush() {
-    if (fd < 0 || pending.empty()) return true;
+  // Writes what is collected. A failure is kept, and raised as the error of the write;
+  // the channel writes nothing more.
+  void Flush() {
+    if (fd < 0 || pending.empty() || failed) return;
     const bool ok = WriteAll(fd, pending);
-    const int failure = errno;
     pending.clear();
-    if (!ok) RaiseError(ErrorFromErrno(failure));
-    return ok;
+    if (ok) return;
+    failed = true;
+    failure = errno;
+    RaiseError(ErrorFromErrno(failure));
+  }
+
+  // Everything that ends an open channel, once. With `keep` false (the program is being
+  // ended) nothing gets a name and no job is printed. Gives the errno of what failed, 0
+  // when all went through; a failed write gives the number of that write.
+  int Finish(bool keep) {
+    int error = 0;
+    if (fd >= 0 && !pending.empty() && !failed) {
+      if (!WriteAll(fd, pending)) {
+        failed = true;
+        failure = errno;
+      }
+      pending.clear();
+    }
+    if (failed) error = failure;
+    if (kind == Kind::kPrinter && keep && error == 0 && !SpoolPrintJob(fd)) error = -1;
+    const bool whole = keep && error == 0;
+    switch (naming) {
+      case Naming::kNone:
+        break;
+      case Naming::kReplace:
+        if (whole && ((sync && fdatasync(fd) != 0) || !RenameOver(scratch, target))) {
+          error = errno;
+        }
+        if (whole && error == 0) {
+          target.NoteAdded();
+        } else {
+          unlinkat(scratch.folder_fd(), scratch.name().c_str(), 0);
+        }
+        scratch.NoteRemoved();
+        break;
+      case Naming::kNew:
+        if (whole && ((sync && fdatasync(fd) != 0) || !LinkAnonymous(fd, target))) {
+          error = errno;
+        }
+        if (whole && error == 0) target.NoteAdded();
+        break;
+      case Naming::kNewNamedEarly:
+        if (whole && sync && fdatasync(fd) != 0) error = errno;
+        if (!whole || error != 0) {
+          unlinkat(target.folder_fd(), target.name().c_str(), 0);
+          target.NoteRemoved();
+        }
+        break;
+    }
+    if (fd >= 0) close(fd);
+    return error;
   }
 
   void Reset() {
@@ -129,26 +211,12 @@ struct TextChannel::Impl {
 TextChannel::TextChannel() : impl_(std::make_unique<Impl>()) {}
 
 // Going out of scope closes without raising errors, as an error handler may end the program
-// from there. While the program is being ended (an exception on its way), a file being
-// replaced keeps its old contents and a printer job is dropped.
+// from there.
 TextChannel::~TextChannel() {
   if (!impl_ || impl_->kind == Kind::kClosed) return;
-  const bool ending = std::uncaught_exceptions() > 0;
-  Impl& impl = *impl_;
-  if (impl.kind == Kind::kOutput || impl.kind == Kind::kPrinter) {
-    if (impl.fd >= 0 && !impl.pending.empty()) WriteAll(impl.fd, impl.pending);
-  }
-  if (impl.kind == Kind::kPrinter && !ending) SpoolPrintJob(impl.fd);
-  if (!impl.scratch.empty()) {
-    if (ending || fdatasync(impl.fd) != 0 ||
-        rename(impl.scratch.c_str(), impl.target.c_str()) != 0) {
-      unlink(impl.scratch.c_str());
-    } else {
-      NoteNameAdded(impl.target);
-    }
-    NoteNameRemoved(impl.scratch);
-  }
-  impl.Reset();
+  impl_->Finish(std::uncaught_exceptions() == 0);
+  impl_->fd = -1;
+  impl_->Reset();
 }
 
 TextChannel::TextChannel(TextChannel&&) noexcept = default;
@@ -173,7 +241,8 @@ void TextChannel::OpenInput(std::string_view dos_path) {
     case Device::kNone:
       break;
   }
-  const int fd = open(HostPath(dos_path).c_str(), O_RDONLY | O_CLOEXEC);
+  const HostFile file = FindHostFile(dos_path);
+  const int fd = openat(file.folder_fd(), file.name().c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     RaiseError(ErrorFromErrno(errno));
     return;
@@ -211,37 +280,75 @@ void TextChannel::OpenOutput(std::string_view dos_path) {
     case Device::kNone:
       break;
   }
-  const std::string host = HostPath(dos_path);
-  const int fd = open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const HostFile file = FindHostFile(dos_path);
+  const int fd =
+      openat(file.folder_fd(), file.name().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
     RaiseCreateError(errno);
     return;
   }
-  NoteNameAdded(host);
+  file.NoteAdded();
   impl_->kind = Kind::kOutput;
   impl_->fd = fd;
 }
 
-void TextChannel::OpenReplacing(std::string_view dos_path) {
+void TextChannel::OpenReplacing(std::string_view dos_path, std::string_view scratch_dos_path) {
   if (DeviceOf(dos_path) != Device::kNone) {
     OpenOutput(dos_path);
     return;
   }
   Close();
   if (!impl_) impl_ = std::make_unique<Impl>();
-  const std::string target = HostPath(dos_path);
-  // Beside the target, so the rename stays on one file system; a "$" marks it as scratch.
-  const std::string scratch = target + ".$$$";
-  const int fd = open(scratch.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  const HostFile target = FindHostFile(dos_path);
+  // Beside the target unless told otherwise, so the rename stays on one file system; a "$"
+  // marks it as scratch.
+  const HostFile scratch =
+      scratch_dos_path.empty() ? target.WithSuffix(".$$$") : FindHostFile(scratch_dos_path);
+  const int fd = openat(scratch.folder_fd(), scratch.name().c_str(),
+                        O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0) {
     RaiseCreateError(errno);
     return;
   }
-  NoteNameAdded(scratch);
+  scratch.NoteAdded();
   impl_->kind = Kind::kOutput;
   impl_->fd = fd;
+  impl_->naming = Impl::Naming::kReplace;
   impl_->scratch = scratch;
   impl_->target = target;
+}
+
+void TextChannel::OpenNew(std::string_view dos_path, Sync sync) {
+  if (DeviceOf(dos_path) != Device::kNone) {
+    OpenOutput(dos_path);
+    return;
+  }
+  Close();
+  if (!impl_) impl_ = std::make_unique<Impl>();
+  const HostFile target = FindHostFile(dos_path);
+  Impl::Naming naming = Impl::Naming::kNew;
+  // An anonymous file in the target's folder (the folder missing: the open fails as the
+  // path would).
+  int fd = target.folder_fd() == AT_FDCWD && target.name().find('/') != std::string::npos
+               ? open(target.path().substr(0, target.path().rfind('/')).c_str(),
+                      O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666)
+               : openat(target.folder_fd(), ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    // A file system without anonymous files: the name is taken at once, never over a file.
+    naming = Impl::Naming::kNewNamedEarly;
+    fd = openat(target.folder_fd(), target.name().c_str(),
+                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd >= 0) target.NoteAdded();
+  }
+  if (fd < 0) {
+    RaiseCreateError(errno);
+    return;
+  }
+  impl_->kind = Kind::kOutput;
+  impl_->fd = fd;
+  impl_->naming = naming;
+  impl_->target = target;
+  impl_->sync = sync == Sync::kSynced;
 }
 
 bool TextChannel::IsOpen() const { return impl_ && impl_->kind != Kind::kClosed; }
@@ -256,6 +363,12 @@ bool TextChannel::AtEnd() {
 }
 
 std::string TextChannel::ReadLine() {
+  bool cut = false;
+  return ReadLine(std::string::npos, cut);
+}
+
+std::string TextChannel::ReadLine(std::size_t limit, bool& cut) {
+  cut = false;
   if (!IsOpen() || (impl_->kind != Kind::kInput && impl_->kind != Kind::kNull)) {
     RaiseError(kBadFileMode);
     return "";
@@ -264,7 +377,7 @@ std::string TextChannel::ReadLine() {
     RaiseError(kInputPastEnd);
     return "";
   }
-  return impl_->ReadLine();
+  return impl_->ReadLine(limit == 0 ? 1 : limit, cut);
 }
 
 void TextChannel::WriteLine(std::string_view text) {
@@ -293,30 +406,15 @@ void TextChannel::Close() {
   // The channel is closed before any error is raised: the handler may end the program.
   Impl impl = std::move(*impl_);
   *impl_ = Impl();
-  struct Closer {
-    Impl& impl;
-    ~Closer() {
-      if (!impl.scratch.empty()) {  // only left when it failed
-        unlink(impl.scratch.c_str());
-        NoteNameRemoved(impl.scratch);
-      }
-      if (impl.fd >= 0) close(impl.fd);
-    }
-  } closer{impl};
-  if (!impl.Flush()) return;
-  if (impl.kind == Kind::kPrinter) {
-    if (!SpoolPrintJob(impl.fd)) RaiseError(kDeviceFault);
+  const bool printer = impl.kind == Kind::kPrinter;
+  const bool earlier_failure = impl.failed;
+  const int error = impl.Finish(true);
+  if (error == 0 || earlier_failure) return;  // a failed write was raised when it failed
+  if (printer && error == -1) {
+    RaiseError(kDeviceFault);
     return;
   }
-  if (!impl.scratch.empty()) {
-    if (fdatasync(impl.fd) != 0 || rename(impl.scratch.c_str(), impl.target.c_str()) != 0) {
-      RaiseError(ErrorFromErrno(errno));
-      return;
-    }
-    NoteNameRemoved(impl.scratch);
-    NoteNameAdded(impl.target);
-    impl.scratch.clear();
-  }
+  RaiseError(ErrorFromErrno(error));
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #ifndef PLATFORM_TEXT_FILE_H_
 #define PLATFORM_TEXT_FILE_H_
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,7 +13,9 @@ namespace platform {
 
 // One open file or device. Every operation on a channel that is not open is error 52, so
 // after a failed open the next read or write reports the channel as not open, as the
-// programs expect. Closed by Close() or when it goes out of scope.
+// programs expect. Closed by Close() or when it goes out of scope; going out of scope while
+// the program is being ended (an exception on its way) names no new file, replaces no file
+// and drops a printer job.
 class TextChannel {
  public:
   TextChannel();
@@ -26,22 +29,34 @@ class TextChannel {
   // Creates the file or empties it. A device name opens the device: CON writes through the
   // console channel, NUL swallows, PRN and LPT1-3 collect the job for the print spooler.
   void OpenOutput(std::string_view dos_path);
-  // Creates the file under a scratch name beside the target; Close() renames it over the
-  // target, so a reader of the target sees the old file or the new one whole.
-  void OpenReplacing(std::string_view dos_path);
+  // Creates the file under a scratch name (beside the target, or the one given); Close()
+  // renames it over the target, so a reader of the target sees the old file or the new one
+  // whole. A scratch name given must lie on the target's file system.
+  void OpenReplacing(std::string_view dos_path, std::string_view scratch_dos_path = {});
+  // Creates a new file that gets its name only when Close() finds it whole: until then it
+  // has no name at all, so no listing counts it and a crash leaves nothing behind. Close()
+  // never replaces a file: when the name is taken it is error 58 and nothing is named. With
+  // kSynced its data reaches the disk before it is named; a caller that files many files
+  // syncs the file system once instead.
+  enum class Sync { kSynced, kUnsynced };
+  void OpenNew(std::string_view dos_path, Sync sync = Sync::kSynced);
 
   bool IsOpen() const;
   // True when no line is left (error 52 when not open).
   bool AtEnd();
   // The next line without its line end; past the end: error 62, "".
   std::string ReadLine();
+  // The same, but a line longer than `limit` characters ends after `limit` of them: the
+  // rest comes as the next line, and `cut` is set.
+  std::string ReadLine(std::size_t limit, bool& cut);
   // The text and CR LF.
   void WriteLine(std::string_view text);
   // The text alone.
   void Write(std::string_view text);
   // Closes; for a printer channel, hands the job to the spooler (`lp`, else `lpr`): a
-  // spooler that is missing or refuses the job is error 25. Closing a closed channel does
-  // nothing.
+  // spooler that is missing or refuses the job is error 25. A write that failed, now or
+  // earlier, is an error here too, and a new or replacing file then gets no name. Closing
+  // a closed channel does nothing.
   void Close();
 
  private:

@@ -1,6 +1,8 @@
 #include "platform/text_file.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <stdexcept>
 #include <string>
@@ -139,6 +141,111 @@ TEST(TextFileTest, ReplacingInterruptedByTheProgramsEndKeepsTheOldFile) {
   }
   EXPECT_EQ(root.Read("LASTMARK.BBS"), "old\r\n");
   EXPECT_EQ(FilesIn(root.path()), Lines{"LASTMARK.BBS"});
+}
+
+TEST(TextFileTest, ReplacingWithAScratchElsewhereLeavesNothingBesideTheTarget) {
+  TestFolder root;
+  root.Write("AREA/1.MSG", "old\r\n");
+  TextChannel out;
+  out.OpenReplacing(root / "AREA\\1.MSG", root / "MSGNEW$.TMP");
+  out.WriteLine("new");
+  EXPECT_EQ(FilesIn(root / "AREA"), Lines{"1.MSG"});  // the scratch is not in the folder
+  out.Close();
+  EXPECT_EQ(root.Read("AREA/1.MSG"), "new\r\n");
+  EXPECT_FALSE(root.Has("MSGNEW$.TMP"));
+}
+
+TEST(TextFileTest, NewFileHasNoNameUntilItIsWhole) {
+  TestFolder root;
+  TextChannel out;
+  out.OpenNew(root / "1.MSG");
+  out.WriteLine("text");
+  EXPECT_EQ(FilesIn(root.path()), Lines{});  // no listing counts it yet
+  out.Close();
+  EXPECT_EQ(root.Read("1.MSG"), "text\r\n");
+}
+
+TEST(TextFileTest, NewFileNeverReplacesAFile) {
+  TestFolder root;
+  root.Write("1.MSG", "there first\r\n");
+  TextChannel out;
+  out.OpenNew(root / "1.msg", TextChannel::Sync::kUnsynced);  // the same file, case-blind
+  out.WriteLine("second");
+  EXPECT_EQ(ErrorsOf([&] { out.Close(); }), std::vector<int>{kFileAlreadyExists});
+  EXPECT_EQ(root.Read("1.MSG"), "there first\r\n");
+  EXPECT_EQ(FilesIn(root.path()), Lines{"1.MSG"});
+}
+
+TEST(TextFileTest, NewFileInterruptedByTheProgramsEndLeavesNothing) {
+  TestFolder root;
+  try {
+    TextChannel out;
+    out.OpenNew(root / "1.MSG");
+    out.WriteLine("half");
+    throw ProgramEnd{1};
+  } catch (const ProgramEnd&) {
+  }
+  EXPECT_EQ(FilesIn(root.path()), Lines{});
+}
+
+// A write that does not go through (here: past the file size limit) is an error once, and
+// the file it was for gets no name: never a short file taken as whole.
+TEST(TextFileTest, FailedWriteIsAnErrorAndNamesNothing) {
+  TestFolder root;
+  root.Write("LASTMARK.BBS", "old\r\n");
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit small = old;
+  small.rlim_cur = 1000;
+  setrlimit(RLIMIT_FSIZE, &small);
+  const std::string big(70000, 'x');
+  TextChannel fresh;
+  TextChannel replacing;
+  std::vector<int> errors = ErrorsOf([&] {
+    fresh.OpenNew(root / "1.MSG");
+    fresh.WriteLine(big);
+    fresh.Close();
+    replacing.OpenReplacing(root / "LASTMARK.BBS");
+    replacing.WriteLine("short");
+    replacing.WriteLine(big);
+    replacing.Close();
+  });
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, SIG_DFL);
+  EXPECT_EQ(errors.size(), 2u);
+  EXPECT_FALSE(root.Has("1.MSG"));
+  EXPECT_EQ(root.Read("LASTMARK.BBS"), "old\r\n");
+  EXPECT_EQ(FilesIn(root.path()), Lines{"LASTMARK.BBS"});
+}
+
+TEST(TextFileTest, LinesPastTheLimitAreCutIntoPieces) {
+  const struct {
+    const char* text;
+    size_t limit;
+    Lines lines;
+    int cuts;
+  } kCases[] = {
+      {"abcdefg\r\nxy\r\n", 3, {"abc", "def", "g", "xy"}, 2},
+      {"abc\r\ndef", 3, {"abc", "def"}, 0},  // exactly the limit is no cut
+      {"abcd", 2, {"ab", "cd"}, 1},          // the last piece of the file is not cut
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    TestFolder root;
+    root.Write("BAG.TXT", c.text);
+    TextChannel in;
+    in.OpenInput(root / "BAG.TXT");
+    Lines lines;
+    int cuts = 0;
+    while (!in.AtEnd()) {
+      bool cut = false;
+      lines.push_back(in.ReadLine(c.limit, cut));
+      cuts += cut ? 1 : 0;
+    }
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(cuts, c.cuts);
+  }
 }
 
 TEST(TextFileTest, NulSwallowsAndReadsEmpty) {

@@ -20,9 +20,9 @@ std::string Mid(std::string_view text, int start, int n);
 std::string Blanks(int n);
 // 1-based position of the first occurrence of what, 0 when it is not there.
 int Instr(std::string_view text, std::string_view what);
-std::string Trim(std::string_view text);       // leading and trailing blanks (32) removed
-std::string TrimLeft(std::string_view text);   // leading blanks removed
-std::string Upper(std::string_view text);      // a-z to A-Z; other characters unchanged
+std::string Trim(std::string_view text);      // leading and trailing blanks (32) removed
+std::string TrimLeft(std::string_view text);  // leading blanks removed
+std::string Upper(std::string_view text);     // a-z to A-Z; other characters unchanged
 
 }  // namespace platform
 

@@ -54,19 +54,19 @@ void AreaSelection(ReaderState& state) {
   // An empty answer shows the list; an empty answer there leaves the area as it was,
   // without a recount.
   if (answer.empty()) answer = AreaList(state);
-  if (!answer.empty()) Select(state, ChosenArea(answer, state.areas.count));
+  if (!answer.empty()) Select(state, ChosenArea(answer, AreaCount(state)));
   platform::SetEchoColour(7, 0);
 }
 
 std::string AreaList(ReaderState& state) {
   // Area i stands on row i + 3: the first page holds areas 1 to 20 above the More prompt on
   // row 24, and after that the prompt comes every 24 areas, on the bottom row each time.
-  const int areas = state.areas.count;
+  const int areas = AreaCount(state);
   int i = 1;
   for (; i <= areas; ++i) {
     if ((i + 3) % 24 == 0 && !MorePrompt()) break;
     platform::ConsoleWrite(std::string(kYellowOnBlue) + msgbase::Digits(static_cast<float>(i)));
-    platform::ConsoleWrite(std::string(kYellow) + " " + state.areas.name[i]);
+    platform::ConsoleWrite(std::string(kYellow) + " " + AreaNumbered(state, i).name);
     platform::ConsoleWriteLine(kPlain);
   }
   platform::ConsoleWriteLine("");

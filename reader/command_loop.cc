@@ -1,8 +1,9 @@
 // Start-up and the command loop: the header and menu, one command line, one command.
 #include <new>
 #include <string>
+#include <string_view>
 
-#include "msgbase/area_directory.h"
+#include "msgbase/filing_journal.h"
 #include "msgbase/number_text.h"
 #include "msgbase/root.h"
 #include "platform/command_shell.h"
@@ -11,26 +12,50 @@
 #include "platform/run_error.h"
 #include "platform/text_ops.h"
 #include "reader/commands.h"
-#include "reader/file_slot.h"
 #include "reader/screen_text.h"
 
 namespace reader {
 namespace {
 
-// Blanks that bring a header line to 79 visible characters. When the texts are longer than
-// the room, the left text gives way first and then the right one, so the line never wraps
-// and pushes the menu off its row.
-int FitHeader(int fixed_length, std::string& left, std::string& right) {
-  constexpr int kRoom = 55;
-  int blanks =
-      kRoom - fixed_length - static_cast<int>(left.size()) - static_cast<int>(right.size());
+constexpr char kBaseBusy[] =
+    "The message base is in use by another program: waiting until it is free";
+
+// The base is written by one program at a time: a reader that finds it in use says why it
+// waits, and goes on once it is free. Then it removes the scratch files an earlier run of
+// its own may have left. A base whose lock file cannot be made (a read-only one) is read
+// without the lock.
+void TakeBaseLock(ReaderState& state) {
+  if (!state.lock.Take(state.root, [] { platform::ConsoleWriteLine(kBaseBusy); })) return;
+  for (const char* name : {kRewriteScratch, kMarksScratch}) {
+    const std::string path = ScratchPath(state, name);
+    if (platform::FileExists(path)) platform::DeleteFile(path);
+  }
+}
+
+// The header's two lines end one column short of the row, so neither wraps.
+constexpr int kHeaderWidth = 79;
+// The fixed texts of the header lines. The ESC ahead of the mark's label starts no
+// sequence: the console driver drops it alone, so it takes no column.
+constexpr std::string_view kBaseLabel = "Current Message Base:";
+constexpr std::string_view kMarkLabel =
+    "\x1b"
+    "Current:";
+constexpr std::string_view kEditorLabel = "Editor: ";
+
+// Blanks that bring a header line of `fixed` columns and two texts to kHeaderWidth. When
+// the texts are longer than the room, `gives_way_first` is cut first and then
+// `gives_way_next`, so the line never wraps and pushes the menu off its row.
+int FitHeader(int fixed, std::string& gives_way_first, std::string& gives_way_next) {
+  int blanks = kHeaderWidth - fixed - static_cast<int>(gives_way_first.size()) -
+               static_cast<int>(gives_way_next.size());
   if (blanks < 0) {
-    const int cut = std::min(-blanks, static_cast<int>(left.size()));
-    left.resize(left.size() - cut);
+    const int cut = std::min(-blanks, static_cast<int>(gives_way_first.size()));
+    gives_way_first.resize(gives_way_first.size() - cut);
     blanks += cut;
   }
   if (blanks < 0) {
-    right.resize(right.size() - std::min(-blanks, static_cast<int>(right.size())));
+    gives_way_next.resize(gives_way_next.size() -
+                          std::min(-blanks, static_cast<int>(gives_way_next.size())));
     blanks = 0;
   }
   return blanks;
@@ -40,8 +65,10 @@ void DrawStatusHeader(ReaderState& state) {
   const std::string area = msgbase::NumberText(state.current_area);
   std::string name = CurrentAreaName(state);
   std::string user = state.user_name;
-  int blanks = FitHeader(static_cast<int>(area.size()), name, user);
-  platform::ConsoleWrite(std::string(kGreen) + "Current Message Base:");
+  // The area number is followed by a blank and ": ".
+  const int base_fixed = static_cast<int>(kBaseLabel.size() + area.size()) + 3;
+  int blanks = FitHeader(base_fixed, name, user);
+  platform::ConsoleWrite(std::string(kGreen) + std::string(kBaseLabel));
   platform::ConsoleWrite(kYellow);
   platform::ConsoleWrite(area + " ");
   platform::ConsoleWrite(": " + name);
@@ -49,19 +76,17 @@ void DrawStatusHeader(ReaderState& state) {
   platform::ConsoleWrite(std::string(kYellowOnBlue) + user);
   platform::ConsoleWriteLine(kCyan);
 
-  // The ESC ahead of "Current:" starts no sequence: the console driver drops it alone.
   const std::string mark = msgbase::NumberText(Mark(state));
   const std::string count = msgbase::NumberText(state.message_count);
   std::string numbers = mark + " " + " Last:" + count + " ";
   std::string editor = state.editor_display;
-  // The item blanks and " Last:" are part of the numbers' text; the editor name gives way first.
-  blanks = FitHeader(-8, editor, numbers);
-  platform::ConsoleWrite(
-      "\x1b"
-      "Current:" +
-      numbers);
+  // The item blanks and " Last:" are part of the numbers' text. The editor name stands at
+  // the end of the line but gives way first: the numbers are what the user reads.
+  const int labels = static_cast<int>(kMarkLabel.size() - 1 + kEditorLabel.size());  // no ESC
+  blanks = FitHeader(labels, editor, numbers);
+  platform::ConsoleWrite(std::string(kMarkLabel) + numbers);
   platform::ConsoleWrite(platform::Blanks(blanks));
-  platform::ConsoleWrite(std::string(kGreenOnBlue) + "Editor: " + editor);
+  platform::ConsoleWrite(std::string(kGreenOnBlue) + std::string(kEditorLabel) + editor);
   platform::ConsoleWriteLine(kWhite);
 
   platform::ConsoleWrite("[ ");
@@ -71,20 +96,6 @@ void DrawStatusHeader(ReaderState& state) {
     platform::ConsoleWrite(std::string(kYellowOnBlue) + item);
   }
   platform::ConsoleWrite(std::string(kWhite) + " ]");
-}
-
-// The editor command runs cut at its first "."; the header shows its part after the last "\".
-void CutEditorCommand(ReaderState& state) {
-  const int dot = platform::Instr(state.editor_command, ".");
-  if (dot > 0) state.editor_command = platform::Left(state.editor_command, dot - 1);
-  state.editor_display = state.editor_command;
-}
-
-void FinishEditorDisplay(ReaderState& state) {
-  for (int slash = platform::Instr(state.editor_display, "\\"); slash > 0;
-       slash = platform::Instr(state.editor_display, "\\")) {
-    state.editor_display = platform::Mid(state.editor_display, slash + 1);
-  }
 }
 
 [[noreturn]] void CommandLoop(ReaderState& state) {
@@ -137,21 +148,24 @@ void FinishEditorDisplay(ReaderState& state) {
 }
 
 int StartAndRun(char** environment) {
+  platform::AwaitRoomForScreen();
   TitleScreen();
   const std::optional<std::string> root = msgbase::FindRootByScan(environment);
   if (!root) {
     platform::ScreenWrite(msgbase::kRootNotSet);
     return 1;
   }
-  // The whole state lives here for the run; its area table is too large for the stack.
+  // The whole state lives here for the run.
   auto state = std::make_unique<ReaderState>();
-  state->root = *root;
+  state->root = msgbase::AbsoluteRoot(*root);
   platform::ChangeDirectory(state->root);
-  platform::RunCommand(state->root + "\\TAMSEL.EXE");
+  TakeBaseLock(*state);
+  RunWithLock(*state, state->root + "\\TAMSEL.EXE");
+  // A distributor that was ended midway left its journal: its half-filed mail is undone
+  // before anything is counted, and stays in INBOUND for its next run.
+  msgbase::RecoverFiling(state->root);
   ReadProfile(*state);
-  ReadMarks(*state);
-  SetFileSlot(state->root + "\\VEXODIR.BBS");
-  msgbase::LoadAreasReader(state->root, state->areas);
+  LoadAreaTable(*state);
   state->current_area = 1;
   CutEditorCommand(*state);
   CountCurrentArea(*state);

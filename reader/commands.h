@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "reader/state.h"
 
@@ -11,15 +12,34 @@ namespace reader {
 
 // Start-up and the loop (command_loop.cc).
 int RunReader(char** environment);
+// Arguments (options.cc): --help, --version, or --new-base and its options; the exit status.
+int RunWithArguments(int argc, char** argv);
 void TitleScreen();                    // title_screen.cc
 void ReadProfile(ReaderState& state);  // profile.cc
-void ReadMarks(ReaderState& state);    // marks.cc
-void WriteMarks(ReaderState& state);   // marks.cc
-void ReaderErrorHandler(int code);     // error_handler.cc
+// The marks of root + "\LASTMARK.BBS", area 1 first, as many as the table holds at most.
+std::vector<float> ReadMarks(const std::string& root);  // marks.cc
+void WriteMarks(ReaderState& state);                    // marks.cc
+// The area table: the marks, then the areas of the directory, each with its mark.
+void LoadAreaTable(ReaderState& state);  // area_table.cc
+void ReaderErrorHandler(int code);       // error_handler.cc
+
+// The user's editor (editor.cc): the command that runs (the profile's, else $VISUAL,
+// $EDITOR, nano or vi), the profile's command cut at the first "." of its program's name,
+// the header's name for it, and one run on the work file in the terminal's character set.
+std::string EditorToRun(const ReaderState& state);
+void CutEditorCommand(ReaderState& state);
+void FinishEditorDisplay(ReaderState& state);
+void RunEditor(const ReaderState& state, const std::string& work_file);
 
 // The reader's message count of the current area (area_count.cc): the area number brought
 // into 1..N, the folder counted, the area's mark lowered to the count.
 void CountCurrentArea(ReaderState& state);
+// The path of the next message of an area whose count is `count`. A new message never
+// replaces a file: when that name is taken the count was wrong, so the folder is counted
+// again (`count` then holds the new count); a name still taken is error 58.
+std::string NextMessagePath(ReaderState& state, const std::string& folder, float& count);
+// Runs TAMSEL or MOLSKA from the root with the base lock handed down for the run.
+void RunWithLock(ReaderState& state, const std::string& command_line);
 
 void AreaSelection(ReaderState& state);  // area_select.cc (A)
 // The paged area list and the "Choose a message area: " answer, shared by A and C.

@@ -1,6 +1,5 @@
 // Commands E, R and M: a new message, a reply that starts as a quoted copy of the current
 // message, and a rewrite of the user's own message, each edited in the user's editor.
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,10 +7,8 @@
 #include "msgbase/message_count.h"
 #include "msgbase/message_file.h"
 #include "msgbase/number_text.h"
-#include "platform/child_process.h"
 #include "platform/command_shell.h"
 #include "platform/console.h"
-#include "platform/dos_path.h"
 #include "platform/file_ops.h"
 #include "platform/text_file.h"
 #include "platform/text_ops.h"
@@ -28,21 +25,7 @@ using msgbase::kToLabel;
 
 std::string WorkFile(const ReaderState& state) { return state.root + "\\MSGTEMP$"; }
 
-// The profile's editor; without one, the editor the user named in the environment, else
-// one that this machine has. An empty command would run the work file as a program.
-std::string EditorCommand(const ReaderState& state) {
-  if (!state.editor_command.empty()) return state.editor_command;
-  for (const char* variable : {"VISUAL", "EDITOR"}) {
-    const char* value = std::getenv(variable);
-    if (value != nullptr && *value != '\0') return value;
-  }
-  return platform::FindOnPath("nano").empty() ? "vi" : "nano";
-}
-
-// The editor gets the work file by its host path: it is a program of this machine.
-void RunEditor(const ReaderState& state) {
-  platform::RunCommand(EditorCommand(state) + " " + platform::HostPath(WorkFile(state)));
-}
+void RunEditor(const ReaderState& state) { RunEditor(state, WorkFile(state)); }
 
 // Row 1 of every compose screen: the current area by number and name.
 void WriteStatusLine(ReaderState& state) {
@@ -77,18 +60,18 @@ void CopyLines(platform::TextChannel& from, platform::TextChannel& to) {
 }
 
 // Writes the next message of the area from the lines ahead of the body, the work file and
-// the closing lines, then deletes the work file and counts the message. The file is written
-// under a scratch name and renamed when whole. When the work file is gone the user has seen
+// the closing lines, then deletes the work file and counts the message. The file gets its
+// name only when whole, and never over a file. When the work file is gone the user has seen
 // the file-not-found prompt; going on, nothing is written.
 void DeliverNewMessage(ReaderState& state, const std::vector<std::string>& head,
                        const char* tagline) {
+  SetFileSlot(NextMessagePath(state, CurrentFolder(state), state.message_count));
   const float number = state.message_count + 1;
-  SetFileSlot(msgbase::MessagePath(state.root, CurrentFolder(state), number));
   platform::TextChannel work;
   work.OpenInput(WorkFile(state));
   if (!work.IsOpen()) return;
   platform::TextChannel message;
-  message.OpenReplacing(FileSlot());
+  message.OpenNew(FileSlot());
   message.WriteLine("");
   message.WriteLine(msgbase::NumberLine(number, msgbase::DateAndTimeNow()));
   message.WriteLine(kFromLabel + state.user_name);
@@ -106,8 +89,7 @@ void DeliverNewMessage(ReaderState& state, const std::vector<std::string>& head,
 // Opens the current message and reads its five header lines. False, with nothing read, when
 // the file was missing and the user went on past the file-not-found prompt.
 bool ReadHeader(ReaderState& state, platform::TextChannel& file, std::string (&header)[6]) {
-  SetFileSlot(msgbase::MessagePath(state.root, CurrentFolder(state), Mark(state)));
-  file.OpenInput(FileSlot());
+  OpenNamed(file, msgbase::MessagePath(state.root, CurrentFolder(state), Mark(state)));
   if (!file.IsOpen()) return false;
   for (int slot = 0; slot < 5; ++slot) header[slot] = file.ReadLine();
   return true;
@@ -139,8 +121,7 @@ void Reply(ReaderState& state) {
 
   // The screen shows the header as it is read, the number line in its shown form.
   platform::TextChannel current;
-  SetFileSlot(msgbase::MessagePath(state.root, CurrentFolder(state), Mark(state)));
-  current.OpenInput(FileSlot());
+  OpenNamed(current, msgbase::MessagePath(state.root, CurrentFolder(state), Mark(state)));
   if (!current.IsOpen()) return;  // missing, and the user went on: nothing to answer
   WriteStatusLine(state);
   std::string header[6];
@@ -155,7 +136,7 @@ void Reply(ReaderState& state) {
 
   platform::ConsoleWriteLine("");
   platform::ConsoleWrite("Reply to this message [Y/n]?");
-  if (platform::Upper(PollForKey()) == "N") return;
+  if (platform::Upper(platform::WaitKey()) == "N") return;
 
   platform::TextChannel work;
   work.OpenOutput(WorkFile(state));
@@ -194,15 +175,15 @@ void Modify(ReaderState& state) {
   work.Close();
   RunEditor(state);
 
-  // The old file stays whole until the new one is: it is written beside it and renamed
-  // over it. When the work file is gone, the user has seen the file-not-found prompt and
-  // the message stays as it was.
+  // The old file stays whole until the new one is: it is written in a scratch file of the
+  // root, where no count sees it, and renamed over it. When the work file is gone, the user has
+  // seen the file-not-found prompt and the message stays as it was.
   const std::string path = msgbase::MessagePath(state.root, CurrentFolder(state), Mark(state));
   SetFileSlot(path);
   work.OpenInput(WorkFile(state));
   if (!work.IsOpen()) return;
   platform::TextChannel message;
-  message.OpenReplacing(FileSlot());
+  message.OpenReplacing(FileSlot(), ScratchPath(state, kRewriteScratch));
   message.WriteLine("");
   message.WriteLine(header[1]);
   message.WriteLine(header[2]);

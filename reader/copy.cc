@@ -11,13 +11,6 @@
 #include "reader/screen_text.h"
 
 namespace reader {
-namespace {
-
-// A listing of the target folder has 6 lines besides the files when the count is to give
-// the number of the next message.
-constexpr int kNextNumberFrameLines = 6;
-
-}  // namespace
 
 void CopyMessage(ReaderState& state) {
   if (Mark(state) == 0) return;  // no message read in this area yet
@@ -31,9 +24,8 @@ void CopyMessage(ReaderState& state) {
   platform::ConsoleWrite(std::string(kWhite) + "Which area do you wish to copy message #" + number +
                          " to? <CR> for list:");
 
-  SetFileSlot(msgbase::MessagePath(state.root, CurrentFolder(state), Mark(state)));
   platform::TextChannel source;
-  source.OpenInput(FileSlot());
+  OpenNamed(source, msgbase::MessagePath(state.root, CurrentFolder(state), Mark(state)));
   // The user went on past a source that is not there: nothing to copy, nothing created.
   if (!source.IsOpen()) return;
 
@@ -42,13 +34,14 @@ void CopyMessage(ReaderState& state) {
   platform::ConsoleWriteLine("");
   // An empty answer shows the list; an empty answer there gives 0, that is area 1.
   if (answer.empty()) answer = AreaList(state);
-  const float target = ChosenArea(answer, state.areas.count);
-  const std::string& target_folder = state.areas.folder[static_cast<int>(target)];
+  const float target = ChosenArea(answer, AreaCount(state));
+  const std::string& target_folder = AreaNumbered(state, static_cast<int>(target)).folder;
 
   SetFileSlot(msgbase::kListingFile);
-  const float next = msgbase::CountListing(state.root, target_folder, kNextNumberFrameLines);
+  float count = msgbase::CountListing(state.root, target_folder);
+  const std::string path = NextMessagePath(state, target_folder, count);
   platform::TextChannel copy;
-  copy.OpenOutput(msgbase::MessagePath(state.root, target_folder, next));
+  copy.OpenNew(path);
   while (!source.AtEnd()) copy.WriteLine(source.ReadLine());
 
   platform::SetEchoColour(7, 0);

@@ -1,4 +1,4 @@
-// The current file name slot.
+// The current file name slot, and opening a file by its name in it.
 #include "reader/file_slot.h"
 
 namespace reader {
@@ -17,6 +17,22 @@ std::string FileSlotShown() {
   std::string shown = slot;
   if (shown.size() < kSlotWidth) shown.append(kSlotWidth - shown.size(), ' ');
   return shown;
+}
+
+void OpenNamed(platform::TextChannel& file, std::string_view path, Opening how,
+               std::string_view scratch) {
+  SetFileSlot(path);
+  switch (how) {
+    case Opening::kInput:
+      file.OpenInput(slot);
+      return;
+    case Opening::kReplacing:
+      file.OpenReplacing(slot, scratch);
+      return;
+    case Opening::kNew:
+      file.OpenNew(slot);
+      return;
+  }
 }
 
 }  // namespace reader

@@ -12,9 +12,8 @@ namespace reader {
 
 void HelpScreen(ReaderState& state) {
   // Opened before anything is shown: a missing file is reported on the menu's screen.
-  SetFileSlot(state.root + "\\VEXOHELP.BBS");
   platform::TextChannel help;
-  help.OpenInput(FileSlot());
+  OpenNamed(help, state.root + "\\VEXOHELP.BBS");
   // The user went on past a missing help file: there is nothing to show, back to the menu.
   if (!help.IsOpen()) return;
 

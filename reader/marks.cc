@@ -6,27 +6,26 @@
 
 namespace reader {
 
-void ReadMarks(ReaderState& state) {
-  SetFileSlot(state.root + "\\LASTMARK.BBS");
+std::vector<float> ReadMarks(const std::string& root) {
   platform::TextChannel file;
-  file.OpenInput(FileSlot());
-  // The table has room for 500 areas; further lines are not read.
-  int k = 0;
-  while (k < msgbase::kReaderMaxAreas && !file.AtEnd()) {
-    ++k;
-    state.areas.mark[k] = msgbase::NumericValue(file.ReadLine());
+  OpenNamed(file, root + "\\LASTMARK.BBS");
+  // The reader holds no more areas than the directory's limit; further lines are not read.
+  std::vector<float> marks;
+  while (static_cast<int>(marks.size()) < msgbase::kReaderAreas.max_areas && !file.AtEnd()) {
+    marks.push_back(msgbase::NumericValue(file.ReadLine()));
   }
   file.Close();
+  return marks;
 }
 
 void WriteMarks(ReaderState& state) {
-  SetFileSlot(state.root + "\\LASTMARK.BBS");
   // Written beside the old file and renamed over it: an interrupted quit leaves the old
   // marks whole rather than half a file.
   platform::TextChannel file;
-  file.OpenReplacing(FileSlot());
-  for (int k = 1; k <= state.areas.count; ++k) {
-    file.WriteLine(msgbase::NumberText(state.areas.mark[k]) + " ");
+  OpenNamed(file, state.root + "\\LASTMARK.BBS", Opening::kReplacing,
+            ScratchPath(state, kMarksScratch));
+  for (const msgbase::Area& area : state.areas) {
+    file.WriteLine(msgbase::NumberText(area.mark) + " ");
   }
   file.Close();
 }

@@ -21,9 +21,8 @@ void PrintMessage(ReaderState& state) {
   platform::ConsoleWriteLine(key);
   if (platform::Upper(key) == "N") return;  // every other key, Enter too, prints
 
-  SetFileSlot(msgbase::MessagePath(state.root, CurrentFolder(state), Mark(state)));
   platform::TextChannel message;
-  message.OpenInput(FileSlot());
+  OpenNamed(message, msgbase::MessagePath(state.root, CurrentFolder(state), Mark(state)));
   platform::TextChannel printer;
   printer.OpenOutput(state.printer);
   while (!message.AtEnd()) printer.WriteLine(message.ReadLine());

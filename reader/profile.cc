@@ -7,9 +7,8 @@
 namespace reader {
 
 void ReadProfile(ReaderState& state) {
-  SetFileSlot(state.root + "\\USERID.BBS");
   platform::TextChannel file;
-  file.OpenInput(FileSlot());
+  OpenNamed(file, state.root + "\\USERID.BBS");
   state.user_name = file.ReadLine();
   state.reserved = file.ReadLine();
   state.editor_command = file.ReadLine();

@@ -13,9 +13,14 @@ void Quit(ReaderState& state) {
   if (state.new_mail == 1) {
     platform::ConsoleWrite(kGreen);
     platform::ConsoleWrite("Do you wish to pack your mails?");
-    const std::string key = platform::Upper(PollForKey());
+    const std::string key = platform::Upper(platform::WaitKey());
     platform::ConsoleWriteLine(key);
-    if (key == "Y") platform::RunCommand(state.root + "\\MOLSKA.EXE");
+    if (key == "Y") {
+      // The packer's report is the last thing the user sees: the reader ends without
+      // painting its own screen over it.
+      platform::LeaveTerminalToNextChild();
+      RunWithLock(state, state.root + "\\MOLSKA.EXE");
+    }
   }
   platform::ConsoleWrite(kPlain);
   platform::SetEchoColour(7, 0);

@@ -38,7 +38,7 @@ void EndOfAreaNotice() {
   platform::ClearScreen();
   platform::ConsoleWriteLine("End of available messages this area");
   platform::ConsoleWrite("Please press any key to continue..");
-  PollForKey();
+  platform::WaitKey();
 }
 
 void ClosingPrompt() {
@@ -46,7 +46,7 @@ void ClosingPrompt() {
   platform::ConsoleWriteLine(kGreen);
   platform::ConsoleWrite("Please press any key to continue..");
   platform::ConsoleWrite(kPlain);
-  PollForKey();
+  platform::WaitKey();
 }
 
 // Moves the mark past killed messages. False when every message from the mark up to the
@@ -54,9 +54,8 @@ void ClosingPrompt() {
 // for the other commands.
 bool SkipKilled(ReaderState& state) {
   while (Mark(state) <= state.message_count) {
-    SetFileSlot(CurrentPath(state));
     platform::TextChannel file;
-    file.OpenInput(FileSlot());
+    OpenNamed(file, CurrentPath(state));
     const std::string first_line = file.ReadLine();
     file.Close();
     if (!msgbase::IsKilled(first_line)) return true;
@@ -69,9 +68,8 @@ bool SkipKilled(ReaderState& state) {
 // Shows the message of the mark up to its end, S, or N at the More prompt, and closes with
 // the key prompt. True when the reading key N ended it: the caller decides what comes next.
 bool ShowMessage(ReaderState& state, Order order) {
-  SetFileSlot(CurrentPath(state));
   platform::TextChannel file;
-  file.OpenInput(FileSlot());
+  OpenNamed(file, CurrentPath(state));
   file.ReadLine();
   const std::string stored_number_line = file.ReadLine();
   platform::ClearScreen();

@@ -42,9 +42,8 @@ void HeaderScan(ReaderState& state) {
   platform::SetEchoColour(7, 0);
 
   for (float n = start; n <= state.message_count; ++n) {
-    SetFileSlot(msgbase::MessagePath(state.root, CurrentFolder(state), n));
     platform::TextChannel file;
-    file.OpenInput(FileSlot());
+    OpenNamed(file, msgbase::MessagePath(state.root, CurrentFolder(state), n));
     file.ReadLine();
     file.ReadLine();
 
@@ -70,7 +69,7 @@ void HeaderScan(ReaderState& state) {
   }
 
   platform::ConsoleWrite(std::string(kWhite) + "Please press any key to continue");
-  PollForKey();
+  platform::WaitKey();
 }
 
 }  // namespace reader

@@ -10,7 +10,7 @@ std::string PollForKey() { return platform::WaitKey(); }
 
 bool MorePrompt() {
   platform::ConsoleWriteLine("More [Y/n]?");
-  const std::string key = platform::Upper(PollForKey());
+  const std::string key = platform::Upper(platform::WaitKey());
   platform::ConsoleWrite(kRow24);
   platform::ConsoleWrite(kEraseRow);
   return key != "N";

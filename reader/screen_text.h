@@ -18,11 +18,11 @@ inline constexpr char kMagenta[] = "\x1b[1;35;40m";       // bright magenta on b
 inline constexpr char kRow24[] = "\x1b[24;1H";
 inline constexpr char kEraseRow[] = "\x1b[K";
 
-// Polls the keyboard again and again until a key comes, and gives it (a key already
-// pending is taken at once). Waits without spinning.
+// The old name of platform::WaitKey(), which the commands call; kept until delete.cc
+// calls that too.
 std::string PollForKey();
 
-// The More prompt: "More [Y/n]?", a key polled for (upper-cased, not echoed), row 24
+// The More prompt: "More [Y/n]?", a key waited for (upper-cased, not echoed), row 24
 // erased. False when the key was N: the listing stops.
 bool MorePrompt();
 

@@ -3,14 +3,19 @@
 #define READER_STATE_H_
 
 #include <string>
+#include <vector>
 
 #include "msgbase/area_directory.h"
+#include "platform/base_lock.h"
 
 namespace reader {
 
 struct ReaderState {
-  std::string root;          // top of the message base, also the current directory
-  msgbase::AreaTable areas;  // folder names, area names, last-read marks, number of areas
+  std::string root;                  // top of the message base, also the current directory
+  std::vector<msgbase::Area> areas;  // area k is areas[k - 1]; none come or go in a run
+  // Stands for an area number the table does not hold: no folder, no name. With an empty
+  // directory the reader still stands on area 1, whose mark the marks file gives.
+  msgbase::Area no_area;
 
   // The user profile.
   std::string user_name;
@@ -24,10 +29,26 @@ struct ReaderState {
   float message_count = 0;   // of the current area
   int new_mail = 0;          // 1 once E or R was started: quit offers the packer
   std::string command_line;  // upper-cased, trimmed
+
+  // Held for the whole run, so that no other program writes the base meanwhile; handed to
+  // the distributor and the packer the reader starts.
+  platform::BaseLock lock;
 };
 
-// The table slot of the current area: the area number to the nearest whole number.
-int CurrentIndex(const ReaderState& state);
+// Scratch files of the reader's own, in the root where no count sees them: a message being
+// rewritten, and the marks being saved. A run removes what an earlier one left.
+inline constexpr char kRewriteScratch[] = "MSGNEW$.TMP";
+inline constexpr char kMarksScratch[] = "LASTMARK.$$$";
+std::string ScratchPath(const ReaderState& state, const char* name);
+
+// The number of areas: the lines read from the area directory.
+int AreaCount(const ReaderState& state);
+// Area `number`; state.no_area for a number the table does not hold.
+msgbase::Area& AreaNumbered(ReaderState& state, int number);
+const msgbase::Area& AreaNumbered(const ReaderState& state, int number);
+// The current area: its number to the nearest whole number.
+msgbase::Area& CurrentArea(ReaderState& state);
+const msgbase::Area& CurrentArea(const ReaderState& state);
 // The last-read mark of the current area.
 float& Mark(ReaderState& state);
 const std::string& CurrentFolder(const ReaderState& state);

@@ -21,8 +21,9 @@
 
 #include "platform/dos_path.h"
 #include "platform/file_ops.h"
-#include "tools/archiver_lines.h"
-#include "tools/dos_names.h"
+#include "platform/program_flags.h"
+#include "shared/archiver_lines.h"
+#include "shared/dos_names.h"
 
 namespace {
 
@@ -256,9 +257,20 @@ std::vector<std::string> ExpandPattern(Unpacking& run, const std::string& patter
   return archives;
 }
 
+constexpr char kHelp[] =
+    "Usage: pkunzip [-O] <archives> [<folder>]\n"
+    "Extracts every member of the ZIP archives (a DOS wildcard pattern) into the folder\n"
+    "(the current one when none is named); -O replaces files that are there. The\n"
+    "distributor runs it; it is installed beside the programs' helpers, not on PATH.\n"
+    "See rovik-pkunzip(1).\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 &&
+      (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "--version")) {
+    return platform::AnswerFlags(argc, argv, "pkunzip", kHelp);
+  }
   // Member names marked as UTF-8 then arrive without a conversion warning; every byte
   // outside the DOS name characters becomes "_" anyway.
   std::setlocale(LC_CTYPE, "C.UTF-8");
@@ -285,11 +297,8 @@ int main(int argc, char** argv) {
   for (const std::string& archive_path : ExpandPattern(run, words[0])) {
     UnpackArchive(run, archive_path);
   }
-  if (!run.found_archive) {
-    Say(tools::kCantFindLine, words[0]);
-    std::fflush(stdout);
-    return 1;
-  }
-  std::fflush(stdout);
-  return run.all_complete ? 0 : 1;
+  if (!run.found_archive) Say(tools::kCantFindLine, words[0]);
+  Say(tools::kFinishedLine, words[0]);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) return 3;
+  return run.found_archive && run.all_complete ? 0 : 1;
 }

@@ -22,6 +22,8 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+using platform::ReadFile;
+using platform::WriteFile;
 using tools::WriteZip;
 using Kind = tools::ZipMember::Kind;
 
@@ -31,19 +33,8 @@ std::string WithInbound(const platform::TestFolder& folder) {
   return folder.path();
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
 // Runs "PKUNZIP -O <pattern> <folder>" with its output captured in a file, and gives the
-// output.
+// output without its last line.
 std::string RunPkunzip(const std::string& pattern, const std::string& folder,
                        const std::string& capture) {
   const std::string program = std::string(std::getenv("ROVIK_BIN")) + "/pkunzip";
@@ -60,7 +51,12 @@ std::string RunPkunzip(const std::string& pattern, const std::string& folder,
   posix_spawn_file_actions_destroy(&actions);
   int status = 0;
   waitpid(pid, &status, 0);
-  return ReadFile(capture);
+  // Every run ends with its finished line, which tells a reader the output is whole.
+  std::string output = ReadFile(capture);
+  const std::string finished = "PKUNZIP: finished: " + pattern + "\r\n";
+  EXPECT_TRUE(output.ends_with(finished)) << output;
+  if (output.ends_with(finished)) output.resize(output.size() - finished.size());
+  return output;
 }
 
 // The distributor's run: "PKUNZIP -O top\INBOUND\* top\INBOUND >top\INBOUND\ZIP$.TMP".

@@ -21,7 +21,6 @@ constexpr char kReplyQuestion[] = "Reply to this message [Y/n]?";
 constexpr char kEnterTagline[] = "-----> Rovik v2.00 [Marovia Quellan's WorkShop]";
 constexpr char kReplyTagline[] = "-----> Rovik v2.00 [Marovia Quellan's Workshop]";
 
-
 std::string CrLf(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
@@ -34,7 +33,7 @@ std::vector<std::string> ComposeEnv(const TestBase& base, std::vector<std::strin
   std::string asan = "verify_asan_link_order=0";
   if (const char* options = std::getenv("ASAN_OPTIONS")) asan = std::string(options) + ":" + asan;
   std::vector<std::string> env = {
-      "LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+      std::string("LD_PRELOAD=") + ROVIK_FAKETIME,
       "FAKETIME=@2026-12-01 10:00:00",
       "ASAN_OPTIONS=" + asan,
       "TEST_EDITOR_INPUT=" + base.root() + "/EDIT",

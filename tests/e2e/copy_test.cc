@@ -55,50 +55,35 @@ TEST(CopyTest, PromptNamesTheAreaAndTheMessage) {
 TEST(CopyTest, AnswerCopiesAsTheTargetsNextMessage) {
   const struct {
     const char* what;
+    bool from_list;  // the prompt answered empty, then the list's question
     const char* answer;
     const char* made;  // the new file
   } cases[] = {
-      {"into an empty area", "2", "MESSAGE/TWO/1.MSG"},
-      {"after the messages there", "3", "MESSAGE/THREE/2.MSG"},
-      {"above the last area", "9", "MESSAGE/THREE/2.MSG"},
-      {"into the current area", "1", "MESSAGE/GEN/4.MSG"},
-      {"below area 1", "-1", "MESSAGE/GEN/4.MSG"},
-      {"no number", "x", "MESSAGE/GEN/4.MSG"},
+      {"into an empty area", false, "2", "MESSAGE/TWO/1.MSG"},
+      {"after the messages there", false, "3", "MESSAGE/THREE/2.MSG"},
+      {"above the last area", false, "9", "MESSAGE/THREE/2.MSG"},
+      {"into the current area", false, "1", "MESSAGE/GEN/4.MSG"},
+      {"below area 1", false, "-1", "MESSAGE/GEN/4.MSG"},
+      {"no number", false, "x", "MESSAGE/GEN/4.MSG"},
+      {"an area from the list", true, "2", "MESSAGE/TWO/1.MSG"},
+      {"an empty answer there is area 1", true, "", "MESSAGE/GEN/4.MSG"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     auto base = MakeCopyBase();
     auto reader = base->StartReaderAtMenu();
     AskForTarget(*reader, 2);
+    if (c.from_list) {
+      reader->Send("\r");
+      ASSERT_TRUE(reader->WaitFor(kChoose, 7)) << reader->ScreenText();
+      EXPECT_EQ(reader->Row(4), Padded("1 General"));
+      EXPECT_EQ(reader->Row(6), Padded("3 Third"));
+    }
     reader->Send(std::string(c.answer) + "\r");
     ASSERT_TRUE(WaitForCommandLine(*reader));
     EXPECT_EQ(base->ReadFile(c.made), base->ReadFile(Message("GEN", 2)));
     // The count shown is not taken again, also when the copy went into the current area.
     EXPECT_TRUE(reader->Row(2).starts_with("Current: 2  Last: 3 ")) << reader->ScreenText();
-  }
-}
-
-TEST(CopyTest, EmptyAnswerPicksTheTargetFromTheList) {
-  const struct {
-    const char* what;
-    const char* answer;
-    const char* made;
-  } cases[] = {
-      {"an area from the list", "2", "MESSAGE/TWO/1.MSG"},
-      {"an empty answer there is area 1", "", "MESSAGE/GEN/4.MSG"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    auto base = MakeCopyBase();
-    auto reader = base->StartReaderAtMenu();
-    AskForTarget(*reader, 2);
-    reader->Send("\r");
-    ASSERT_TRUE(reader->WaitFor(kChoose, 7)) << reader->ScreenText();
-    EXPECT_EQ(reader->Row(4), Padded("1 General"));
-    EXPECT_EQ(reader->Row(6), Padded("3 Third"));
-    reader->Send(std::string(c.answer) + "\r");
-    ASSERT_TRUE(WaitForCommandLine(*reader));
-    EXPECT_EQ(base->ReadFile(c.made), base->ReadFile(Message("GEN", 2)));
   }
 }
 

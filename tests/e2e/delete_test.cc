@@ -62,19 +62,33 @@ TEST(DeleteTest, YesDeletesTheMarkedMessageAndMovesTheLaterOnesDown) {
   }
 }
 
-TEST(DeleteTest, QuestionIsGreenWithDeleteInYellowAndEchoesTheKey) {
-  TestBase base({{"GEN", "General", 2}});
-  base.WriteFile("LASTMARK.BBS", Marks(1));
-  auto reader = base.StartReaderAtMenu();
-  Answer(*reader, "d", kDeleteQuestion, "");
-  ASSERT_TRUE(reader->WaitForCursor(4, 46)) << reader->ScreenText();
-  EXPECT_EQ(reader->ColourAt(4, 1), kGreen);
-  EXPECT_EQ(reader->ColourAt(4, 26), kYellow);
-  EXPECT_EQ(reader->ColourAt(4, 31), kYellow);
-  EXPECT_EQ(reader->ColourAt(4, 33), kGreen);
-  // The reader takes the key, echoes it and returns; the next screen comes at once.
-  reader->Send("n");
-  ASSERT_TRUE(WaitForCommandLine(*reader));
+// The reader takes the key, echoes it and returns; the next screen comes at once.
+TEST(DeleteTest, QuestionsAreGreenWithTheVerbInYellowAndOtherKeysKeepAll) {
+  const struct {
+    const char* command;
+    const char* question;
+    int end;          // the column after the question
+    int verb_last;    // the last column of the verb in yellow
+    int green_again;  // a column of the green rest
+  } cases[] = {
+      {"d", kDeleteQuestion, 46, 31, 33},
+      {"k", kKillQuestion, 55, 33, 35},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    TestBase base({{"GEN", "General", 2}});
+    base.WriteFile("LASTMARK.BBS", Marks(1));
+    auto reader = base.StartReaderAtMenu();
+    Answer(*reader, c.command, c.question, "");
+    ASSERT_TRUE(reader->WaitForCursor(4, c.end)) << reader->ScreenText();
+    EXPECT_EQ(reader->ColourAt(4, 1), kGreen);
+    EXPECT_EQ(reader->ColourAt(4, 26), kYellow);
+    EXPECT_EQ(reader->ColourAt(4, c.verb_last), kYellow);
+    EXPECT_EQ(reader->ColourAt(4, c.green_again), kGreen);
+    reader->Send("n");
+    ASSERT_TRUE(WaitForCommandLine(*reader));
+    EXPECT_EQ(Subjects(base, "GEN", 2), "1 2 ");
+  }
 }
 
 TEST(DeleteTest, AnythingButYLeavesTheArea) {
@@ -135,20 +149,6 @@ TEST(KillAllTest, YesEmptiesTheFolderWhateverItHolds) {
   EXPECT_FALSE(base.Exists("MESSAGE/GEN/NOTES.TXT"));
   EXPECT_EQ(Subjects(base, "TWO", 2), "1 2 ");
   EXPECT_TRUE(reader->Row(2).starts_with("Current: 0  Last: 0 ")) << reader->ScreenText();
-}
-
-TEST(KillAllTest, QuestionIsGreenWithKillAllInYellowAndOtherKeysKeepAll) {
-  TestBase base({{"GEN", "General", 2}});
-  auto reader = base.StartReaderAtMenu();
-  Answer(*reader, "k", kKillQuestion, "");
-  ASSERT_TRUE(reader->WaitForCursor(4, 55)) << reader->ScreenText();
-  EXPECT_EQ(reader->ColourAt(4, 1), kGreen);
-  EXPECT_EQ(reader->ColourAt(4, 26), kYellow);
-  EXPECT_EQ(reader->ColourAt(4, 33), kYellow);
-  EXPECT_EQ(reader->ColourAt(4, 35), kGreen);
-  reader->Send("n");
-  ASSERT_TRUE(WaitForCommandLine(*reader));
-  EXPECT_EQ(Subjects(base, "GEN", 2), "1 2 ");
 }
 
 // An empty folder still gets the question; Y finds no file, and going on the area is empty.

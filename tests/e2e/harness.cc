@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -90,6 +91,8 @@ void PrintTo(const Colour& colour, std::ostream* os) {
 }
 
 struct Terminal::Impl {
+  int rows = kRows;
+  int cols = kCols;
   pid_t pid = -1;
   int master = -1;
   bool output_ended = false;  // the slave side is closed: all output is read
@@ -158,7 +161,7 @@ struct Terminal::Impl {
   VTermScreenCell Cell(int row, int col) {
     VTermScreenCell cell{};
     VTermPos pos{row - 1, col - 1};
-    if (row < 1 || row > kRows || col < 1 || col > kCols) return cell;
+    if (row < 1 || row > rows || col < 1 || col > cols) return cell;
     vterm_screen_get_cell(screen, pos, &cell);
     return cell;
   }
@@ -187,7 +190,7 @@ struct Terminal::Impl {
   std::string RowText(int row) {
     Pump(0);
     std::string text;
-    for (int col = 1; col <= kCols; ++col) {
+    for (int col = 1; col <= cols; ++col) {
       const VTermScreenCell cell = Cell(row, col);
       if (cell.chars[0] == static_cast<uint32_t>(-1)) continue;  // right half of a wide glyph
       if (cell.chars[0] == 0) {
@@ -226,8 +229,14 @@ void WriteBack(const char* bytes, size_t length, void* user) {
 }  // namespace
 
 Terminal::Terminal(std::vector<std::string> argv, std::vector<std::string> env, std::string cwd)
+    : Terminal(std::move(argv), std::move(env), std::move(cwd), kRows, kCols) {}
+
+Terminal::Terminal(std::vector<std::string> argv, std::vector<std::string> env, std::string cwd,
+                   int rows, int cols)
     : impl_(std::make_unique<Impl>()) {
-  impl_->vt = vterm_new(kRows, kCols);
+  impl_->rows = rows;
+  impl_->cols = cols;
+  impl_->vt = vterm_new(rows, cols);
   vterm_set_utf8(impl_->vt, 1);
   VTermState* state = vterm_obtain_state(impl_->vt);
   for (int i = 0; i < 16; ++i) {
@@ -250,8 +259,8 @@ Terminal::Terminal(std::vector<std::string> argv, std::vector<std::string> env, 
   envp.push_back(nullptr);
 
   winsize size{};
-  size.ws_row = kRows;
-  size.ws_col = kCols;
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(cols);
   impl_->pid = forkpty(&impl_->master, nullptr, nullptr, &size);
   if (impl_->pid == 0) {
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
@@ -283,7 +292,7 @@ Terminal::~Terminal() {
 
 bool Terminal::WaitFor(std::string_view text, int row, int timeout_ms) {
   return impl_->WaitUntil(timeout_ms, [&] {
-    for (int r = row == 0 ? 1 : row; r <= (row == 0 ? kRows : row); ++r) {
+    for (int r = row == 0 ? 1 : row; r <= (row == 0 ? impl_->rows : row); ++r) {
       if (impl_->RowText(r).find(text) != std::string::npos) return true;
     }
     return false;
@@ -308,6 +317,17 @@ void Terminal::Settle(int quiet_ms) {
   }
 }
 
+void Terminal::Resize(int rows, int cols) {
+  impl_->Pump(0);
+  impl_->rows = rows;
+  impl_->cols = cols;
+  vterm_set_size(impl_->vt, rows, cols);
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(cols);
+  ioctl(impl_->master, TIOCSWINSZ, &size);  // the program's process group gets SIGWINCH
+}
+
 void Terminal::Send(std::string_view keys) {
   impl_->Pump(0);
   WriteBack(keys.data(), keys.size(), &impl_->master);
@@ -317,12 +337,12 @@ std::string Terminal::Row(int row) { return impl_->RowText(row); }
 
 std::string Terminal::ScreenText() {
   std::vector<std::string> rows;
-  for (int row = 1; row <= kRows; ++row) {
+  for (int row = 1; row <= impl_->rows; ++row) {
     std::string line = impl_->RowText(row);
     line.erase(line.find_last_not_of(' ') + 1);
     rows.push_back(line);
   }
-  int shown = kRows;
+  int shown = impl_->rows;
   while (shown > 1 && rows[shown - 1].empty()) --shown;
   std::string text;
   for (int row = 1; row <= shown; ++row) {
@@ -333,7 +353,10 @@ std::string Terminal::ScreenText() {
     text += rows[row - 1];
     text += '\n';
   }
-  if (shown < kRows) text += "rows " + std::to_string(shown + 1) + " to 25 are blank\n";
+  if (shown < impl_->rows) {
+    text +=
+        "rows " + std::to_string(shown + 1) + " to " + std::to_string(impl_->rows) + " are blank\n";
+  }
   const VTermPos pos = impl_->Cursor();
   text += "cursor at row " + std::to_string(pos.row + 1) + ", column " +
           std::to_string(pos.col + 1) + "\n";

@@ -42,6 +42,9 @@ class Terminal {
   // Starts argv[0] (a path) with exactly the environment `env` ("NAME=value" entries) in
   // `cwd` (the harness's own directory when empty).
   Terminal(std::vector<std::string> argv, std::vector<std::string> env, std::string cwd = "");
+  // The same in a terminal of `rows` and `cols`.
+  Terminal(std::vector<std::string> argv, std::vector<std::string> env, std::string cwd, int rows,
+           int cols);
   ~Terminal();  // kills the program if it still runs
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
@@ -55,10 +58,12 @@ class Terminal {
   bool WaitUntil(const std::function<bool()>& done, int timeout_ms = 10000);
   // Waits until no output came for quiet_ms (or the program ended and its output is read).
   void Settle(int quiet_ms = 300);
+  // Gives the terminal a new size, as a user dragging its window would.
+  void Resize(int rows, int cols);
   // Writes bytes as typed ("\r" is Enter).
   void Send(std::string_view keys);
 
-  std::string Row(int row);  // 80 characters, UTF-8
+  std::string Row(int row);  // every column (80 in the standard terminal), UTF-8
   std::string ScreenText();  // the rows, numbered (trailing blank ones left out), and the cursor
   Colour ColourAt(int row, int col);
   // The colour the terminal would show the next text in: what a program leaves behind for

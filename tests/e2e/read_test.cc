@@ -15,7 +15,6 @@ constexpr char kClosing[] = "Please press any key to continue..";
 constexpr char kEndOfArea[] = "End of available messages this area";
 constexpr char kMore[] = "More [Y/n]?";
 
-
 // Row 2 of the command loop's header begins with the mark of the current area.
 std::string MarkShown(Terminal& reader) { return reader.Row(2).substr(0, 12); }
 
@@ -166,15 +165,21 @@ TEST(ReadTest, NAtTheMorePromptEndsTheDisplayOnTheMessage) {
   EXPECT_EQ(MarkShown(*reader), "Current: 1  ");
 }
 
-// Keys typed behind the command line are pending when the text starts to run.
-TEST(ReadTest, StopKeyWhileTheTextRuns) {
+// Keys typed behind the command line are pending when the text starts to run. S stops the
+// display on the message; N goes on to the next read, which after the numbered read shows
+// the message again.
+TEST(ReadTest, StopAndSkipKeysWhileTheTextRuns) {
   struct Row {
     const char* keys;
+    const char* shown;
     const char* row2;  // the next read writes a line before it polls, the numbered read after
-    int closing_row;
+    int closing_row;   // 0: wherever the message ends
+    const char* mark_after;
   } rows[] = {
-      {"\rS", "   From: Alice Sender", 5},
-      {"1\rS", "", 4},
+      {"\rS", " Msg No: 1 . 12-01-26 10:00", "   From: Alice Sender", 5, "Current: 1  "},
+      {"1\rS", " Msg No: 1 . 12-01-26 10:00", "", 4, "Current: 1  "},
+      {"\rN", " Msg No: 2 . 12-01-26 10:00", "   From: Alice Sender", 0, "Current: 2  "},
+      {"1\rN", " Msg No: 1 . 12-01-26 10:00", "   From: Alice Sender", 0, "Current: 1  "},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.keys);
@@ -182,28 +187,8 @@ TEST(ReadTest, StopKeyWhileTheTextRuns) {
     auto reader = base.StartReaderAtMenu();
     reader->Send(row.keys);
     ASSERT_TRUE(reader->WaitFor(kClosing, row.closing_row)) << reader->ScreenText();
-    EXPECT_EQ(reader->Row(1), Padded(" Msg No: 1 . 12-01-26 10:00"));
-    EXPECT_EQ(reader->Row(2), Padded(row.row2));
-  }
-}
-
-TEST(ReadTest, SkipKeyWhileTheTextRuns) {
-  struct Row {
-    const char* keys;
-    const char* shown;  // the next read moves on, the numbered read shows the message again
-    const char* mark_after;
-  } rows[] = {
-      {"\rN", " Msg No: 2 . 12-01-26 10:00", "Current: 2  "},
-      {"1\rN", " Msg No: 1 . 12-01-26 10:00", "Current: 1  "},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.keys);
-    TestBase base({{"GEN", "General", 2}});
-    auto reader = base.StartReaderAtMenu();
-    reader->Send(row.keys);
-    ASSERT_TRUE(reader->WaitFor(kClosing)) << reader->ScreenText();
     EXPECT_EQ(reader->Row(1), Padded(row.shown));
-    EXPECT_EQ(reader->Row(2), Padded("   From: Alice Sender"));
+    EXPECT_EQ(reader->Row(2), Padded(row.row2));
     reader->Send(" ");
     ASSERT_TRUE(WaitForCommandLine(*reader));
     EXPECT_EQ(MarkShown(*reader), row.mark_after);

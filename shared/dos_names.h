@@ -1,6 +1,6 @@
 // File names as DOS takes them: eight characters, a "." and three.
-#ifndef TOOLS_DOS_NAMES_H_
-#define TOOLS_DOS_NAMES_H_
+#ifndef SHARED_DOS_NAMES_H_
+#define SHARED_DOS_NAMES_H_
 
 #include <string>
 
@@ -19,4 +19,4 @@ inline std::string NumberedName(const std::string& name, int k) {
 
 }  // namespace tools
 
-#endif  // TOOLS_DOS_NAMES_H_
+#endif  // SHARED_DOS_NAMES_H_

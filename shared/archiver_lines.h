@@ -1,7 +1,7 @@
 // The lines the archiver writes to its standard output, which the distributor captures and
 // reads. Each line is one of these prefixes followed by its text.
-#ifndef TOOLS_ARCHIVER_LINES_H_
-#define TOOLS_ARCHIVER_LINES_H_
+#ifndef SHARED_ARCHIVER_LINES_H_
+#define SHARED_ARCHIVER_LINES_H_
 
 namespace tools {
 
@@ -21,7 +21,10 @@ inline constexpr char kIncompleteLine[] = "PKUNZIP: incomplete: ";
 // A member that was not extracted, and why, on a line of its own.
 inline constexpr char kRefusedLine[] = "PKUNZIP: refused: ";
 inline constexpr char kDamagedLine[] = "PKUNZIP: damaged: ";
+// The last line of every run, written when everything before it was written: output
+// without it was cut short (the archiver was ended, or its output could not be written).
+inline constexpr char kFinishedLine[] = "PKUNZIP: finished: ";
 
 }  // namespace tools
 
-#endif  // TOOLS_ARCHIVER_LINES_H_
+#endif  // SHARED_ARCHIVER_LINES_H_

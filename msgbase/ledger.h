@@ -1,0 +1,36 @@
+// The ledger, root + "\TAMSEL.LDG": one line per bag text filed, "<hash> <size> <name>",
+// the last kLedgerLines of them, so that a bag text that comes again (the network sent a
+// bag twice, or a user put kept mail back into the inbound folder) is not filed twice.
+#ifndef MSGBASE_LEDGER_H_
+#define MSGBASE_LEDGER_H_
+
+#include <cstddef>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace msgbase {
+
+inline constexpr char kLedgerFile[] = "TAMSEL.LDG";
+inline constexpr std::size_t kLedgerLines = 10000;
+
+// A bag text as the ledger knows it: by the hash of its bytes and its size.
+struct FiledBagText {
+  std::string hash;
+  long long size = 0;
+  std::string name;  // shown in the ledger, not compared
+
+  std::string Key() const { return hash + " " + std::to_string(size); }
+  std::string Line() const;  // the ledger line
+};
+
+// The keys of the ledger's last kLedgerLines entries; none when there is no ledger.
+std::unordered_set<std::string> LoadLedger(const std::string& root);
+
+// Appends ledger lines, on disk when it returns. Past twice its size the ledger is written
+// anew with its last kLedgerLines lines, replacing the old one only when whole.
+void AppendLedger(const std::string& root, const std::vector<std::string>& lines);
+
+}  // namespace msgbase
+
+#endif  // MSGBASE_LEDGER_H_

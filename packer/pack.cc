@@ -1,0 +1,337 @@
+// The packer's run: every message of every area that was written here and not yet mailed
+// goes into one mail bag in OUTBOUND, and is marked "(Mailed)" once the bag lies there whole.
+#include <ctime>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "msgbase/bag_grammar.h"
+#include "msgbase/message_count.h"
+#include "msgbase/message_file.h"
+#include "msgbase/root.h"
+#include "packer/packer.h"
+#include "platform/base_lock.h"
+#include "platform/console.h"
+#include "platform/durable_file.h"
+#include "platform/file_ops.h"
+#include "platform/run_error.h"
+#include "platform/text_file.h"
+#include "platform/text_ops.h"
+#include "platform/zip_writer.h"
+
+namespace packer {
+namespace {
+
+constexpr char kCtrlZ = 26;
+
+const char* ErrorName(int code) {
+  switch (code) {
+    case platform::kIllegalFunctionCall:
+      return "Illegal function call";
+    case platform::kOutOfMemory:
+      return "Out of memory";
+    case platform::kBadFileMode:
+      return "Bad file mode";
+    case platform::kFileNotFound:
+      return "File not found";
+    case platform::kOtherFailure:
+      return "Device I/O error";
+    case platform::kFileAlreadyExists:
+      return "File already exists";
+    case platform::kDiskFull:
+      return "Disk full";
+    case platform::kInputPastEnd:
+      return "Input past end of file";
+    case platform::kPathFileAccess:
+      return "Path/File access error";
+    case platform::kPathNotFound:
+      return "Path not found";
+    default:
+      return "Run-time error";
+  }
+}
+
+void Note(const std::string& line) { platform::ConsoleWriteLine(line); }
+
+std::string ReadUserName(const PackerState& state) {
+  try {
+    platform::TextChannel profile;
+    profile.OpenInput(RootFile(state, "USERID.BBS"));
+    return profile.AtEnd() ? std::string() : profile.ReadLine();
+  } catch (const PackFailure&) {
+    return "";  // the header line stays without a name
+  }
+}
+
+// mmddhhmm of the packing time; a name that OUTBOUND holds already moves on by a minute.
+std::string FreeBagName(const PackerState& state) {
+  for (std::time_t when = state.when;; when += 60) {
+    std::tm local{};
+    localtime_r(&when, &local);
+    char name[16];
+    std::strftime(name, sizeof name, "%m%d%H%M", &local);
+    if (!platform::FileExists(OutboundFile(state, std::string(name) + ".ZIP"))) return name;
+  }
+}
+
+// Reads a message; nothing (and a line that says why) when it cannot be sent.
+// Only the first two lines of a message from the network are read: they say it stays.
+std::optional<MessageLines> ReadOutgoing(const PackerState& state, const std::string& path) {
+  MessageLines message;
+  try {
+    platform::TextChannel file;
+    file.OpenInput(path);
+    for (int k = 0; k < 2 && !file.AtEnd(); ++k) message.lines.push_back(file.ReadLine());
+    file.Close();
+    const bool outgoing = message.lines.size() == 2 && !msgbase::IsKilled(message.lines[0]) &&
+                          message.lines[1].find(msgbase::kMailed) == std::string::npos;
+    if (outgoing) message = SplitMessage(platform::ReadWholeFile(path));
+  } catch (const PackFailure& failure) {
+    Note(Shown(state, path) + ": " + ErrorText(failure.code) + ", not packed");
+    return std::nullopt;
+  }
+  const std::vector<std::string>& lines = message.lines;
+  if (!lines.empty() && msgbase::IsKilled(lines[0])) return std::nullopt;
+  if (lines.size() < 2) {
+    Note(Shown(state, path) + ": fewer than two lines, not packed");
+    return std::nullopt;
+  }
+  if (lines[1].find(msgbase::kMailed) != std::string::npos) return std::nullopt;
+  // The receiving side starts a message only at a number line.
+  if (!lines[1].starts_with(msgbase::kNumberLine)) {
+    Note(Shown(state, path) + ": line 2 is no \"" + std::string(msgbase::kNumberLine) +
+         "\" line, not packed");
+    return std::nullopt;
+  }
+  return message;
+}
+
+// One line of the area directory as the packer takes it.
+struct Area {
+  int line_number = 0;
+  std::string folder;
+  std::string name;  // as the receiving side will match it: trimmed, as it trims its own
+  bool trailing_blanks = false;
+  bool repeated_name = false;
+};
+
+std::string AreaLineText(const Area& area) {
+  return "Area line " + std::to_string(area.line_number) + " of VEXODIR.BBS";
+}
+
+// False (and a line that says why) for an area line whose mail cannot be sent.
+bool SplitArea(const std::string& line, Area* area) {
+  const size_t blank = line.find(' ');
+  if (blank == 0) {
+    Note(AreaLineText(*area) + " begins with a blank, so its folder is unclear: not packed");
+    return false;
+  }
+  area->folder = line.substr(0, blank);
+  area->name = blank == std::string::npos ? "" : platform::Trim(line.substr(blank + 1));
+  if (area->name.empty()) {
+    Note(AreaLineText(*area) + " names no area: not packed");
+    return false;
+  }
+  area->trailing_blanks = platform::TrimLeft(line.substr(blank + 1)) != area->name;
+  return true;
+}
+
+// The receiving side matches the bag's area name exactly against its own trimmed names.
+void NoteNameAsSent(const Area& area) {
+  if (area.trailing_blanks) {
+    Note(AreaLineText(area) + " ends in blanks; the bag names the area \"" + area.name +
+         "\" without them");
+  }
+  if (area.repeated_name) {
+    Note(AreaLineText(area) + " repeats the name \"" + area.name +
+         "\": the receiving side files this mail in the first area of that name");
+  }
+}
+
+void PackArea(PackerState& state, const Area& area) {
+  const std::string folder_path = msgbase::AreaFolderPath(state.root, area.folder);
+  if (!platform::FolderExists(folder_path)) {
+    Note("Area " + area.name + ": there is no folder " + Shown(state, folder_path) +
+         ", not packed");
+    return;
+  }
+  state.step = "packing the area " + area.name;
+  const int count = static_cast<int>(msgbase::CountListing(state.root, area.folder));
+  int packed = 0;
+  for (int n = 1; n <= count; ++n) {
+    const std::string path = msgbase::MessagePath(state.root, area.folder, static_cast<float>(n));
+    const std::optional<MessageLines> message = ReadOutgoing(state, path);
+    if (!message) continue;
+    if (packed == 0) WriteAreaHeader(state, area.name);
+    WriteMessage(state, message->lines);
+    RecordMessage(state, area.folder, n, MessageCheck(message->lines));
+    ++packed;
+  }
+  if (packed == 0) return;
+  NoteNameAsSent(area);
+  Note("Packing " + area.name + ": " + std::to_string(packed));
+  state.messages += packed;
+  ++state.areas;
+}
+
+// Areas in the order of the area directory; a folder listed twice is packed once.
+void PackAreas(PackerState& state) {
+  state.step = "reading the area directory VEXODIR.BBS";
+  platform::TextChannel directory;
+  directory.OpenInput(RootFile(state, "VEXODIR.BBS"));
+  std::set<std::string> folders;
+  std::set<std::string> names;
+  for (int line_number = 1; !directory.AtEnd(); ++line_number) {
+    const std::string line = directory.ReadLine();
+    Area area;
+    area.line_number = line_number;
+    if (!SplitArea(line, &area)) continue;
+    if (!folders.insert(platform::Upper(area.folder)).second) continue;
+    area.repeated_name = !names.insert(area.name).second;
+    PackArea(state, area);
+  }
+}
+
+// The bag is written whole and synced under its scratch name, the record sealed, and only
+// then the bag gets its name: from that rename on, its messages count as sent.
+void SealBag(PackerState& state) {
+  state.step = "writing the bag text " + std::string(kBodyScratch);
+  state.body.Close();
+  state.step = "writing the mail bag " + Shown(state, OutboundFile(state, kBagScratch));
+  platform::WriteZipOfOneMember(OutboundFile(state, kBagScratch), state.bag + ".TXT", state.when,
+                                BagHeader(state), RootFile(state, kBodyScratch));
+  state.step = "writing the commit record " + std::string(kRecordName);
+  SealRecord(state);
+  state.step = "naming the mail bag " + Shown(state, OutboundFile(state, state.bag + ".ZIP"));
+  platform::RenameFile(OutboundFile(state, kBagScratch), OutboundFile(state, state.bag + ".ZIP"));
+  state.record_must_stay = true;
+  platform::SyncFolder(OutboundFile(state, ""));
+  platform::DeleteFile(RootFile(state, kBodyScratch));
+}
+
+void Report(const PackerState& state) {
+  if (state.messages == 0) {
+    Note("No new mail to pack");
+    return;
+  }
+  Note("Mail bag " + std::string(kOutbound) + "\\" + state.bag + ".ZIP: " +
+       std::to_string(state.messages) + (state.messages == 1 ? " message in " : " messages in ") +
+       std::to_string(state.areas) + (state.areas == 1 ? " area" : " areas"));
+}
+
+// What a failed run leaves: before the bag has its name, nothing (the mail is packed again
+// next time); after it, the record, so the next run finishes the marking.
+void CleanUpAfterFailure(PackerState& state) {
+  state.body = platform::TextChannel();
+  state.record = platform::TextChannel();
+  if (state.record_must_stay) return;
+  for (const std::string& path : {RootFile(state, kRecordName), RootFile(state, kBodyScratch),
+                                  OutboundFile(state, kBagScratch)}) {
+    try {
+      if (platform::FileExists(path)) platform::DeleteFile(path);
+    } catch (const PackFailure&) {
+      // the next start removes it
+    }
+  }
+}
+
+int Run(PackerState& state) {
+  state.step = "opening the message base " + state.root;
+  platform::ChangeDirectory(state.root);  // the listings of the areas are made here
+  const std::string outbound = OutboundFile(state, "");
+  if (!platform::FolderExists(outbound)) platform::MakeDirectory(outbound);
+  state.step = "finishing a run that was cut short";
+  RecoverInterruptedRun(state);
+  state.user = ReadUserName(state);
+  state.when = std::time(nullptr);
+  state.bag = FreeBagName(state);
+  state.step = "writing the commit record " + std::string(kRecordName);
+  OpenRecord(state);
+  state.step = "writing the bag text " + std::string(kBodyScratch);
+  state.body.OpenOutput(RootFile(state, kBodyScratch));
+  PackAreas(state);
+  if (state.messages == 0) {
+    state.body.Close();
+    state.record.Close();
+    platform::DeleteFile(RootFile(state, kBodyScratch));
+    platform::DeleteFile(RootFile(state, kRecordName));
+  } else {
+    SealBag(state);
+    state.step = "marking the mail of " + Shown(state, OutboundFile(state, state.bag + ".ZIP"));
+    MarkRecorded(state);
+  }
+  Report(state);
+  return 0;
+}
+
+}  // namespace
+
+MessageLines SplitMessage(std::string_view bytes) {
+  MessageLines message;
+  size_t pos = 0;
+  while (pos < bytes.size() && bytes[pos] != kCtrlZ) {
+    const size_t stop = bytes.find_first_of(std::string_view("\r\n\x1a", 3), pos);
+    const size_t end = stop == std::string_view::npos ? bytes.size() : stop;
+    message.lines.emplace_back(bytes.substr(pos, end - pos));
+    if (message.lines.size() == 2) message.second_line_end = end;
+    pos = end;
+    if (pos < bytes.size() && bytes[pos] != kCtrlZ) {
+      if (bytes[pos] == '\r' && pos + 1 < bytes.size() && bytes[pos + 1] == '\n') ++pos;
+      ++pos;
+    }
+  }
+  return message;
+}
+
+std::string RootFile(const PackerState& state, std::string_view name) {
+  return state.root + "\\" + std::string(name);
+}
+
+std::string OutboundFile(const PackerState& state, std::string_view name) {
+  const std::string folder = RootFile(state, kOutbound);
+  return name.empty() ? folder : folder + "\\" + std::string(name);
+}
+
+std::string Shown(const PackerState& state, std::string_view dos_path) {
+  const std::string prefix = state.root + "\\";
+  return dos_path.starts_with(prefix) ? std::string(dos_path.substr(prefix.size()))
+                                      : std::string(dos_path);
+}
+
+std::string ErrorText(int code) {
+  return "error " + std::to_string(code) + " (" + ErrorName(code) + ")";
+}
+
+int Pack() {
+  platform::InstallErrorHandler([](int code) { throw PackFailure{code}; });
+  const std::optional<std::string> root = msgbase::FindRootByName();
+  if (!root) {
+    Note(msgbase::kRootNotSet);
+    return 1;
+  }
+  Note(kBanner);
+  platform::BaseLock lock;
+  int lock_error = 0;
+  if (!lock.TryTake(*root, &lock_error)) {
+    if (lock_error != 0) {
+      Note("Nothing packed: the lock file BASE.LCK cannot be opened, " + ErrorText(lock_error));
+      return 1;
+    }
+    Note("The message base is busy: another program is writing it. Nothing packed; try later.");
+    return kBaseBusy;
+  }
+  PackerState state;
+  state.root = *root;
+  try {
+    return Run(state);
+  } catch (const PackFailure& failure) {
+    CleanUpAfterFailure(state);
+    Note("Packing failed: " + ErrorText(failure.code) + " while " + state.step +
+         (state.record_must_stay ? "; the bag went out and the next run marks its mail"
+                                 : "; nothing was marked, the next run packs the mail again"));
+    return 1;
+  }
+}
+
+}  // namespace packer

@@ -1,0 +1,367 @@
+// The packer's runs on message bases made here: what goes into the bag, what gets marked,
+// what is refused, and how a run that was cut short is finished or undone.
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "msgbase/bag_grammar.h"
+#include "packer/packer.h"
+#include "platform/console.h"
+#include "platform/test_files.h"
+
+namespace packer {
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+using Files = std::map<std::string, std::string>;  // path relative to the root, bytes
+
+const std::string kEnd(msgbase::kEndLine);
+
+std::string Crlf(const Lines& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// A message as the reader writes it, unmarked.
+Lines Outgoing(int n, const std::string& subject, const Lines& body = {"Hello"}) {
+  Lines lines = {"",
+                 " Msg No: " + std::to_string(n) + " . 12-01-26 10:00",
+                 "   From: Test User",
+                 "     To: All",
+                 "Subject: " + subject,
+                 ""};
+  lines.insert(lines.end(), body.begin(), body.end());
+  return lines;
+}
+
+// The same message as it came through a mail bag.
+Lines Inbound(int n, const std::string& subject) {
+  Lines lines = Outgoing(n, subject);
+  lines[1] += "(Mailed)";
+  lines[2] = "   From: Anna Berg";
+  return lines;
+}
+
+// A base: VEXODIR.BBS of the lines, USERID.BBS, and the files given (relative paths).
+void MakeBase(const platform::TestFolder& root, const Lines& areas, const Files& files) {
+  root.Write("VEXODIR.BBS", Crlf(areas));
+  root.Write("USERID.BBS", Crlf({"Test User", "", "test_editor", "", ""}));
+  for (const auto& [path, bytes] : files) root.Write(path, bytes);
+}
+
+Files FilesUnder(const platform::TestFolder& root, const std::string& folder) {
+  Files files;
+  for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
+    if (entry.is_regular_file()) {
+      files[fs::relative(entry.path(), root.path()).string()] =
+          root.Read(fs::relative(entry.path(), root.path()).string());
+    }
+  }
+  return files;
+}
+
+// The members of a ZIP archive, by name.
+Files ZipMembers(const std::string& host_path) {
+  Files members;
+  archive* in = archive_read_new();
+  archive_read_support_format_zip(in);
+  EXPECT_EQ(archive_read_open_filename(in, host_path.c_str(), 1 << 16), ARCHIVE_OK) << host_path;
+  archive_entry* entry;
+  while (archive_read_next_header(in, &entry) == ARCHIVE_OK) {
+    std::string bytes;
+    char buffer[4096];
+    for (la_ssize_t n; (n = archive_read_data(in, buffer, sizeof buffer)) > 0;) {
+      bytes.append(buffer, static_cast<size_t>(n));
+    }
+    members[archive_entry_pathname(entry)] = bytes;
+  }
+  archive_read_free(in);
+  return members;
+}
+
+// The bags in OUTBOUND, by file name.
+std::vector<std::string> Bags(const platform::TestFolder& root) {
+  std::vector<std::string> names;
+  if (!fs::exists(root / "OUTBOUND")) return names;
+  for (const auto& entry : fs::directory_iterator(root / "OUTBOUND")) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct Outcome {
+  int status = -1;
+  std::string screen;
+};
+
+// One run with VEXOPATH at the root, its console writing into a file.
+Outcome Packing(const platform::TestFolder& root) {
+  platform::ScopedEnv vexopath("VEXOPATH", root.path());
+  platform::ScopedEnv comspec("COMSPEC", std::nullopt);
+  platform::ScopedCurrentFolder here(fs::temp_directory_path().string());
+  std::string log = (fs::temp_directory_path() / "screenXXXXXX").string();
+  const int out = mkstemp(log.data());
+  const int in = open("/dev/null", O_RDONLY);
+  Outcome run;
+  {
+    platform::ConsoleSession console(in, out);
+    run.status = Pack();
+  }
+  platform::InstallErrorHandler(nullptr);
+  close(in);
+  close(out);
+  std::ifstream text(log, std::ios::binary);
+  std::stringstream bytes;
+  bytes << text.rdbuf();
+  run.screen = bytes.str();
+  fs::remove(log);
+  return run;
+}
+
+// No scratch file of the packer is left anywhere.
+void ExpectNoScratch(const platform::TestFolder& root) {
+  for (const char* name : {"MOLSKA.$$$", "MOLSKA$.TXT", "MOLSKA$.MSG", "OUTBOUND/MOLSKA$.TMP"}) {
+    EXPECT_FALSE(root.Has(name)) << name;
+  }
+}
+
+TEST(PackTest, NewMailOfEveryAreaGoesIntoOneBagAndIsMarked) {
+  const platform::TestFolder root;
+  // Line ends of every kind, and bytes behind a Ctrl-Z that no reader sees: marking adds
+  // "(Mailed)" and changes nothing else.
+  const std::string odd =
+      "\n Msg No: 4 . 12-01-26 11:00\n   From: Test User\r     To: All\r\n"
+      "Subject: Odd\r\n\r\nlast\x1a behind";
+  MakeBase(root, {"GEN General", "ROVIK Rovik Users", "LOCAL Local Talk"},
+           {{"MESSAGE/GEN/1.MSG", Crlf(Inbound(1, "Old news"))},
+            {"MESSAGE/GEN/2.MSG", Crlf(Outgoing(2, "First"))},
+            {"MESSAGE/GEN/3.MSG", Crlf({"Killed", " Msg No: 3 . 12-01-26 10:00", "x"})},
+            {"MESSAGE/GEN/4.MSG", odd},
+            {"MESSAGE/ROVIK/1.MSG", Crlf(Inbound(7, "Copied"))},
+            {"MESSAGE/LOCAL/1.MSG", Crlf(Outgoing(1, "Third", {"   Area: General", kEnd}))}});
+  const Files before = FilesUnder(root, "MESSAGE");
+
+  const Outcome run = Packing(root);
+
+  ASSERT_EQ(run.status, 0) << run.screen;
+  const std::vector<std::string> bags = Bags(root);
+  ASSERT_EQ(bags.size(), 1u);
+  const std::string bag = bags[0].substr(0, 8);
+  EXPECT_EQ(run.screen,
+            Crlf({"Mail packer Molska V1.00", "Packing General: 2", "Packing Local Talk: 1",
+                  "Mail bag OUTBOUND\\" + bags[0] + ": 3 messages in 2 areas"}));
+  const Files members = ZipMembers(root / ("OUTBOUND/" + bags[0]));
+  ASSERT_EQ(members.size(), 1u);
+  const std::string text = members.begin()->second;
+  EXPECT_EQ(members.begin()->first, bag + ".TXT");
+  const Lines header = {"Mail bag " + bags[0] + ", packed by Molska V1.00", "   From: Test User"};
+  EXPECT_TRUE(text.starts_with(Crlf(header))) << text;
+  const size_t rule = text.find(std::string(79, '=') + "\r\n");
+  ASSERT_NE(rule, std::string::npos);
+  EXPECT_EQ(text.substr(rule + 81), Crlf({"   Area: General",
+                                          std::string(79, '-'),
+                                          " Msg No: 2 . 12-01-26 10:00",
+                                          "   From: Test User",
+                                          "     To: All",
+                                          "Subject: First",
+                                          "",
+                                          "Hello",
+                                          kEnd,
+                                          " Msg No: 4 . 12-01-26 11:00",
+                                          "   From: Test User",
+                                          "     To: All",
+                                          "Subject: Odd",
+                                          "",
+                                          "last",
+                                          kEnd,
+                                          "   Area: Local Talk",
+                                          std::string(79, '-'),
+                                          " Msg No: 1 . 12-01-26 10:00",
+                                          "   From: Test User",
+                                          "     To: All",
+                                          "Subject: Third",
+                                          "",
+                                          "    Area: General",
+                                          " " + kEnd,
+                                          kEnd}));
+  EXPECT_NE(text.find("\r\nMessages: 3\r\n   Areas: 2\r\n"), std::string::npos) << text;
+
+  Files expected = before;
+  Lines gen2 = Outgoing(2, "First");
+  gen2[1] += "(Mailed)";
+  expected["MESSAGE/GEN/2.MSG"] = Crlf(gen2);
+  expected["MESSAGE/GEN/4.MSG"] = std::string(odd).insert(28, "(Mailed)");
+  Lines local1 = Outgoing(1, "Third", {"   Area: General", kEnd});
+  local1[1] += "(Mailed)";
+  expected["MESSAGE/LOCAL/1.MSG"] = Crlf(local1);
+  EXPECT_EQ(FilesUnder(root, "MESSAGE"), expected);
+  ExpectNoScratch(root);
+
+  const Outcome again = Packing(root);
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.screen, Crlf({"Mail packer Molska V1.00", "No new mail to pack"}));
+  EXPECT_EQ(Bags(root), bags);
+  EXPECT_EQ(FilesUnder(root, "MESSAGE"), expected);
+}
+
+TEST(PackTest, LinesTheReceiverWouldTakeForGrammarGetOneMoreBlank) {
+  const struct Row {
+    std::string line;
+    bool stuffed;
+  } rows[] = {
+      {"   Area: General", true},
+      {"   Area:", true},
+      {" Msg No: 5 . 12-01-26 10:00", true},
+      {kEnd, true},
+      {kEnd + " and more", true},  // the receiver looks at 44 characters only
+      {"  Area: General", false},
+      {"    Area: General", false},
+      {"Msg No: 5", false},
+      {std::string(32, ' ') + "*** END ***", false},
+      {std::string(34, ' ') + "*** END ***", false},
+      {"", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE("|" + row.line + "|");
+    EXPECT_EQ(StuffedLine(row.line), row.stuffed ? " " + row.line : row.line);
+  }
+}
+
+TEST(PackTest, MailThatCannotBeSentIsNamedAndLeftAsItIs) {
+  const platform::TestFolder root;
+  MakeBase(root,
+           {"GEN General", "NAMELESS", "NAMELESS2 ", " LEAD Leading blank", "GONE No Folder",
+            "TRAIL Trailing  ", "gen General again", "DUP General"},
+           {{"MESSAGE/GEN/1.MSG", Crlf({""})},
+            {"MESSAGE/GEN/2.MSG", Crlf({"", "Msg No: 2", "   From: Test User"})},
+            {"MESSAGE/GEN/3.MSG/x", ""},  // a folder where a message should be: unreadable
+            {"MESSAGE/GEN/4.MSG", Crlf(Outgoing(4, "Good"))},
+            {"MESSAGE/GEN/NOTES.TXT", "not a message, but counted: 5.MSG is missing"},
+            {"MESSAGE/NAMELESS/1.MSG", Crlf(Outgoing(1, "Nameless"))},
+            {"MESSAGE/LEAD/1.MSG", Crlf(Outgoing(1, "Lead"))},
+            {"MESSAGE/TRAIL/1.MSG", Crlf(Outgoing(1, "Trail"))},
+            {"MESSAGE/DUP/1.MSG", Crlf(Outgoing(1, "Dup"))}});
+  const Files before = FilesUnder(root, "MESSAGE");
+
+  const Outcome run = Packing(root);
+
+  ASSERT_EQ(run.status, 0) << run.screen;
+  const std::vector<std::string> bags = Bags(root);
+  ASSERT_EQ(bags.size(), 1u) << run.screen;
+  EXPECT_EQ(
+      run.screen,
+      Crlf({"Mail packer Molska V1.00", "MESSAGE\\GEN\\1.MSG: fewer than two lines, not packed",
+            "MESSAGE\\GEN\\2.MSG: line 2 is no \" Msg No:\" line, not packed",
+            "MESSAGE\\GEN\\3.MSG: error 75 (Path/File access error), not packed",
+            "MESSAGE\\GEN\\5.MSG: error 53 (File not found), not packed", "Packing General: 1",
+            "Area line 2 of VEXODIR.BBS names no area: not packed",
+            "Area line 3 of VEXODIR.BBS names no area: not packed",
+            "Area line 4 of VEXODIR.BBS begins with a blank, so its folder is unclear: "
+            "not packed",
+            "Area No Folder: there is no folder MESSAGE\\GONE, not packed",
+            "Area line 6 of VEXODIR.BBS ends in blanks; the bag names the area "
+            "\"Trailing\" without them",
+            "Packing Trailing: 1",
+            "Area line 8 of VEXODIR.BBS repeats the name \"General\": the receiving side "
+            "files this mail in the first area of that name",
+            "Packing General: 1", "Mail bag OUTBOUND\\" + bags[0] + ": 3 messages in 3 areas"}));
+  Files after = FilesUnder(root, "MESSAGE");
+  for (const char* path : {"MESSAGE/GEN/4.MSG", "MESSAGE/TRAIL/1.MSG", "MESSAGE/DUP/1.MSG"}) {
+    EXPECT_NE(after[path], before.at(path)) << path << " is marked";
+    after[path] = before.at(path);
+  }
+  EXPECT_EQ(after, before);
+  ExpectNoScratch(root);
+}
+
+// The commit record a run leaves when it is cut short, for messages given by folder, number
+// and the text they were packed with.
+std::string Record(const std::vector<std::tuple<std::string, int, Lines>>& messages, bool sealed) {
+  Lines lines = {"Molska commit record", "Bag: 12010000.ZIP"};
+  for (const auto& [folder, number, text] : messages) {
+    lines.push_back(folder + " " + std::to_string(number) + " " +
+                    MessageCheck(SplitMessage(Crlf(text)).lines));
+  }
+  if (sealed) lines.push_back("End: " + std::to_string(messages.size()));
+  return Crlf(lines);
+}
+
+Lines Marked(Lines lines) {
+  lines[1] += "(Mailed)";
+  return lines;
+}
+
+TEST(PackTest, ARunCutShortIsFinishedWhenItsBagHasItsNameAndUndoneWhenNot) {
+  const Lines first = Outgoing(1, "First");
+  const Lines second = Outgoing(2, "Second");
+  const std::string finishing =
+      "Marking the mail of OUTBOUND\\12010000.ZIP, packed by a run that was cut short";
+  const struct Row {
+    std::string name;
+    Files files;  // besides VEXODIR.BBS and USERID.BBS
+    bool finished;
+    Files expected;  // under MESSAGE afterwards
+  } rows[] = {
+      {"the bag has its name: the marking is finished",
+       {{"MOLSKA.$$$", Record({{"GEN", 1, first}, {"GEN", 2, second}}, true)},
+        {"OUTBOUND/12010000.ZIP", "the bag"},
+        {"MESSAGE/GEN/1.MSG", Crlf(Marked(first))},
+        {"MESSAGE/GEN/2.MSG", Crlf(second)}},
+       true,
+       {{"MESSAGE/GEN/1.MSG", Crlf(Marked(first))}, {"MESSAGE/GEN/2.MSG", Crlf(Marked(second))}}},
+      {"the bag went on to the network already: still finished",
+       {{"MOLSKA.$$$", Record({{"GEN", 1, first}}, true)}, {"MESSAGE/GEN/1.MSG", Crlf(first)}},
+       true,
+       {{"MESSAGE/GEN/1.MSG", Crlf(Marked(first))}}},
+      {"message 1 was deleted meanwhile: the packed one is found as message 1",
+       {{"MOLSKA.$$$", Record({{"GEN", 2, second}}, true)},
+        {"OUTBOUND/12010000.ZIP", "the bag"},
+        {"MESSAGE/GEN/1.MSG", Crlf(second)}},
+       true,
+       {{"MESSAGE/GEN/1.MSG", Crlf(Marked(second))}}},
+      {"the record has no end line: nothing went out, all is packed again",
+       {{"MOLSKA.$$$", Record({{"GEN", 1, first}}, false)},
+        {"OUTBOUND/MOLSKA$.TMP", "half a bag"},
+        {"MOLSKA$.TXT", "half a bag text"},
+        {"MESSAGE/GEN/1.MSG", Crlf(first)},
+        {"MESSAGE/GEN/2.MSG", Crlf(second)}},
+       false,
+       {{"MESSAGE/GEN/1.MSG", Crlf(Marked(first))}, {"MESSAGE/GEN/2.MSG", Crlf(Marked(second))}}},
+      {"the bag never got its name: all is packed again",
+       {{"MOLSKA.$$$", Record({{"GEN", 1, first}}, true)},
+        {"OUTBOUND/MOLSKA$.TMP", "a whole bag"},
+        {"MOLSKA$.MSG", "a message being marked"},
+        {"MESSAGE/GEN/1.MSG", Crlf(first)}},
+       false,
+       {{"MESSAGE/GEN/1.MSG", Crlf(Marked(first))}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const platform::TestFolder root;
+    MakeBase(root, {"GEN General"}, row.files);
+
+    const Outcome run = Packing(root);
+
+    EXPECT_EQ(run.status, 0) << run.screen;
+    EXPECT_EQ(run.screen.find(finishing) != std::string::npos, row.finished) << run.screen;
+    // A finished run leaves nothing to pack; an undone one packs everything in a new bag.
+    EXPECT_EQ(run.screen.find("No new mail to pack") != std::string::npos, row.finished)
+        << run.screen;
+    EXPECT_EQ(FilesUnder(root, "MESSAGE"), row.expected);
+    ExpectNoScratch(root);
+  }
+}
+
+}  // namespace
+}  // namespace packer

@@ -1,0 +1,94 @@
+// The packer's state for one run, and the routines that work on it: the bag text, the
+// commit record that makes each message leave exactly once, and the marking.
+#ifndef PACKER_PACKER_H_
+#define PACKER_PACKER_H_
+
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/text_file.h"
+
+namespace packer {
+
+inline constexpr char kProgram[] = "Molska V1.00";
+inline constexpr char kBanner[] = "Mail packer Molska V1.00";
+// Exit status for a base that another program is writing: try again later.
+inline constexpr int kBaseBusy = 75;
+
+// Under the root: the commit record, the bag text being written, a message being marked.
+// None lies in an area folder or matches OUTBOUND\*.ZIP, so no count or transport sees them.
+inline constexpr char kRecordName[] = "MOLSKA.$$$";
+inline constexpr char kBodyScratch[] = "MOLSKA$.TXT";
+inline constexpr char kMarkScratch[] = "MOLSKA$.MSG";
+// The bags' folder under the root, and the bag being written in it.
+inline constexpr char kOutbound[] = "OUTBOUND";
+inline constexpr char kBagScratch[] = "MOLSKA$.TMP";
+
+// Every run-time error inside the packer becomes this; a message that cannot be read is
+// passed over, any other failure ends the run.
+struct PackFailure {
+  int code;
+};
+
+struct PackerState {
+  std::string root;
+  std::string user;              // line 1 of USERID.BBS
+  std::time_t when = 0;          // the moment of packing: the bag's name and date
+  std::string bag;               // the bag's base name: "12241530" for 12241530.ZIP
+  platform::TextChannel body;    // the bag text behind its six header lines
+  platform::TextChannel record;  // the commit record
+  int messages = 0;              // in the bag
+  int areas = 0;                 // with mail in the bag
+  // Set once a bag named in the record lies under its name: its mail went out, so the
+  // record stays until that mail is marked, whatever fails meanwhile.
+  bool record_must_stay = false;
+  std::string step;  // what the run is doing, for the line that names a failure
+};
+
+// A message file's lines as the line reader takes them (CR, CR LF or LF ends a line, the
+// first Ctrl-Z ends the file), and where line 2 ends among the bytes.
+struct MessageLines {
+  std::vector<std::string> lines;
+  size_t second_line_end = 0;
+};
+MessageLines SplitMessage(std::string_view bytes);
+
+// DOS paths under the root.
+std::string RootFile(const PackerState& state, std::string_view name);
+std::string OutboundFile(const PackerState& state, std::string_view name);
+// The path of a file relative to the root, as the report names it.
+std::string Shown(const PackerState& state, std::string_view dos_path);
+// "error 61 (Disk full)".
+std::string ErrorText(int code);
+
+// bag_text.cc: the bag text.
+// A line that the receiving side would take for a grammar line gets one more leading blank.
+std::string StuffedLine(std::string_view line);
+// The six lines the receiving side skips: what the bag is, whose, when, how much.
+std::string BagHeader(const PackerState& state);
+void WriteAreaHeader(PackerState& state, std::string_view area_name);
+// A message from its number line (line 2) to its last line, then the END line.
+void WriteMessage(PackerState& state, const std::vector<std::string>& lines);
+
+// record.cc: the commit record, root + "\MOLSKA.$$$": a first line, the bag's name, one line
+// per packed message (folder, number, check of its lines) and, once the bag is complete and
+// synced, an end line. A complete record whose bag is no longer under its scratch name means
+// the bag went out: its messages get marked, now or at the next start.
+std::string MessageCheck(const std::vector<std::string>& lines);
+void OpenRecord(PackerState& state);
+void RecordMessage(PackerState& state, std::string_view folder, int number, std::string_view check);
+void SealRecord(PackerState& state);
+// At start: finishes the marking of an interrupted run whose bag went out, or throws away a
+// record whose bag never got its name; then removes the scratch files left behind.
+void RecoverInterruptedRun(PackerState& state);
+// Marks every message of the record, syncs the base and removes the record.
+void MarkRecorded(PackerState& state);
+
+// pack.cc: one run on the console that is open; gives the exit status.
+int Pack();
+
+}  // namespace packer
+
+#endif  // PACKER_PACKER_H_

@@ -1,0 +1,114 @@
+// Durability and room on the disk, on the host file system.
+#include "platform/disk.h"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "platform/dos_path.h"
+#include "platform/run_error.h"
+#include "platform/write_all.h"
+
+namespace platform {
+namespace {
+
+std::string FolderOrSelf(std::string_view dos_path) {
+  struct stat st;
+  const std::string host = HostPath(dos_path);
+  if (stat(host.c_str(), &st) == 0) return host;
+  const std::string folder = DosFolderOf(dos_path);
+  return HostPath(folder.empty() ? "." : folder);
+}
+
+}  // namespace
+
+std::int64_t FreeBytes(std::string_view dos_path) {
+  struct statvfs st;
+  if (statvfs(FolderOrSelf(dos_path).c_str(), &st) != 0) return -1;
+  return static_cast<std::int64_t>(st.f_bavail) * static_cast<std::int64_t>(st.f_frsize);
+}
+
+std::int64_t ChangeStamp(std::string_view dos_path) {
+  struct stat st;
+  if (lstat(HostPath(dos_path).c_str(), &st) != 0) return -1;
+  return static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+}
+
+std::string ContentHash(std::string_view dos_path) {
+  const int fd = open(HostPath(dos_path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    RaiseError(ErrorFromErrno(errno));
+    return "";
+  }
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
+                                                                  EVP_MD_CTX_free);
+  EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr);
+  std::string buffer(1 << 16, '\0');
+  ssize_t n;
+  while ((n = read(fd, buffer.data(), buffer.size())) != 0) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int failure = errno;
+      close(fd);
+      RaiseError(ErrorFromErrno(failure));
+      return "";
+    }
+    EVP_DigestUpdate(context.get(), buffer.data(), static_cast<size_t>(n));
+  }
+  close(fd);
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  EVP_DigestFinal_ex(context.get(), digest, &size);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text;
+  for (unsigned int k = 0; k < size; ++k) {
+    text += kHex[digest[k] >> 4];
+    text += kHex[digest[k] & 15];
+  }
+  return text;
+}
+
+AppendFile::~AppendFile() {
+  if (fd_ >= 0) close(fd_);
+}
+
+void AppendFile::Open(std::string_view dos_path) {
+  Close();
+  host_path_ = HostPath(dos_path);
+  fd_ = open(host_path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd_ < 0) {
+    RaiseError(ErrorFromErrno(errno));
+    return;
+  }
+  NoteNameAdded(host_path_);
+}
+
+void AppendFile::AppendLine(std::string_view text, bool synced) {
+  if (fd_ < 0) {
+    RaiseError(kBadFileMode);
+    return;
+  }
+  std::string line(text);
+  line += "\r\n";
+  if (!WriteAll(fd_, line) || (synced && fdatasync(fd_) != 0)) {
+    RaiseError(ErrorFromErrno(errno));
+  }
+}
+
+void AppendFile::Sync() {
+  if (fd_ >= 0 && fdatasync(fd_) != 0) RaiseError(ErrorFromErrno(errno));
+}
+
+void AppendFile::Close() {
+  if (fd_ < 0) return;
+  const int r = close(fd_);
+  fd_ = -1;
+  if (r != 0) RaiseError(ErrorFromErrno(errno));
+}
+
+}  // namespace platform

@@ -1,0 +1,47 @@
+// Room on the disk and what lasts on it: free space, the time a file last changed, files
+// appended a line at a time with each line on disk, and content hashes. Syncing whole files,
+// folders and file systems is in durable_file.h.
+#ifndef PLATFORM_DISK_H_
+#define PLATFORM_DISK_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Bytes free for this user on the file system that holds the DOS path; -1 when unknown.
+std::int64_t FreeBytes(std::string_view dos_path);
+
+// When the file's status last changed (its ctime), in nanoseconds; -1 when it is not there.
+// A file created or named later has a stamp no smaller than one taken before.
+std::int64_t ChangeStamp(std::string_view dos_path);
+
+// The SHA-256 of the file's bytes, in lower-case hex; error 53 when it is not there.
+std::string ContentHash(std::string_view dos_path);
+
+// A file that lines are appended to (created when missing). With synced lines each line is
+// on the disk when AppendLine returns. Failures are run-time errors.
+class AppendFile {
+ public:
+  AppendFile() = default;
+  ~AppendFile();
+  AppendFile(const AppendFile&) = delete;
+  AppendFile& operator=(const AppendFile&) = delete;
+
+  void Open(std::string_view dos_path);
+  bool IsOpen() const { return fd_ >= 0; }
+  // The text and CR LF.
+  void AppendLine(std::string_view text, bool synced);
+  // Every line appended so far is on the disk when it returns.
+  void Sync();
+  void Close();
+
+ private:
+  int fd_ = -1;
+  std::string host_path_;
+};
+
+}  // namespace platform
+
+#endif  // PLATFORM_DISK_H_

@@ -1,0 +1,30 @@
+// Files that must last: whole files written new and synced, replaced by one rename, and the
+// folders and file systems that hold them synced. Failures are run-time errors.
+#ifndef PLATFORM_DURABLE_FILE_H_
+#define PLATFORM_DURABLE_FILE_H_
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The bytes of the file as they lie, line ends and Ctrl-Z included.
+std::string ReadWholeFile(std::string_view dos_path);
+
+// Creates the file (error 58 when the name is taken) and writes the bytes; a failed write
+// leaves no file behind. The data is not synced: SyncFile or SyncFileSystem makes it last.
+void WriteNewFile(std::string_view dos_path, std::string_view bytes);
+
+// Renames the file over the target, which is replaced in one step: a reader sees the old
+// file or the new one. Both must lie on one file system.
+void ReplaceFile(std::string_view from_dos_path, std::string_view to_dos_path);
+
+// Syncs the data of a file, the entries of a folder, or everything written to the file
+// system that holds the path.
+void SyncFile(std::string_view dos_path);
+void SyncFolder(std::string_view dos_path);
+void SyncFileSystem(std::string_view dos_path);
+
+}  // namespace platform
+
+#endif  // PLATFORM_DURABLE_FILE_H_

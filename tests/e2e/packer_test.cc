@@ -1,0 +1,339 @@
+// The packer end to end: mail written at the keyboard leaves in a bag that the distributor
+// of another base files as the same messages, and no fault makes a message leave twice or
+// never.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+#include "tests/e2e/test_base.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+const std::string kEnd = std::string(33, ' ') + "*** END ***";
+constexpr char kPackQuestion[] = "Do you wish to pack your mails?";
+constexpr char kDeliver[] = "Do you wish to deliver this message <Y/n>";
+constexpr char kStrace[] = "/usr/bin/strace";
+
+std::string CrLf(const Lines& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// A message as it lies in the base: from the network ("(Mailed)") or written here.
+Lines Message(int n, const std::string& subject, bool mailed, const Lines& body = {"Hello"}) {
+  Lines lines = {"",
+                 " Msg No: " + std::to_string(n) + " . 12-01-26 10:00" + (mailed ? "(Mailed)" : ""),
+                 "   From: " + std::string(mailed ? "John Smith" : "Test User"),
+                 "     To: All",
+                 "Subject: " + subject,
+                 ""};
+  lines.insert(lines.end(), body.begin(), body.end());
+  return lines;
+}
+
+void InstallMolska(const TestBase& base) {
+  fs::create_symlink(fs::path(ROVIK_BIN_DIR) / "molska", fs::path(base.root()) / "MOLSKA");
+}
+
+// The bags in OUTBOUND by name; every other file there too, so a scratch file shows.
+std::vector<std::string> OutboundFiles(const TestBase& base) {
+  std::vector<std::string> names;
+  const fs::path folder = fs::path(base.root()) / "OUTBOUND";
+  if (!fs::exists(folder)) return names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct Ran {
+  int status = -1;  // exit status, 128 + signal when killed
+  std::string output;
+};
+
+// Runs a shell command line and gives its status and output.
+Ran Shell(const std::string& command) {
+  Ran run;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
+  const int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
+// molska on the base, from a script: no terminal, the root as current folder; `tracer`
+// goes in front of it (strace with its fault injection).
+Ran Molska(const TestBase& base, const std::string& tracer = "") {
+  // The leak checker of a sanitizer build cannot work under a tracer.
+  const std::string sanitizer = tracer.empty() ? "" : " ASAN_OPTIONS=detect_leaks=0";
+  return Shell("cd " + base.root() + " && env -i VEXOPATH=" + base.root() + " PATH=/usr/bin:/bin" +
+               sanitizer + " " + tracer + " " + ROVIK_BIN_DIR + "/molska");
+}
+
+// The distributor on the base in a terminal, with its closing key pressed.
+void Distribute(const TestBase& base) {
+  Terminal tamsel({std::string(ROVIK_BIN_DIR) + "/tamsel"}, base.Env(), base.root());
+  ASSERT_TRUE(tamsel.WaitFor("Press any key to continue")) << tamsel.ScreenText();
+  tamsel.Send(" ");
+  ASSERT_EQ(tamsel.WaitExit(), 0) << tamsel.ScreenText();
+}
+
+// Puts every bag of `from` into the inbound folder of `to`.
+void CarryBags(const TestBase& from, TestBase& to) {
+  for (const std::string& name : OutboundFiles(from)) {
+    to.WriteFile("INBOUND/" + name, from.ReadFile("OUTBOUND/" + name));
+  }
+}
+
+void EnterMessage(Terminal& reader, const std::string& subject) {
+  reader.Send("e\r");
+  ASSERT_TRUE(reader.WaitForCursor(4, 10)) << reader.ScreenText();
+  reader.Send("All\r");
+  ASSERT_TRUE(reader.WaitFor("Subject: ", 5) && reader.WaitForCursor(5, 10)) << reader.ScreenText();
+  reader.Send(subject + "\r");
+  ASSERT_TRUE(reader.WaitFor(kDeliver, 6)) << reader.ScreenText();
+  reader.Send("\r");
+  ASSERT_TRUE(WaitForCommandLine(reader));
+}
+
+TEST(PackerTest, MailWrittenAtTheKeyboardIsFiledByAnotherBaseAsTheSameMessages) {
+  TestBase a({{"GEN", "General", 0}, {"ROVIK", "Rovik Users", 0}});
+  a.WriteMessage("GEN", 1, Message(1, "From the network", true));
+  a.WriteFile("LASTMARK.BBS", " 1 \r\n 0 \r\n");
+  a.WriteFile("EDIT", "Written here.\r\n");
+  InstallMolska(a);
+
+  auto reader = a.StartReaderAtMenu({"TEST_EDITOR_INPUT=" + a.root() + "/EDIT"});
+  reader->Send("r\r");
+  ASSERT_TRUE(reader->WaitFor("Reply to this message [Y/n]?", 8)) << reader->ScreenText();
+  reader->Send("y");
+  ASSERT_TRUE(WaitForCommandLine(*reader));
+  EnterMessage(*reader, "A new thread");
+  reader->Send("+\r");
+  ASSERT_TRUE(WaitForCommandLine(*reader));
+  EnterMessage(*reader, "Hello users");
+  reader->Send("q\r");
+  ASSERT_TRUE(reader->WaitFor(kPackQuestion, 4)) << reader->ScreenText();
+  reader->Send("y");
+  ASSERT_EQ(reader->WaitExit(), 0) << reader->ScreenText();
+
+  // The packer's report is what the reader leaves on the terminal.
+  const std::vector<std::string> bags = OutboundFiles(a);
+  ASSERT_EQ(bags.size(), 1u);
+  EXPECT_EQ(reader->Row(1), Padded("Mail packer Molska V1.00")) << reader->ScreenText();
+  EXPECT_EQ(reader->Row(2), Padded("Packing General: 2"));
+  EXPECT_EQ(reader->Row(3), Padded("Packing Rovik Users: 1"));
+  EXPECT_EQ(reader->Row(4), Padded("Mail bag OUTBOUND\\" + bags[0] + ": 3 messages in 2 areas"));
+  for (const char* path : {"MESSAGE/GEN/2.MSG", "MESSAGE/GEN/3.MSG", "MESSAGE/ROVIK/1.MSG"}) {
+    EXPECT_NE(a.ReadFile(path).find("(Mailed)\r\n   From: Test User\r\n"), std::string::npos)
+        << path << ":\n"
+        << a.ReadFile(path);
+  }
+
+  // Base B names the areas alike, keeps them in other folders and has mail already.
+  TestBase b({{"MAIN", "General", 2}, {"RU", "Rovik Users", 1}});
+  CarryBags(a, b);
+  Distribute(b);
+  EXPECT_EQ(b.ReadFile("MESSAGE/MAIN/3.MSG"), a.ReadFile("MESSAGE/GEN/2.MSG"));
+  EXPECT_EQ(b.ReadFile("MESSAGE/MAIN/4.MSG"), a.ReadFile("MESSAGE/GEN/3.MSG"));
+  EXPECT_EQ(b.ReadFile("MESSAGE/RU/2.MSG"), a.ReadFile("MESSAGE/ROVIK/1.MSG"));
+  EXPECT_FALSE(b.Exists("MESSAGE/MAIN/5.MSG"));
+  EXPECT_FALSE(b.Exists("MESSAGE/RU/3.MSG"));
+
+  const Ran again = Molska(a);
+  EXPECT_EQ(again.status, 0) << again.output;
+  EXPECT_NE(again.output.find("No new mail to pack"), std::string::npos) << again.output;
+  EXPECT_EQ(OutboundFiles(a), bags);
+}
+
+TEST(PackerTest, GrammarLinesInABodyArriveAsTextWithOneMoreBlank) {
+  const Lines body = {"   Area: General",  "",       " Msg No: 9 . 01-01-26 00:00", kEnd,
+                      kEnd + " (as text)", "the end"};
+  TestBase a({{"GEN", "General", 0}});
+  a.WriteMessage("GEN", 1, Message(1, "Grammar", false, body));
+  a.WriteMessage("GEN", 2, Message(2, "Plain", false));
+  ASSERT_EQ(Molska(a).status, 0);
+
+  TestBase b({{"GEN", "General", 0}});
+  CarryBags(a, b);
+  Distribute(b);
+  Lines stuffed = body;
+  for (int k : {0, 2, 3, 4}) stuffed[k] = " " + stuffed[k];
+  Lines expected = Message(1, "Grammar", false, stuffed);
+  expected[1] += "(Mailed)";
+  EXPECT_EQ(b.ReadFile("MESSAGE/GEN/1.MSG"), CrLf(expected));
+  EXPECT_EQ(b.ReadFile("MESSAGE/GEN/2.MSG"), a.ReadFile("MESSAGE/GEN/2.MSG"));
+  EXPECT_FALSE(b.Exists("MESSAGE/GEN/3.MSG"));
+}
+
+TEST(PackerTest, BusyBaseIsLeftAloneWithStatus75) {
+  TestBase base({{"GEN", "General", 0}});
+  base.WriteMessage("GEN", 1, Message(1, "Waiting", false));
+  const int fd = open((base.root() + "/BASE.LCK").c_str(), O_RDWR | O_CREAT, 0666);
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  const Ran busy = Molska(base);
+  EXPECT_EQ(busy.status, 75) << busy.output;
+  EXPECT_NE(busy.output.find("The message base is busy"), std::string::npos) << busy.output;
+  EXPECT_TRUE(OutboundFiles(base).empty());
+  close(fd);
+  EXPECT_EQ(Molska(base).status, 0);
+  EXPECT_EQ(OutboundFiles(base).size(), 1u);
+}
+
+TEST(PackerTest, LockHandedDownByTheParentIsUsed) {
+  TestBase base({{"GEN", "General", 0}});
+  base.WriteMessage("GEN", 1, Message(1, "Waiting", false));
+  // The shell holds the lock on descriptor 9 and hands it down, as the reader does.
+  const Ran run = Shell("cd " + base.root() +
+                        " && exec 9<>BASE.LCK && flock -x 9 && env -i VEXOPATH=" + base.root() +
+                        " VEXOLOCK_FD=9 " + ROVIK_BIN_DIR + "/molska");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(OutboundFiles(base).size(), 1u) << run.output;
+}
+
+// The fault tests' base: two areas, three messages to send and one from the network.
+void MakeFaultBase(TestBase& base) {
+  base.WriteMessage("GEN", 1, Message(1, "Inbound one", true));
+  base.WriteMessage("GEN", 2, Message(2, "Outgoing one", false));
+  base.WriteMessage("GEN", 3, Message(3, "Outgoing two", false, {"   Area: General", kEnd}));
+  base.WriteMessage("LOCAL", 1, Message(1, "Outgoing three", false));
+}
+
+// After a faulted run and a clean one: each outgoing message in exactly one complete bag and
+// marked, nothing else changed, no scratch file anywhere.
+void ExpectSentExactlyOnce(const TestBase& base) {
+  const struct {
+    const char* path;
+    int n;
+    const char* subject;
+    Lines body;
+  } outgoing[] = {{"MESSAGE/GEN/2.MSG", 2, "Outgoing one", {"Hello"}},
+                  {"MESSAGE/GEN/3.MSG", 3, "Outgoing two", {"   Area: General", kEnd}},
+                  {"MESSAGE/LOCAL/1.MSG", 1, "Outgoing three", {"Hello"}}};
+  std::string all_bags;
+  for (const std::string& name : OutboundFiles(base)) {
+    ASSERT_TRUE(name.size() == 12 && name.ends_with(".ZIP")) << "not a bag: " << name;
+    const Ran bag = Shell("unzip -p " + base.root() + "/OUTBOUND/" + name);
+    ASSERT_EQ(bag.status, 0) << name << " is not a whole ZIP archive:\n" << bag.output;
+    all_bags += bag.output;
+  }
+  for (const auto& message : outgoing) {
+    SCOPED_TRACE(message.path);
+    Lines marked = Message(message.n, message.subject, false, message.body);
+    marked[1] += "(Mailed)";
+    EXPECT_EQ(base.ReadFile(message.path), CrLf(marked));
+    size_t found = 0;
+    for (size_t at = 0;
+         (at = all_bags.find(std::string("Subject: ") + message.subject, at)) != std::string::npos;
+         ++at) {
+      ++found;
+    }
+    EXPECT_EQ(found, 1u) << "times in the bags";
+  }
+  EXPECT_EQ(base.ReadFile("MESSAGE/GEN/1.MSG"), CrLf(Message(1, "Inbound one", true)));
+  for (const char* scratch : {"MOLSKA.$$$", "MOLSKA$.TXT", "MOLSKA$.MSG"}) {
+    EXPECT_FALSE(base.Exists(scratch)) << scratch;
+  }
+}
+
+Ran Traced(const TestBase& base, const std::string& strace_options) {
+  return Molska(base, std::string(kStrace) + " -f -qq " + strace_options);
+}
+
+// Runs with the faults given, one run each, then a clean run, then the check.
+void FaultThenRerun(const std::vector<std::string>& injections) {
+  std::string trace;
+  for (const std::string& injection : injections) trace += injection + " ";
+  SCOPED_TRACE(trace);
+  TestBase base({{"GEN", "General", 0}, {"LOCAL", "Local Talk", 0}});
+  MakeFaultBase(base);
+  std::string outputs;
+  for (const std::string& injection : injections) {
+    const Ran faulted = Traced(base, "-o /dev/null -e " + injection);
+    // A failed write ends the run with one line naming it (one to the console goes unseen).
+    if (injection.find("ENOSPC") != std::string::npos && faulted.status != 0) {
+      EXPECT_EQ(faulted.status, 1);
+      EXPECT_NE(faulted.output.find("Packing failed: error 61 (Disk full) while "),
+                std::string::npos)
+          << faulted.output;
+    }
+    outputs += faulted.output;
+  }
+  const Ran rerun = Molska(base);
+  ASSERT_EQ(rerun.status, 0) << "faulted runs:\n" << outputs << "rerun:\n" << rerun.output;
+  ExpectSentExactlyOnce(base);
+}
+
+// How many calls of the system call a clean run makes (after a run with the fault given).
+int CallsInACleanRun(const std::string& syscall, const std::string& before = "") {
+  TestBase base({{"GEN", "General", 0}, {"LOCAL", "Local Talk", 0}});
+  MakeFaultBase(base);
+  if (!before.empty()) Traced(base, "-o /dev/null -e " + before);
+  const std::string log = base.root() + "/../trace";
+  EXPECT_EQ(Traced(base, "-o " + log + " -e trace=" + syscall).status, 0);
+  const Ran lines = Shell("grep -c '^[0-9]* *" + syscall + "(' " + log);
+  return std::atoi(lines.output.c_str());
+}
+
+TEST(PackerTest, KillAtAnyStepLeavesEachMessageInExactlyOneBag) {
+  if (access(kStrace, X_OK) != 0) GTEST_SKIP() << "strace is missing: scripts/install-deps";
+  const char* points[] = {
+      "inject=fsync:signal=KILL:when=1",      // the bag written, not yet synced
+      "inject=fdatasync:signal=KILL:when=1",  // the record sealed, not yet synced
+      "inject=renameat2:signal=KILL:when=1",  // just before the bag gets its name
+      "inject=fsync:signal=KILL:when=3",      // the bag has its name, its folder not synced
+      "inject=rename:signal=KILL:when=1",     // before the first message is marked
+      "inject=rename:signal=KILL:when=2",     // in the middle of the marking
+      "inject=syncfs:signal=KILL:when=1",     // all marked, not yet synced
+      "inject=unlink:signal=KILL:when=3",     // the bag in place (two listings came first)
+      "inject=unlink:signal=KILL:when=4",     // all marked and synced, before the record goes
+  };
+  for (const char* point : points) FaultThenRerun({point});
+  // And at every write: the bag text, the bag, the record, the marked messages.
+  const int writes = CallsInACleanRun("write");
+  ASSERT_GT(writes, 5);
+  for (int n = 1; n <= writes; ++n) {
+    FaultThenRerun({"inject=write:signal=KILL:when=" + std::to_string(n)});
+  }
+}
+
+TEST(PackerTest, FailedWriteAtAnyStepLeavesEachMessageInExactlyOneBag) {
+  if (access(kStrace, X_OK) != 0) GTEST_SKIP() << "strace is missing: scripts/install-deps";
+  const int writes = CallsInACleanRun("write");
+  ASSERT_GT(writes, 5);
+  for (int n = 1; n <= writes; ++n) {
+    FaultThenRerun({"inject=write:error=ENOSPC:when=" + std::to_string(n)});
+  }
+}
+
+TEST(PackerTest, FaultWhileFinishingARunCutShortIsFinishedByTheNextRun) {
+  if (access(kStrace, X_OK) != 0) GTEST_SKIP() << "strace is missing: scripts/install-deps";
+  const std::string cut = "inject=rename:signal=KILL:when=2";  // one message marked
+  const int writes = CallsInACleanRun("write", cut);
+  ASSERT_GT(writes, 1);
+  for (int n = 1; n <= writes; ++n) {
+    FaultThenRerun({cut, "inject=write:error=ENOSPC:when=" + std::to_string(n)});
+    FaultThenRerun({cut, "inject=write:signal=KILL:when=" + std::to_string(n)});
+  }
+}
+
+}  // namespace
+}  // namespace e2e

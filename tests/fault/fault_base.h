@@ -1,0 +1,63 @@
+// Fault tests on the real programs: a message base with mail waiting, the distributor run
+// as a separate process (under strace when a fault is injected), and the files it must
+// leave behind.
+#ifndef TESTS_FAULT_FAULT_BASE_H_
+#define TESTS_FAULT_FAULT_BASE_H_
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace fault {
+
+using Files = std::map<std::string, std::string>;  // relative path, bytes
+
+// A generated mail delivery: a base of `areas` areas with `prefill` messages each, and in
+// its INBOUND mail bags holding `messages` messages spread over the areas (with bodies of
+// many lengths and lines that look like, but are not, grammar lines). `expected` is the
+// MESSAGE tree that filing them exactly once must give.
+struct Delivery {
+  std::string root;
+  Files before;    // the MESSAGE tree before filing
+  Files expected;  // ... and after
+  int messages = 0;
+};
+Delivery MakeDelivery(const std::string& root, int messages, int areas = 5, int prefill = 3);
+
+// Every file under the folder, by its path relative to it; empty when it is not there.
+Files FilesUnder(const std::string& folder);
+// Copies a folder tree (a fresh copy of a delivery for each trial).
+void CopyTree(const std::string& from, const std::string& to);
+void RemoveTree(const std::string& folder);
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+
+// How a program run ended, and what it wrote.
+struct ProgramRun {
+  int status = -1;  // exit status, or 128 + the signal that ended it
+  std::string output;
+};
+
+// The program of this build (build/bin) named `program`, run in the root with VEXOPATH set
+// to it, no terminal, and `before` put in front of its command line (e.g. strace and its
+// options). `env` adds "NAME=value" entries.
+ProgramRun RunProgram(const std::string& root, const std::string& program,
+                      const std::vector<std::string>& before = {},
+                      const std::vector<std::string>& env = {});
+ProgramRun RunTamsel(const std::string& root, const std::vector<std::string>& before = {});
+
+// True when strace is there to inject faults with.
+bool HaveStrace();
+// strace's options that make the `when`-th call of `syscall` (by the program or a child)
+// fail with `error` ("ENOSPC") or, with error "KILL", end the process by SIGKILL.
+std::vector<std::string> Inject(const std::string& syscall, int when, const std::string& error);
+// How many calls of each syscall a run of tamsel on a copy of the delivery makes.
+std::map<std::string, int> CountSyscalls(const std::string& root);
+
+// Files left where none may be: scratch files of any program, a journal, an empty message
+// file, anything in INBOUND. Empty when the base is clean.
+std::vector<std::string> Leftovers(const std::string& root);
+
+}  // namespace fault
+
+#endif  // TESTS_FAULT_FAULT_BASE_H_

@@ -1,0 +1,258 @@
+// The distributor under real faults: killed at any point, writes that fail, a disk that is
+// really full, a second program at the same time, and bags made to cost too much. Each
+// ends with every message filed exactly once, no file overwritten, and nothing half-written
+// or left behind.
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "tests/fault/fault_base.h"
+#include "tools/zip_maker.h"
+
+namespace fault {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder under /tmp, removed with all it holds.
+class Scratch {
+ public:
+  Scratch() {
+    char name[] = "/tmp/rovikfaultXXXXXX";
+    path_ = mkdtemp(name) != nullptr ? name : "";
+  }
+  ~Scratch() { RemoveTree(path_); }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// The message files of the base.
+Files Messages(const std::string& root) { return FilesUnder(root + "/MESSAGE"); }
+
+// After the faulty run and one more run without a fault, the base holds exactly the
+// messages of the delivery, once each, and nothing else is left.
+void ExpectFiledExactlyOnce(const Delivery& delivery, const std::string& root,
+                            const ProgramRun& faulty) {
+  const ProgramRun again = RunTamsel(root);
+  EXPECT_EQ(again.status, 0) << faulty.output << "\n--- then ---\n" << again.output;
+  const Files filed = Messages(root);
+  EXPECT_EQ(filed.size(), delivery.expected.size());
+  EXPECT_TRUE(filed == delivery.expected) << "the MESSAGE tree differs";
+  EXPECT_EQ(Leftovers(root), std::vector<std::string>{});
+  // Nothing was kept as bad mail: at most the log says that bag texts were filed before.
+  Files kept = FilesUnder(root + "/BADMAIL");
+  kept.erase("TAMSEL.LOG");
+  EXPECT_TRUE(kept.empty()) << faulty.output << again.output;
+}
+
+// A delivery of 2,000 messages, made once for all the trials of a test program.
+const Delivery& TwoThousand() {
+  static const Delivery* delivery = [] {
+    static Scratch top;
+    return new Delivery(MakeDelivery(top.path() + "/base", 2000));
+  }();
+  return *delivery;
+}
+
+// The points of a run at which a fault strikes: the first, the last and calls spread
+// between, of each system call a filing run makes.
+std::vector<int> PointsOf(int calls, int spread) {
+  std::vector<int> points = {1};
+  for (int k = 1; k < spread; ++k) points.push_back(std::max(1, calls * k / spread));
+  points.push_back(calls);
+  std::sort(points.begin(), points.end());
+  points.erase(std::unique(points.begin(), points.end()), points.end());
+  return points;
+}
+
+class KilledRunTest : public testing::TestWithParam<const char*> {};
+
+// Killed at the n-th call of the system call, then run again.
+TEST_P(KilledRunTest, KillAnywhereThenRunAgainFilesEveryMessageExactlyOnce) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed: no faults to inject";
+  const Delivery& delivery = TwoThousand();
+  const std::string syscall = GetParam();
+  const int calls = CountSyscalls(delivery.root)[syscall];
+  ASSERT_GT(calls, 0) << syscall << " is not called by a filing run";
+  for (int when : PointsOf(calls, 6)) {
+    SCOPED_TRACE(syscall + " #" + std::to_string(when) + " of " + std::to_string(calls));
+    Scratch trial;
+    const std::string root = trial.path() + "/base";
+    CopyTree(delivery.root, root);
+    const ProgramRun killed = RunTamsel(root, Inject(syscall, when, "KILL"));
+    // Whatever the kill left, no message of the base is lost or changed.
+    const Files now = Messages(root);
+    for (const auto& [path, bytes] : delivery.before) {
+      EXPECT_EQ(now.count(path) == 1 && now.at(path) == bytes, true) << path;
+    }
+    ExpectFiledExactlyOnce(delivery, root, killed);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Syscalls, KilledRunTest,
+                         testing::Values("linkat", "openat", "write", "unlinkat", "rename",
+                                         "fdatasync", "syncfs", "read", "close"));
+
+struct FailurePoint {
+  const char* syscall;
+  const char* error;
+};
+
+class FailedWriteTest : public testing::TestWithParam<FailurePoint> {};
+
+// A call that fails ends the run with its error and changes nothing of the base; the next
+// run, with the fault gone, files everything once.
+TEST_P(FailedWriteTest, FailureEndsTheRunChangingNothingAndTheNextRunFilesAll) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed: no faults to inject";
+  const Delivery& delivery = TwoThousand();
+  const FailurePoint point = GetParam();
+  const int calls = CountSyscalls(delivery.root)[point.syscall];
+  ASSERT_GT(calls, 0);
+  for (int when : PointsOf(calls, 5)) {
+    SCOPED_TRACE(std::string(point.syscall) + " " + point.error + " #" + std::to_string(when));
+    Scratch trial;
+    const std::string root = trial.path() + "/base";
+    CopyTree(delivery.root, root);
+    const ProgramRun failed = RunTamsel(root, Inject(point.syscall, when, point.error));
+    if (failed.status != 0) {
+      // A failure the run noticed: it says which, and leaves the base as it was.
+      EXPECT_EQ(failed.status, 1) << failed.output;
+      EXPECT_TRUE(failed.output.find("Error 61 (Disk full)") != std::string::npos ||
+                  failed.output.find("Error 57 (Device I/O error)") != std::string::npos)
+          << failed.output;
+      // A failure after the run was committed (its messages on disk and in the ledger)
+      // leaves them filed; the next run then finds its bag texts in the ledger.
+      const Files now = Messages(root);
+      EXPECT_TRUE(now == delivery.before || now == delivery.expected) << failed.output;
+      EXPECT_TRUE(fs::exists(root + "/INBOUND/MAIL1.ZIP") &&
+                  fs::exists(root + "/INBOUND/MAIL2.ZIP"));
+      EXPECT_FALSE(fs::exists(root + "/TAMSEL.JNL"));
+    }
+    ExpectFiledExactlyOnce(delivery, root, failed);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, FailedWriteTest,
+    testing::Values(FailurePoint{"write", "ENOSPC"}, FailurePoint{"write", "EIO"},
+                    FailurePoint{"linkat", "ENOSPC"}, FailurePoint{"openat", "ENOSPC"},
+                    FailurePoint{"fdatasync", "EIO"}, FailurePoint{"syncfs", "EIO"}));
+
+// A small file system that really fills up: the run fails with error 61 and overwrites
+// nothing; once there is room, the next run files everything once.
+TEST(FullDiskTest, FullFileSystemEndsTheRunAndTheNextOneFilesAllOnceThereIsRoom) {
+  if (geteuid() != 0) GTEST_SKIP() << "cannot mount a small file system here (needs root)";
+  // Room for the delivery and a part of what it unpacks to, then for a part of its messages.
+  for (const char* size : {"size=700k", "size=1400k"}) {
+    SCOPED_TRACE(size);
+    Scratch top;
+    const std::string mount_point = top.path() + "/small";
+    fs::create_directories(mount_point);
+    if (mount("tmpfs", mount_point.c_str(), "tmpfs", 0, size) != 0) {
+      GTEST_SKIP() << "cannot mount a small file system here: skipped";
+    }
+    struct Unmount {
+      std::string path;
+      ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+    } unmount{mount_point};
+    const std::string root = mount_point + "/base";
+    const Delivery delivery = MakeDelivery(root, 2000);
+
+    const ProgramRun full = RunTamsel(root);
+    EXPECT_EQ(full.status, 1) << full.output;
+    EXPECT_NE(full.output.find("Error 61 (Disk full)"), std::string::npos) << full.output;
+    EXPECT_TRUE(Messages(root) == delivery.before);
+
+    ASSERT_EQ(mount("tmpfs", mount_point.c_str(), "tmpfs", MS_REMOUNT, "size=64m"), 0);
+    ExpectFiledExactlyOnce(delivery, root, full);
+  }
+}
+
+// Two distributors started at once: one files, the other finds the base busy (status 75)
+// or, when it comes second, nothing more to file.
+TEST(TwoWritersTest, TwoDistributorsAtOnceFileEveryMessageOnce) {
+  const Delivery& delivery = TwoThousand();
+  int busy = 0;
+  for (int trial = 0; trial < 10; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    Scratch copy;
+    const std::string root = copy.path() + "/base";
+    CopyTree(delivery.root, root);
+    ProgramRun second;
+    const pid_t other = fork();
+    if (other == 0) _exit(RunTamsel(root).status);
+    const ProgramRun first = RunTamsel(root);
+    int status = 0;
+    waitpid(other, &status, 0);
+    const int statuses[] = {first.status, WEXITSTATUS(status)};
+    for (int s : statuses) EXPECT_TRUE(s == 0 || s == 75) << s << first.output;
+    busy += statuses[0] == 75 || statuses[1] == 75;
+    ExpectFiledExactlyOnce(delivery, root, first);
+  }
+  RecordProperty("runs_that_found_the_base_busy", busy);
+}
+
+// Bags made to cost much: each is filed within bounded memory, exactly once.
+TEST(HostileBagTest, CostlyBagsAreFiledInBoundedMemory) {
+#ifdef ROVIK_SANITIZED
+  constexpr long kLimitKib = 4 * 64 * 1024;  // the sanitizers' own memory comes on top
+#else
+  constexpr long kLimitKib = 64 * 1024;
+#endif
+  const std::string end = std::string(33, ' ') + "*** END ***\r\n";
+  const std::string head = "\r\nhead\r\nhead\r\nhead\r\nhead\r\n=====\r\n";
+  struct Case {
+    std::string name;
+    std::string bag;
+    int prefill;
+    size_t filed;  // messages it files
+  };
+  std::string headers;  // 4,000 area headers on one area of 2,000 messages
+  for (int k = 0; k < 4000; ++k) {
+    headers += "   Area: Area 1\r\n---\r\n Msg No: " + std::to_string(k) + " . x\r\nhi\r\n" + end;
+  }
+  // Lines of text that packs no tighter than real mail does.
+  std::string short_lines = "   Area: Area 1\r\n---\r\n Msg No: 1 . x\r\n";
+  for (int k = 0; k < 2000000; ++k) short_lines += std::to_string(k * 7919LL % 1000003) + "\r\n";
+  short_lines += end;
+  std::string long_line = "   Area: Area 1\r\n---\r\n Msg No: 1 . x\r\n";
+  for (unsigned k = 0, x = 1; k < (20u << 20); ++k) {
+    x = x * 1103515245 + 12345;
+    long_line += static_cast<char>('a' + (x >> 16) % 26);
+  }
+  long_line += "\r\n" + end;
+  const Case cases[] = {
+      {"4,000 area headers", headers, 2000, 4000},
+      {"a message of 2,000,000 short lines", short_lines, 0, 1},
+      {"a line of 20 MiB", long_line, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scratch top;
+    const std::string root = top.path() + "/base";
+    MakeDelivery(root, 0, 1, c.prefill);
+    fs::remove_all(root + "/INBOUND");
+    fs::create_directories(root + "/INBOUND");
+    tools::WriteZip(root + "/INBOUND/HOSTILE.ZIP", {{"BAG.TXT", head + c.bag}});
+    // GNU time measures the run from a small process of its own; a child forked from this
+    // large test process would start out with its memory.
+    const std::string report = top.path() + "/peak";
+    const ProgramRun run = RunTamsel(root, {"/usr/bin/time", "-f", "%M", "-o", report});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_LT(std::stol(ReadFile(report)), kLimitKib);
+    EXPECT_EQ(Messages(root).size(), static_cast<size_t>(c.prefill) + c.filed);
+    EXPECT_EQ(Leftovers(root), std::vector<std::string>{});
+  }
+}
+
+}  // namespace
+}  // namespace fault
