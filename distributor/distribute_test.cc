@@ -600,8 +600,7 @@ TEST(DistributeTest, BagsHoldingMembersOfTheSameNameAreBothFiled) {
 // The generator of realistic bags works out, from its own model, the message files that
 // filing must produce; the run must produce exactly those.
 TEST(DistributeTest, GeneratedBagsGiveTheGeneratorsFiles) {
-  const std::string generator = std::string(ROVIK_SOURCE_DIR) + "/../shared/bench/gen-bag.py";
-  if (!fs::exists(generator)) GTEST_SKIP() << "no bag generator at " << generator;
+  const std::string generator = std::string(ROVIK_SOURCE_DIR) + "/bench/make-bags";
   const platform::TestFolder folder;
   const std::string& top = folder.path();
   const std::string root = top + "/root";
@@ -762,7 +761,9 @@ TEST(DistributeTest, AreaDirectoryIsReadUpTo201Lines) {
     const platform::TestFolder folder;
     Lines directory;
     for (int k = 1; k <= lines; ++k)
-      directory.push_back("A" + std::to_string(k) + " Area " + std::to_string(k));
+      // Appended, not "A" + string: GCC 12 at -O3 wrongly reports an overlap there.
+      directory.push_back(std::string("A").append(std::to_string(k)) + " Area " +
+                          std::to_string(k));
     const std::string root = MakeBase(folder, directory);
     PutZip(root, "MAIL1.ZIP",
            {{"BAG1.TXT", Bag(Join({{"   Area: Area 201", "---"},

@@ -13,7 +13,8 @@ std::string StuffedLine(std::string_view line) {
   const bool grammar = line.starts_with(msgbase::kAreaHeader) ||
                        line.starts_with(msgbase::kNumberLine) ||
                        line.starts_with(msgbase::kEndLine);
-  return grammar ? " " + std::string(line) : std::string(line);
+  // Appended, not " " + string: GCC 12 at -O3 wrongly reports an overlap there.
+  return grammar ? std::string(" ").append(line) : std::string(line);
 }
 
 std::string BagHeader(const PackerState& state) {

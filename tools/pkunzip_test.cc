@@ -55,6 +55,12 @@ std::string RunPkunzip(const std::string& pattern, const std::string& folder,
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   std::vector<std::string> settings = launch.settings;
+  // The leak checker of a sanitizer build cannot run under a tracer.
+  if (!launch.wrapper.empty()) {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    settings.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
+                       ":detect_leaks=0");
+  }
   std::vector<char*> env;
   for (std::string& setting : settings) env.push_back(setting.data());
   for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
@@ -538,7 +544,10 @@ TEST(PkunzipTest, FullDiskIsADamagedMemberAndTooLittleRoomRefusesTheArchive) {
   WriteZip(top + "/INBOUND/MAIL1.ZIP", {{"A.TXT", a, Kind::kStored}});
   // Each byte takes a page of the disk: the archive declares little more than what is free.
   std::vector<tools::ZipMember> bytes;
-  for (int k = 0; k < 400; ++k) bytes.push_back({"B" + std::to_string(k) + ".TXT", "b"});
+  // Appended, not "B" + string: GCC 12 at -O3 wrongly reports an overlap there.
+  for (int k = 0; k < 400; ++k) {
+    bytes.push_back({std::string("B").append(std::to_string(k)) + ".TXT", "b"});
+  }
   WriteZip(top + "/INBOUND/MAIL2.ZIP", bytes);
   const std::string in = top + "\\INBOUND", out = top + "\\OUT";
 

@@ -69,7 +69,7 @@ std::string DosSafeName(std::string_view base) {
   const size_t dot = base.rfind('.');
   std::string stem = DosPart(base.substr(0, dot), 8);
   const std::string ext = dot == std::string_view::npos ? "" : DosPart(base.substr(dot + 1), 3);
-  if (stem.empty()) stem = "_";
+  if (stem.empty()) stem.assign(1, '_');  // = "_" draws a false -Wrestrict of GCC 12 at -O3
   std::string name = ext.empty() ? stem : stem + "." + ext;
   if (platform::DeviceOf(name) != platform::Device::kNone) name = DosSafeName("_" + name);
   return name;

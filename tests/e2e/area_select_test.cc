@@ -18,7 +18,10 @@ constexpr char kChoose[] = "Choose a message area: ";
 std::vector<AreaSpec> Areas(int n, bool messages = false) {
   std::vector<AreaSpec> areas;
   for (int i = 1; i <= n; ++i) {
-    areas.push_back({"F" + std::to_string(i), "Area " + std::to_string(i), messages ? i : 0});
+    // GCC 12 at -O3 wrongly reports an overlap (-Wrestrict) for "F" + a string; append.
+    const std::string number = std::to_string(i);
+    areas.push_back(
+        {std::string("F").append(number), std::string("Area ").append(number), messages ? i : 0});
   }
   return areas;
 }

@@ -346,7 +346,12 @@ std::string Terminal::ScreenText() {
   while (shown > 1 && rows[shown - 1].empty()) --shown;
   std::string text;
   for (int row = 1; row <= shown; ++row) {
-    text += (row < 10 ? " " : "") + std::to_string(row) + "|" + rows[row - 1] + "\n";
+    // Piece by piece: " " + a string draws a false -Wrestrict of GCC 12 at -O3.
+    if (row < 10) text += ' ';
+    text += std::to_string(row);
+    text += '|';
+    text += rows[row - 1];
+    text += '\n';
   }
   if (shown < impl_->rows) {
     text +=

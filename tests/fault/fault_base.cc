@@ -70,7 +70,8 @@ std::string BagHeader(int k) {
                "   For: Test User", "   Messages: many", std::string(79, '=')});
 }
 
-std::string Folder(int area) { return "F" + std::to_string(area + 1); }
+// Appended to, not "F" + string: GCC 12 at -O3 wrongly reports an overlap there.
+std::string Folder(int area) { return std::string("F").append(std::to_string(area + 1)); }
 
 }  // namespace
 

@@ -1,0 +1,133 @@
+// The floors the bench measures the programs against: the same changes to a message base
+// made with the fewest system calls, so that a ratio to them is the programs' overhead.
+//
+//   floor write MANIFEST ROOT [--count] [--syncfs]
+//       writes every message file of the generator's manifest under ROOT/MESSAGE, each
+//       with one open, one write and one close; --count first reads each area folder's
+//       entries once (open, getdents until the end, close), --syncfs ends with one syncfs
+//   floor renames FOLDER COUNT
+//       what deleting message 1 of COUNT does: one unlink, then COUNT - 1 renames
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& what) {
+  std::fprintf(stderr, "floor: %s: %s\n", what.c_str(), std::strerror(errno));
+  std::exit(1);
+}
+
+// Entries in the folder, "." and ".." among them, read as ls -f reads them.
+long CountEntries(const std::string& folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return 0;
+  static char buffer[1 << 16];
+  long count = 0;
+  for (;;) {
+    const long got = syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+    if (got <= 0) break;
+    for (long at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+      ++count;
+      at += entry->d_reclen;
+    }
+  }
+  close(fd);
+  return count;
+}
+
+int Write(const char* manifest_path, const std::string& root, bool count, bool sync) {
+  const int manifest = open(manifest_path, O_RDONLY);
+  struct stat st;
+  if (manifest < 0 || fstat(manifest, &st) != 0) Fail(manifest_path);
+  const size_t size = static_cast<size_t>(st.st_size);
+  const char* data =
+      static_cast<const char*>(mmap(nullptr, size, PROT_READ, MAP_PRIVATE, manifest, 0));
+  if (data == MAP_FAILED) Fail(manifest_path);
+  const std::string_view text(data, size);
+
+  // "FLOORMAN 1 <files> <bytes>", a line "<path> <length>" per file, then the bytes.
+  size_t at = text.find('\n') + 1;
+  long files = 0;
+  if (std::sscanf(data, "FLOORMAN 1 %ld", &files) != 1) {
+    errno = EINVAL;
+    Fail(manifest_path);
+  }
+  size_t body = at;
+  for (long k = 0; k < files; ++k) body = text.find('\n', body) + 1;
+
+  const std::string messages = root + "/MESSAGE";
+  if (chdir(messages.c_str()) != 0) Fail(messages);
+  std::unordered_set<std::string> counted;
+  long entries = 0;
+  std::string path;
+  for (long k = 0; k < files; ++k) {
+    const size_t blank = text.find(' ', at);
+    const size_t end = text.find('\n', blank);
+    path.assign(text.substr(at, blank - at));
+    const size_t length = std::strtoul(data + blank + 1, nullptr, 10);
+    at = end + 1;
+    if (count) {
+      const std::string folder = path.substr(0, path.find('/'));
+      if (counted.insert(folder).second) entries += CountEntries(folder);
+    }
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0) Fail(path);
+    if (write(fd, data + body, length) != static_cast<ssize_t>(length)) Fail(path);
+    if (close(fd) != 0) Fail(path);
+    body += length;
+  }
+  if (sync) {
+    const int fd = open(".", O_RDONLY | O_DIRECTORY);
+    if (fd < 0 || syncfs(fd) != 0) Fail("syncfs");
+    close(fd);
+  }
+  // Printed so that the count cannot be left out by the compiler.
+  if (count) std::printf("%ld entries\n", entries);
+  return 0;
+}
+
+int Renames(const std::string& folder, long count) {
+  if (chdir(folder.c_str()) != 0) Fail(folder);
+  if (unlink("1.MSG") != 0) Fail("1.MSG");
+  char from[32];
+  char to[32];
+  for (long n = 2; n <= count; ++n) {
+    std::snprintf(from, sizeof from, "%ld.MSG", n);
+    std::snprintf(to, sizeof to, "%ld.MSG", n - 1);
+    if (rename(from, to) != 0) Fail(from);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "write" && argc >= 4) {
+    bool count = false;
+    bool sync = false;
+    for (int k = 4; k < argc; ++k) {
+      count = count || std::strcmp(argv[k], "--count") == 0;
+      sync = sync || std::strcmp(argv[k], "--syncfs") == 0;
+    }
+    return Write(argv[2], argv[3], count, sync);
+  }
+  if (mode == "renames" && argc == 4) return Renames(argv[2], std::atol(argv[3]));
+  std::fprintf(stderr,
+               "usage: floor write MANIFEST ROOT [--count] [--syncfs]\n"
+               "       floor renames FOLDER COUNT\n");
+  return 2;
+}
