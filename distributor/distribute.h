@@ -13,8 +13,8 @@ enum class Ending {
 };
 
 // The exit status of a run, for scripts and schedulers.
-inline constexpr int kAllFiled = 0;   // also a run that found no mail bag
-inline constexpr int kFailed = 1;     // a run-time error (the mail stays in INBOUND), or no root
+inline constexpr int kAllFiled = 0;  // also a run that found no mail bag
+inline constexpr int kFailed = 1;    // a run-time error (the mail stays in INBOUND), or no root
 // 2 is an argument the program does not know (see platform/program_flags.h).
 inline constexpr int kKeptMail = 3;   // filed, but something was kept in BADMAIL
 inline constexpr int kBaseBusy = 75;  // try again later: the mail stays in INBOUND
