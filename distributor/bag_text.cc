@@ -2,6 +2,8 @@
 // line, one further line and messages from a number line to an END line. Each message goes
 // line by line into a file that is named only at its END line, so memory stays flat
 // whatever a message's length, and no message is ever seen half-written.
+#include <string.h>
+
 #include <string>
 #include <string_view>
 
@@ -39,6 +41,26 @@ FolderFiling& FilingOf(DistributorState& state, int area) {
   return it->second;
 }
 
+// Before the run names its first message in a folder: the folder is made when missing,
+// the next number must be free (else the count was wrong: it is taken again, and a name
+// still taken stops the run with error 58 before anything is named there), and the journal
+// says where the run's messages there begin.
+void PrepareFolder(DistributorState& state, FolderFiling& filing) {
+  const std::string folder = msgbase::AreaFolderPath(state.root, state.areas[state.area].folder);
+  if (!platform::FolderExists(folder)) platform::MakeDirectory(folder);
+  if (platform::FileExists(
+          msgbase::MessagePath(state.root, state.areas[state.area].folder, filing.count + 1))) {
+    filing.count = msgbase::CountListing(state.root, state.areas[state.area].folder);
+    if (platform::FileExists(
+            msgbase::MessagePath(state.root, state.areas[state.area].folder, filing.count + 1))) {
+      platform::RaiseError(platform::kFileAlreadyExists);
+      return;
+    }
+  }
+  state.journal.NoteFolder(folder, filing.count + 1);
+  filing.noted = true;
+}
+
 // An area header line: the section it opens is matched against the area names, and the
 // line after it is dropped unread (kept with an unfiled section).
 void OpenSection(DistributorState& state, platform::TextChannel& bag, const std::string& line) {
@@ -65,26 +87,6 @@ void OpenSection(DistributorState& state, platform::TextChannel& bag, const std:
   if (bag.AtEnd()) return;
   const std::string dropped = NextLine(state, bag);
   if (state.unfiled.IsOpen()) state.unfiled.WriteLine(dropped);
-}
-
-// Before the run names its first message in a folder: the folder is made when missing,
-// the next number must be free (else the count was wrong: it is taken again, and a name
-// still taken stops the run with error 58 before anything is named there), and the journal
-// says where the run's messages there begin.
-void PrepareFolder(DistributorState& state, FolderFiling& filing) {
-  const std::string folder = msgbase::AreaFolderPath(state.root, state.areas[state.area].folder);
-  if (!platform::FolderExists(folder)) platform::MakeDirectory(folder);
-  if (platform::FileExists(
-          msgbase::MessagePath(state.root, state.areas[state.area].folder, filing.count + 1))) {
-    filing.count = msgbase::CountListing(state.root, state.areas[state.area].folder);
-    if (platform::FileExists(
-            msgbase::MessagePath(state.root, state.areas[state.area].folder, filing.count + 1))) {
-      platform::RaiseError(platform::kFileAlreadyExists);
-      return;
-    }
-  }
-  state.journal.NoteFolder(folder, filing.count + 1);
-  filing.noted = true;
 }
 
 // A number line in a matched section: the message's file is opened as the area's next
@@ -129,6 +131,47 @@ void HandleLine(DistributorState& state, platform::TextChannel& bag, const std::
 }
 
 }  // namespace
+
+void AreaHeaderScan::Feed(std::string_view block) {
+  const std::string_view header = msgbase::kAreaHeader;
+  size_t from = 0;
+  while (const void* hit =
+             memmem(block.data() + from, block.size() - from, header.data(), header.size())) {
+    const size_t at = static_cast<size_t>(static_cast<const char*>(hit) - block.data());
+    from = at + header.size();
+    const bool line_start = at == 0 ? line_ended_ : block[at - 1] == '\r' || block[at - 1] == '\n';
+    if (!line_start) continue;
+    const size_t end = block.find_first_of("\r\n", from);
+    if (end == std::string_view::npos) break;  // the line goes on in the next block
+    const std::string keyword = platform::TrimLeft(std::string(block.substr(from, end - from)));
+    for (size_t k = 0; k < state_.areas.size(); ++k) {
+      if (state_.areas[k].name == keyword) {
+        headed_[k] = true;
+        break;
+      }
+    }
+    from = end;
+  }
+  if (!block.empty()) line_ended_ = block.back() == '\r' || block.back() == '\n';
+}
+
+void NoteFoldersAhead(DistributorState& state, const std::vector<bool>& headed) {
+  bool noted = false;
+  for (size_t k = 0; k < headed.size(); ++k) {
+    if (!headed[k]) continue;
+    FolderFiling& filing = FilingOf(state, static_cast<int>(k));
+    if (filing.noted) continue;
+    const std::string& folder = state.areas[k].folder;
+    if (!platform::FolderExists(msgbase::AreaFolderPath(state.root, folder)) ||
+        platform::FileExists(msgbase::MessagePath(state.root, folder, filing.count + 1))) {
+      continue;  // made or counted again at the first message, as that needs
+    }
+    state.journal.NoteFolder(msgbase::AreaFolderPath(state.root, folder), filing.count + 1, false);
+    filing.noted = true;
+    noted = true;
+  }
+  if (noted) state.journal.Sync();
+}
 
 void FinishMessage(DistributorState& state) {
   state.message_open = false;

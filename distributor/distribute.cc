@@ -108,14 +108,17 @@ void RemoveLeftovers(DistributorState& state, const std::string& capture_path) {
 // One extracted file: filed, unless the ledger knows it; then it goes, as the mail bag it
 // came from stays until the end of the run.
 void FileExtracted(DistributorState& state, const std::string& path) {
-  const msgbase::FiledBagText id{platform::ContentHash(path), platform::FileSize(path),
-                                 platform::DosBaseNameOf(path)};
+  AreaHeaderScan scan(state);
+  const msgbase::FiledBagText id{
+      platform::ContentHash(path, [&scan](std::string_view block) { scan.Feed(block); }),
+      platform::FileSize(path), platform::DosBaseNameOf(path)};
   if (state.ledger.count(id.Key()) != 0) {
     ++state.skipped;
     Log(state, id.name,
         "skipped: filed by an earlier run (mail bag " +
             (state.archive.empty() ? std::string("not named") : state.archive) + ")");
   } else {
+    NoteFoldersAhead(state, scan.headed());
     ProcessBagText(state, path);
     state.filed.push_back(id.Line());
   }

@@ -75,6 +75,26 @@ struct DistributorState {
 
 // bag_text.cc: reading one bag text and filing its messages.
 void ProcessBagText(DistributorState& state, const std::string& path);
+
+// Finds, in the raw bytes of a bag text as they are read for its hash, the areas it has
+// header lines for, so that their folders are counted and noted in the journal together,
+// with one sync, before any of its messages is filed. It is only a shortcut: a folder it
+// misses (a header line cut by the end of a block) is noted when its first message comes.
+class AreaHeaderScan {
+ public:
+  explicit AreaHeaderScan(const DistributorState& state)
+      : state_(state), headed_(state.areas.size()) {}
+  void Feed(std::string_view block);
+  const std::vector<bool>& headed() const { return headed_; }
+
+ private:
+  const DistributorState& state_;
+  std::vector<bool> headed_;  // by area index
+  bool line_ended_ = true;    // the last block ended a line (the file starts one)
+};
+// Counts and notes the folders of the areas found, where the first message will need no
+// more than the note: the folder is there and its next number free.
+void NoteFoldersAhead(DistributorState& state, const std::vector<bool>& headed);
 // Names the open message file, now that it is whole.
 void FinishMessage(DistributorState& state);
 

@@ -99,9 +99,14 @@ void FilingJournal::Start() {
   file_.AppendLine(std::string(kSince) + std::to_string(platform::ChangeStamp(path)), true);
 }
 
-void FilingJournal::NoteFolder(std::string_view folder_dos_path, float first) {
+void FilingJournal::NoteFolder(std::string_view folder_dos_path, float first, bool synced) {
   Start();
-  file_.AppendLine(std::string(kFolder) + Digits(first) + " " + std::string(folder_dos_path), true);
+  file_.AppendLine(std::string(kFolder) + Digits(first) + " " + std::string(folder_dos_path),
+                   synced);
+}
+
+void FilingJournal::Sync() {
+  if (file_.IsOpen()) file_.Sync();
 }
 
 void FilingJournal::NoteFile(std::string_view dos_path) {

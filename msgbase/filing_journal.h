@@ -22,7 +22,9 @@ class FilingJournal {
 
   // Before the run names its first new message file in an area folder (DOS path), which
   // will be message `first` and those after it, in order, without gaps.
-  void NoteFolder(std::string_view folder_dos_path, float first);
+  void NoteFolder(std::string_view folder_dos_path, float first, bool synced = true);
+  // Every note so far is on disk when it returns (for notes made unsynced, in a batch).
+  void Sync();
   // Before the run names a file of its own outside the area folders (bad mail).
   void NoteFile(std::string_view dos_path);
   // Everything the run named is on disk: the run is complete and its bag texts (ledger

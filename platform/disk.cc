@@ -39,7 +39,8 @@ std::int64_t ChangeStamp(std::string_view dos_path) {
   return static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
 }
 
-std::string ContentHash(std::string_view dos_path) {
+std::string ContentHash(std::string_view dos_path,
+                        const std::function<void(std::string_view)>& each_block) {
   const int fd = open(HostPath(dos_path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     RaiseError(ErrorFromErrno(errno));
@@ -59,6 +60,7 @@ std::string ContentHash(std::string_view dos_path) {
       return "";
     }
     EVP_DigestUpdate(context.get(), buffer.data(), static_cast<size_t>(n));
+    if (each_block) each_block(std::string_view(buffer.data(), static_cast<size_t>(n)));
   }
   close(fd);
   unsigned char digest[EVP_MAX_MD_SIZE];

@@ -5,6 +5,7 @@
 #define PLATFORM_DISK_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -17,8 +18,11 @@ std::int64_t FreeBytes(std::string_view dos_path);
 // A file created or named later has a stamp no smaller than one taken before.
 std::int64_t ChangeStamp(std::string_view dos_path);
 
-// The SHA-256 of the file's bytes, in lower-case hex; error 53 when it is not there.
-std::string ContentHash(std::string_view dos_path);
+// The SHA-256 of the file's bytes, in lower-case hex; error 53 when it is not there. Each
+// block read is also handed to `each_block` when one is given, so that a caller can look
+// through the bytes in the same read.
+std::string ContentHash(std::string_view dos_path,
+                        const std::function<void(std::string_view)>& each_block = {});
 
 // A file that lines are appended to (created when missing). With synced lines each line is
 // on the disk when AppendLine returns. Failures are run-time errors.
