@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "platform/dos_path.h"
+#include "platform/durable_file.h"
 #include "platform/run_error.h"
 #include "platform/write_all.h"
 
@@ -41,28 +42,14 @@ std::int64_t ChangeStamp(std::string_view dos_path) {
 
 std::string ContentHash(std::string_view dos_path,
                         const std::function<void(std::string_view)>& each_block) {
-  const int fd = open(HostPath(dos_path).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    RaiseError(ErrorFromErrno(errno));
-    return "";
-  }
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
                                                                   EVP_MD_CTX_free);
   EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr);
-  std::string buffer(1 << 16, '\0');
-  ssize_t n;
-  while ((n = read(fd, buffer.data(), buffer.size())) != 0) {
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int failure = errno;
-      close(fd);
-      RaiseError(ErrorFromErrno(failure));
-      return "";
-    }
-    EVP_DigestUpdate(context.get(), buffer.data(), static_cast<size_t>(n));
-    if (each_block) each_block(std::string_view(buffer.data(), static_cast<size_t>(n)));
-  }
-  close(fd);
+  const bool read = ReadBlocks(dos_path, [&](std::string_view block) {
+    EVP_DigestUpdate(context.get(), block.data(), block.size());
+    if (each_block) each_block(block);
+  });
+  if (!read) return "";
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
   EVP_DigestFinal_ex(context.get(), digest, &size);

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
+#include <string>
 
 #include "platform/dos_path.h"
 #include "platform/run_error.h"
@@ -32,13 +34,12 @@ void Sync(std::string_view dos_path, int flags, int (*sync)(int)) {
 
 }  // namespace
 
-std::string ReadWholeFile(std::string_view dos_path) {
+bool ReadBlocks(std::string_view dos_path, const std::function<void(std::string_view)>& visit) {
   const int fd = open(HostPath(dos_path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     RaiseErrno();
-    return "";
+    return false;
   }
-  std::string bytes;
   char buffer[1 << 16];
   for (;;) {
     const ssize_t n = read(fd, buffer, sizeof buffer);
@@ -47,12 +48,18 @@ std::string ReadWholeFile(std::string_view dos_path) {
       const int failure = errno;
       close(fd);
       RaiseError(ErrorFromErrno(failure));
-      return "";
+      return false;
     }
     if (n == 0) break;
-    bytes.append(buffer, static_cast<size_t>(n));
+    visit(std::string_view(buffer, static_cast<size_t>(n)));
   }
   close(fd);
+  return true;
+}
+
+std::string ReadWholeFile(std::string_view dos_path) {
+  std::string bytes;
+  if (!ReadBlocks(dos_path, [&bytes](std::string_view block) { bytes.append(block); })) return "";
   return bytes;
 }
 

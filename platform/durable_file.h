@@ -3,6 +3,7 @@
 #ifndef PLATFORM_DURABLE_FILE_H_
 #define PLATFORM_DURABLE_FILE_H_
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,9 @@ namespace platform {
 
 // The bytes of the file as they lie, line ends and Ctrl-Z included.
 std::string ReadWholeFile(std::string_view dos_path);
+// The same bytes a block at a time, each handed to visit; false (the error raised) when the
+// file cannot be read.
+bool ReadBlocks(std::string_view dos_path, const std::function<void(std::string_view)>& visit);
 
 // Creates the file (error 58 when the name is taken) and writes the bytes; a failed write
 // leaves no file behind. The data is not synced: SyncFile or SyncFileSystem makes it last.
