@@ -14,6 +14,7 @@
 
 #include "platform/code_page.h"
 #include "platform/dos_path.h"
+#include "platform/durable_file.h"
 #include "platform/file_ops.h"
 #include "platform/run_error.h"
 #include "platform/text_file.h"
@@ -128,30 +129,6 @@ std::vector<char32_t> Decode(std::string_view text, const std::string& charset) 
   return chars;
 }
 
-std::string ReadWhole(std::string_view dos_path) {
-  std::string bytes;
-  const int fd = open(HostPath(dos_path).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    RaiseError(ErrorFromErrno(errno));
-    return bytes;
-  }
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      close(fd);
-      RaiseError(ErrorFromErrno(error));
-      return bytes;
-    }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(fd);
-  return bytes;
-}
-
 void WriteWhole(std::string_view dos_path, const std::string& bytes) {
   TextChannel file;
   file.OpenReplacing(dos_path);
@@ -164,7 +141,7 @@ int ConvertFile(std::string_view dos_path, Convert convert) {
   const std::string charset = TerminalCharset();
   if (charset.empty() || !FileExists(dos_path)) return 0;
   int replaced = 0;
-  const std::string converted = convert(ReadWhole(dos_path), charset, replaced);
+  const std::string converted = convert(ReadWholeFile(dos_path), charset, replaced);
   WriteWhole(dos_path, converted);
   return replaced;
 }

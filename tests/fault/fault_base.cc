@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "tools/zip_maker.h"
@@ -146,18 +145,6 @@ void CopyTree(const std::string& from, const std::string& to) {
 void RemoveTree(const std::string& folder) {
   std::error_code ignored;
   fs::remove_all(folder, ignored);
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
 }
 
 ProgramRun RunProgram(const std::string& root, const std::string& program,

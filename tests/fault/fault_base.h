@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/test_files.h"
+
 namespace fault {
 
 using Files = std::map<std::string, std::string>;  // relative path, bytes
@@ -29,8 +31,8 @@ Files FilesUnder(const std::string& folder);
 // Copies a folder tree (a fresh copy of a delivery for each trial).
 void CopyTree(const std::string& from, const std::string& to);
 void RemoveTree(const std::string& folder);
-std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const std::string& bytes);
+using platform::ReadFile;
+using platform::WriteFile;
 
 // How a program run ended, and what it wrote.
 struct ProgramRun {
