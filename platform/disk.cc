@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <memory>
 
 #include "platform/dos_path.h"
 #include "platform/durable_file.h"
@@ -40,19 +39,9 @@ std::int64_t ChangeStamp(std::string_view dos_path) {
   return static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
 }
 
-std::string ContentHash(std::string_view dos_path,
-                        const std::function<void(std::string_view)>& each_block) {
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
-                                                                  EVP_MD_CTX_free);
-  EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr);
-  const bool read = ReadBlocks(dos_path, [&](std::string_view block) {
-    EVP_DigestUpdate(context.get(), block.data(), block.size());
-    if (each_block) each_block(block);
-  });
-  if (!read) return "";
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  EVP_DigestFinal_ex(context.get(), digest, &size);
+namespace {
+
+std::string HexOf(const unsigned char* digest, unsigned int size) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string text;
   for (unsigned int k = 0; k < size; ++k) {
@@ -60,6 +49,38 @@ std::string ContentHash(std::string_view dos_path,
     text += kHex[digest[k] & 15];
   }
   return text;
+}
+
+}  // namespace
+
+Digest::Digest() : context_(EVP_MD_CTX_new()) {
+  EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(context_), EVP_sha256(), nullptr);
+}
+
+Digest::~Digest() { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(context_)); }
+
+void Digest::Add(std::string_view bytes) {
+  EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(context_), bytes.data(), bytes.size());
+}
+
+std::string Digest::Hex() {
+  auto* context = static_cast<EVP_MD_CTX*>(context_);
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  EVP_DigestFinal_ex(context, digest, &size);
+  EVP_DigestInit_ex(context, EVP_sha256(), nullptr);
+  return HexOf(digest, size);
+}
+
+std::string ContentHash(std::string_view dos_path,
+                        const std::function<void(std::string_view)>& each_block) {
+  Digest digest;
+  const bool read = ReadBlocks(dos_path, [&](std::string_view block) {
+    digest.Add(block);
+    if (each_block) each_block(block);
+  });
+  if (!read) return "";
+  return digest.Hex();
 }
 
 AppendFile::~AppendFile() {

@@ -24,6 +24,21 @@ std::int64_t ChangeStamp(std::string_view dos_path);
 std::string ContentHash(std::string_view dos_path,
                         const std::function<void(std::string_view)>& each_block = {});
 
+// A SHA-256 of bytes handed to it piece by piece, for keys of data that is not one file.
+class Digest {
+ public:
+  Digest();
+  ~Digest();
+  Digest(const Digest&) = delete;
+  Digest& operator=(const Digest&) = delete;
+  void Add(std::string_view bytes);
+  // The digest of everything added, in lower-case hex; the digest starts anew after it.
+  std::string Hex();
+
+ private:
+  void* context_;
+};
+
 // A file that lines are appended to (created when missing). With synced lines each line is
 // on the disk when AppendLine returns. Failures are run-time errors.
 class AppendFile {

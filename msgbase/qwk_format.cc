@@ -1,0 +1,332 @@
+// The QWK packet layout: header blocks, texts and CONTROL.DAT, read and written.
+#include "msgbase/qwk_format.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+
+#include "platform/dos_path.h"
+#include "platform/run_error.h"
+#include "platform/text_ops.h"
+
+namespace msgbase {
+namespace {
+
+std::string_view FieldOf(std::string_view block, QwkField field) {
+  return block.substr(field.at, field.width);
+}
+
+// The field without the blanks and NULs that pad it.
+std::string Unpadded(std::string_view text) {
+  const std::size_t end = text.find_last_not_of(std::string_view(" \0", 2));
+  return std::string(end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1));
+}
+
+// A number field: blanks, digits, blanks (all blanks: 0). False for anything else.
+bool NumberOf(std::string_view field, long& value) {
+  const std::string text = platform::Trim(Unpadded(field));
+  value = 0;
+  if (text.empty()) return true;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size() && value >= 0;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// "dd?dd?dd" or "dd?dd": digits where digits belong, the separator between them.
+bool HasForm(std::string_view text, std::string_view form) {
+  if (text.size() != form.size()) return false;
+  for (std::size_t k = 0; k < form.size(); ++k) {
+    if (form[k] == 'd' ? !IsDigit(text[k]) : text[k] != form[k]) return false;
+  }
+  return true;
+}
+
+void PutField(std::string& block, QwkField field, std::string_view text) {
+  block.replace(field.at, field.width,
+                platform::Left(text, static_cast<int>(field.width)) +
+                    std::string(field.width - std::min(field.width, text.size()), ' '));
+}
+
+void PutWord(std::string& block, QwkField field, std::uint16_t value) {
+  block[field.at] = static_cast<char>(value & 0xFF);
+  block[field.at + 1] = static_cast<char>(value >> 8);
+}
+
+std::uint16_t WordOf(std::string_view block, QwkField field) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(block[field.at]) |
+                                    (static_cast<unsigned char>(block[field.at + 1]) << 8));
+}
+
+// A QWKE kludge line: its label, case-blind, and the field it fills.
+bool TakeKludge(std::string_view line, std::string_view label, std::string& field, bool& taken) {
+  if (taken || line.size() < label.size() ||
+      platform::Upper(line.substr(0, label.size())) != platform::Upper(label)) {
+    return false;
+  }
+  field = std::string(line.substr(label.size()));
+  taken = true;
+  return true;
+}
+
+bool IsBlankPadding(std::string_view bytes) {
+  return bytes.find_first_not_of(std::string_view(" \0\x1a", 3)) == std::string_view::npos;
+}
+
+}  // namespace
+
+bool QwkStatusIsPrivate(char status) {
+  return std::string_view("+*~`%^!#$").find(status) != std::string_view::npos;
+}
+
+bool ReadQwkHeader(std::string_view block, QwkHeader& header, std::string& why) {
+  if (block.size() != kQwkBlock) {
+    why = "a header block cut short";
+    return false;
+  }
+  header = QwkHeader();
+  header.status = block[kQwkStatus.at];
+  const std::string date(FieldOf(block, kQwkDate));
+  const std::string time(FieldOf(block, kQwkTime));
+  if (!NumberOf(FieldOf(block, kQwkNumber), header.number)) {
+    why = "a garbled header: its message number is no number";
+  } else if (!HasForm(date, "dd-dd-dd") && !HasForm(date, "dd/dd/dd")) {
+    why = "a garbled header: its date is not mm-dd-yy";
+  } else if (!HasForm(time, "dd:dd")) {
+    why = "a garbled header: its time is not hh:mm";
+  } else if (!NumberOf(FieldOf(block, kQwkReplyTo), header.reply_to)) {
+    why = "a garbled header: its reply number is no number";
+  } else if (!NumberOf(FieldOf(block, kQwkBlocks), header.blocks)) {
+    why = "a garbled header: its block count is no number";
+  } else if (header.blocks < 1 || header.blocks > kQwkMaxBlocks) {
+    why = "an absurd block count of " + std::to_string(header.blocks);
+  } else {
+    header.date = date;
+    header.date[2] = header.date[5] = '-';
+    header.time = time;
+    header.to = Unpadded(FieldOf(block, kQwkTo));
+    header.from = Unpadded(FieldOf(block, kQwkFrom));
+    header.subject = Unpadded(FieldOf(block, kQwkSubject));
+    header.password = Unpadded(FieldOf(block, kQwkPassword));
+    header.deleted = static_cast<unsigned char>(block[kQwkActiveFlag.at]) == kQwkDeleted;
+    header.conference = WordOf(block, kQwkConference);
+    header.logical = WordOf(block, kQwkLogical);
+    header.network_tag = block[kQwkNetworkTag.at] == '*';
+    return true;
+  }
+  return false;
+}
+
+std::string WriteQwkHeader(const QwkHeader& header) {
+  std::string block(kQwkBlock, ' ');
+  block[kQwkStatus.at] = header.status;
+  PutField(block, kQwkNumber, std::to_string(header.number));
+  PutField(block, kQwkDate, header.date);
+  PutField(block, kQwkTime, header.time);
+  PutField(block, kQwkTo, header.to);
+  PutField(block, kQwkFrom, header.from);
+  PutField(block, kQwkSubject, header.subject);
+  PutField(block, kQwkPassword, header.password);
+  PutField(block, kQwkReplyTo, header.reply_to == 0 ? "" : std::to_string(header.reply_to));
+  PutField(block, kQwkBlocks, std::to_string(header.blocks));
+  block[kQwkActiveFlag.at] = static_cast<char>(header.deleted ? kQwkDeleted : kQwkActive);
+  PutWord(block, kQwkConference, header.conference);
+  PutWord(block, kQwkLogical, header.logical);
+  block[kQwkNetworkTag.at] = header.network_tag ? '*' : ' ';
+  return block;
+}
+
+void ReadQwkText(std::string_view text, QwkMessage& message) {
+  message.to = message.header.to;
+  message.from = message.header.from;
+  message.subject = message.header.subject;
+  message.lines.clear();
+  text = text.substr(0, text.find_last_not_of(std::string_view(" \0", 2)) + 1);
+  bool in_kludges = true;
+  bool to = false;
+  bool from = false;
+  bool subject = false;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = text.find_first_of(std::string_view("\xE3\r\n", 3), at);
+    const std::string_view line = text.substr(at, end == std::string_view::npos ? end : end - at);
+    if (end == std::string_view::npos) {
+      at = text.size();
+    } else {
+      at = end + 1;
+      if (text[end] == '\r' && at < text.size() && text[at] == '\n') ++at;
+    }
+    if (in_kludges && (TakeKludge(line, kQwkeTo, message.to, to) ||
+                       TakeKludge(line, kQwkeFrom, message.from, from) ||
+                       TakeKludge(line, kQwkeSubject, message.subject, subject))) {
+      continue;
+    }
+    in_kludges = false;
+    message.lines.emplace_back(line);
+  }
+}
+
+std::string WriteQwkMessage(const QwkMessage& message) {
+  std::string text;
+  const auto kludge = [&text](std::string_view label, const std::string& field) {
+    if (field.size() > kQwkNameWidth) (text += label) += field + kQwkLineEnd;
+  };
+  kludge(kQwkeTo, message.to);
+  kludge(kQwkeFrom, message.from);
+  kludge(kQwkeSubject, message.subject);
+  for (const std::string& line : message.lines) text += line + kQwkLineEnd;
+  const std::size_t blocks = std::max<std::size_t>(1, (text.size() + kQwkBlock - 1) / kQwkBlock);
+  text.resize(blocks * kQwkBlock, ' ');
+  QwkHeader header = message.header;
+  header.to = message.to;
+  header.from = message.from;
+  header.subject = message.subject;
+  header.blocks = static_cast<long>(blocks + 1);
+  return WriteQwkHeader(header) + text;
+}
+
+QwkMessageReader::~QwkMessageReader() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool QwkMessageReader::Open(std::string_view dos_path) {
+  fd_ = open(platform::HostPath(dos_path).c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st;
+  if (fd_ < 0 || fstat(fd_, &st) != 0) {
+    platform::RaiseError(errno == ENOENT ? platform::kFileNotFound
+                                         : platform::ErrorFromErrno(errno));
+    return false;
+  }
+  size_ = st.st_size;
+  offset_ = std::min<long long>(size_, kQwkBlock);
+  lseek(fd_, offset_, SEEK_SET);
+  return true;
+}
+
+bool QwkMessageReader::ReadBlocks(std::size_t count, std::string& into) {
+  into.resize(count * kQwkBlock);
+  std::size_t done = 0;
+  while (done < into.size()) {
+    const ssize_t got = read(fd_, into.data() + done, into.size() - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      platform::RaiseError(platform::ErrorFromErrno(errno));
+      return false;
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  into.resize(done);
+  offset_ += static_cast<long long>(done);
+  return done == count * kQwkBlock;
+}
+
+QwkMessageReader::Step QwkMessageReader::Next(QwkMessage& message, std::string& why) {
+  const long long left = size_ - offset_;
+  if (left < static_cast<long long>(kQwkBlock)) {
+    std::string tail;
+    ReadBlocks(1, tail);
+    if (IsBlankPadding(tail)) return Step::kEnd;
+    why = "it ends inside a block";
+    return Step::kBad;
+  }
+  block_ = static_cast<long>(offset_ / static_cast<long long>(kQwkBlock));
+  std::string bytes;
+  if (!ReadBlocks(1, bytes)) return Step::kBad;
+  if (!ReadQwkHeader(bytes, message.header, why)) {
+    why += " at block " + std::to_string(block_);
+    return Step::kBad;
+  }
+  const long long text_blocks = message.header.blocks - 1;
+  if (text_blocks * static_cast<long long>(kQwkBlock) > size_ - offset_) {
+    why = "the message at block " + std::to_string(block_) + " counts " +
+          std::to_string(message.header.blocks) + " blocks, past the end of the file";
+    return Step::kBad;
+  }
+  if (!ReadBlocks(static_cast<std::size_t>(text_blocks), bytes)) {
+    why = "it could not be read";
+    return Step::kBad;
+  }
+  ReadQwkText(bytes, message);
+  return Step::kMessage;
+}
+
+bool IsQwkBoardId(std::string_view id) {
+  if (id.empty() || id.size() > 8) return false;
+  for (const char c : id) {
+    if (!IsDigit(c) && !((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+  }
+  return true;
+}
+
+bool ReadQwkControl(const std::vector<std::string>& lines, QwkControl& control, std::string& why) {
+  constexpr std::size_t kFixedLines = 11;
+  control = QwkControl();
+  if (lines.size() < kFixedLines) {
+    why = "CONTROL.DAT holds " + std::to_string(lines.size()) + " lines, fewer than " +
+          std::to_string(kFixedLines);
+    return false;
+  }
+  control.board_name = lines[0];
+  control.board_place = lines[1];
+  control.board_phone = lines[2];
+  control.sysop = lines[3];
+  const std::size_t comma = lines[4].find(',');
+  control.serial = platform::Trim(lines[4].substr(0, comma));
+  control.board_id =
+      comma == std::string::npos ? "" : platform::Upper(platform::Trim(lines[4].substr(comma + 1)));
+  control.created = lines[5];
+  control.user_name = platform::Trim(lines[6]);
+  control.menu = lines[7];
+  control.zero = lines[8];
+  long count = 0;
+  if (!IsQwkBoardId(control.board_id)) {
+    why = "CONTROL.DAT line 5 names no board id of 1 to 8 letters and digits";
+    return false;
+  }
+  if (!NumberOf(lines[9], control.messages)) control.messages = 0;  // only a hint
+  if (!NumberOf(lines[10], count) || static_cast<std::size_t>(count) >= kQwkMaxConferences ||
+      lines.size() < kFixedLines + 2 * static_cast<std::size_t>(count + 1)) {
+    why = "CONTROL.DAT line 11 gives no conference count its lines hold";
+    return false;
+  }
+  for (long k = 0; k <= count; ++k) {
+    long number = 0;
+    const std::string& line = lines[kFixedLines + 2 * static_cast<std::size_t>(k)];
+    if (!NumberOf(line, number) || platform::Trim(line).empty() || number > 65535) {
+      why = "CONTROL.DAT names a conference number \"" + line + "\" that is none";
+      return false;
+    }
+    control.conferences.push_back(
+        {static_cast<std::uint16_t>(number), platform::Trim(lines[kFixedLines + 2 * k + 1])});
+  }
+  control.files.assign(lines.begin() + static_cast<long>(kFixedLines + 2 * (count + 1)),
+                       lines.end());
+  return true;
+}
+
+std::vector<std::string> WriteQwkControl(const QwkControl& control) {
+  std::vector<std::string> lines = {
+      control.board_name,
+      control.board_place,
+      control.board_phone,
+      control.sysop,
+      control.serial + "," + control.board_id,
+      control.created,
+      control.user_name,
+      control.menu,
+      control.zero,
+      std::to_string(control.messages),
+      std::to_string(static_cast<long>(control.conferences.size()) - 1)};
+  for (const QwkConferenceName& conference : control.conferences) {
+    lines.push_back(std::to_string(conference.number));
+    lines.push_back(conference.name);
+  }
+  lines.insert(lines.end(), control.files.begin(), control.files.end());
+  return lines;
+}
+
+}  // namespace msgbase

@@ -1,0 +1,50 @@
+// The side file of an area filed from QWK packets, root + "\MESSAGE\" + folder + ".QWK"
+// (beside the area's folder, not in it: everything in the folder counts as a message):
+// what a QWK message carries that a message file has no place for. One line per message,
+//
+//   <key> <P or -> <reply-to number>
+//
+// P for a private message, - for a public one; the reply-to number is the board's number
+// of the message it answers, 0 for none. The key is a hash of the message file's number,
+// From, To and Subject lines, which neither renumbering by D nor a copy changes, so an
+// entry stays right for the file wherever it goes. A later line for a key counts in place
+// of an earlier one; lines that are not of this form are passed over.
+#ifndef MSGBASE_QWK_SIDE_H_
+#define MSGBASE_QWK_SIDE_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace msgbase {
+
+inline constexpr char kQwkSideExtension[] = ".QWK";
+
+struct QwkSideEntry {
+  bool is_private = false;
+  long reply_to = 0;
+};
+
+// root + "\MESSAGE\" + folder + ".QWK".
+std::string QwkSidePath(std::string_view root, std::string_view folder);
+
+// The key of a message file by its header lines 2 to 5, as they stand in the file.
+std::string QwkSideKey(std::string_view number_line, std::string_view from_line,
+                       std::string_view to_line, std::string_view subject_line);
+// The key of a message file on disk; "" when it holds fewer than five lines.
+std::string QwkSideKeyOfFile(std::string_view message_dos_path);
+
+std::string QwkSideLine(std::string_view key, const QwkSideEntry& entry);
+// Reads a line; false for one that is not of the form.
+bool ParseQwkSideLine(std::string_view line, std::string& key, QwkSideEntry& entry);
+
+// Appends lines to the area's side file (made when missing), on disk when it returns.
+void AppendQwkSide(std::string_view root, std::string_view folder,
+                   const std::vector<std::string>& lines);
+// The entry that counts for the key; false when the file has none (or is not there).
+bool FindQwkSide(std::string_view root, std::string_view folder, std::string_view key,
+                 QwkSideEntry& entry);
+
+}  // namespace msgbase
+
+#endif  // MSGBASE_QWK_SIDE_H_

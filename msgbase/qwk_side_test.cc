@@ -1,0 +1,50 @@
+#include "msgbase/qwk_side.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/test_files.h"
+
+namespace msgbase {
+namespace {
+
+TEST(QwkSideTest, EntriesFollowTheMessageFileNotItsNumber) {
+  platform::TestFolder root;
+  const std::string header =
+      "\r\n Msg No: 4711 . 12-24-26 23:59(Mailed)\r\n   From: Anna\r\n     To: Bert\r\n"
+      "Subject: Hello\r\n\r\nbody\r\n";
+  // Message 7, renumbered to 6 by a delete, is still found by its lines.
+  root.Write("MESSAGE/BLUE000/6.MSG", header);
+  const std::string key = QwkSideKeyOfFile(root / "MESSAGE/BLUE000/6.MSG");
+  EXPECT_EQ(key, QwkSideKey(" Msg No: 4711 . 12-24-26 23:59(Mailed)", "   From: Anna",
+                            "     To: Bert", "Subject: Hello"));
+  EXPECT_NE(key, QwkSideKey(" Msg No: 4711 . 12-24-26 23:59(Mailed)", "   From: Anna",
+                            "     To: Bert", "Subject: Hello!"));
+  AppendQwkSide(root.path(), "BLUE000",
+                {QwkSideLine(key, {true, 4700}), "garbage line", QwkSideLine("ab", {false, 1})});
+  EXPECT_TRUE(root.Has("MESSAGE/BLUE000.QWK"));  // beside the folder, not in it
+  QwkSideEntry entry;
+  ASSERT_TRUE(FindQwkSide(root.path(), "BLUE000", key, entry));
+  EXPECT_TRUE(entry.is_private);
+  EXPECT_EQ(entry.reply_to, 4700);
+  AppendQwkSide(root.path(), "BLUE000", {QwkSideLine(key, {false, 12})});  // the later counts
+  ASSERT_TRUE(FindQwkSide(root.path(), "BLUE000", key, entry));
+  EXPECT_FALSE(entry.is_private);
+  EXPECT_EQ(entry.reply_to, 12);
+  EXPECT_FALSE(FindQwkSide(root.path(), "OTHER", key, entry));
+}
+
+TEST(QwkSideTest, LinesNotOfTheFormAreRefused) {
+  const std::string key(32, 'a');
+  std::string got;
+  QwkSideEntry entry;
+  EXPECT_TRUE(ParseQwkSideLine(key + " P 0", got, entry));
+  for (const std::string& line : {key + " X 0", key + " P -1", key + " P 1x", key + "  P 1",
+                                  std::string(32, 'G') + " P 1", key + " P "}) {
+    EXPECT_FALSE(ParseQwkSideLine(line, got, entry)) << line;
+  }
+}
+
+}  // namespace
+}  // namespace msgbase
