@@ -14,7 +14,7 @@
 #include "platform/run_error.h"
 #include "platform/text_file.h"
 #include "platform/text_ops.h"
-#include "platform/work_file_charset.h"
+#include "reader/work_file_charset.h"
 
 namespace reader {
 namespace {
