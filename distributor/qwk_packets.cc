@@ -583,14 +583,14 @@ void FilePacket(DistributorState& state, QwkPacket& packet) {
     return;
   }
   if (known) {
-    ++state.skipped;
     Log(state, packet.shown, "skipped: the packet was filed by an earlier run");
   } else {
     state.filed.push_back(id.Line());
   }
   SayLine(state, "Packet " + Shown(packet.shown) + ": " + std::to_string(filed) +
                      (filed == 1 ? " message in " : " messages in ") +
-                     std::to_string(touched.size()) + (touched.size() == 1 ? " area" : " areas"));
+                     std::to_string(touched.size()) + (touched.size() == 1 ? " area" : " areas") +
+                     (known ? " (filed by an earlier run)" : ""));
 }
 
 }  // namespace
