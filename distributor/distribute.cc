@@ -38,11 +38,10 @@ constexpr char kBusyLine[] =
 // The run in progress, for the error handler, which undoes what it filed.
 DistributorState* running = nullptr;
 
-// Any run-time error ends the run. What it filed is undone (a failure there leaves the
-// journal for the next run to finish the undoing); the inbound folder keeps the mail bags,
-// so the next run files them again.
+// Any run-time error ends the run. What it filed is undone (a failure there, which no
+// handler takes, leaves the journal for the next run to finish the undoing); the inbound
+// folder keeps the mail bags, so the next run files them again.
 void ReportErrorAndEnd(int code) {
-  platform::InstallErrorHandler([](int) { throw platform::ProgramEnd{kFailed}; });
   if (running != nullptr) {
     DistributorState& state = *running;
     running = nullptr;
@@ -225,7 +224,7 @@ void ReportKept(DistributorState& state) {
 }  // namespace
 
 Result Distribute() {
-  platform::InstallErrorHandler(ReportErrorAndEnd);
+  platform::ScopedErrorHandler handler(ReportErrorAndEnd);
   platform::ClearScreen();
   const std::optional<std::string> root = msgbase::FindRootByName();
   if (!root) {

@@ -174,7 +174,7 @@ int MakeNewBase(NewBaseRequest request, const ToBaseText& to_base_text) {
   }
 
   Made made;
-  platform::InstallErrorHandler([&](int code) {
+  platform::ScopedErrorHandler handler([&](int code) {
     Say(stderr, "run-time error " + std::to_string(code) + " on " + made.step + "; no base made");
     throw platform::ProgramEnd{1};
   });

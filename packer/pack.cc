@@ -277,7 +277,7 @@ std::string ErrorText(int code) {
 }
 
 int Pack() {
-  platform::InstallErrorHandler([](int code) { throw PackFailure{code}; });
+  platform::ScopedErrorHandler handler([](int code) { throw PackFailure{code}; });
   const std::optional<std::string> root = msgbase::FindRootByName();
   if (!root) {
     Note(msgbase::kRootNotSet);

@@ -118,7 +118,6 @@ Outcome Packing(const platform::TestFolder& root) {
     platform::ConsoleSession console(in, out);
     run.status = Pack();
   }
-  platform::InstallErrorHandler(nullptr);
   close(in);
   close(out);
   std::ifstream text(log, std::ios::binary);

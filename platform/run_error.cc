@@ -24,7 +24,10 @@ bool in_handler = false;
 
 }  // namespace
 
-void InstallErrorHandler(ErrorHandler handler) { InstalledHandler() = std::move(handler); }
+ScopedErrorHandler::ScopedErrorHandler(ErrorHandler handler)
+    : previous_(std::exchange(InstalledHandler(), std::move(handler))) {}
+
+ScopedErrorHandler::~ScopedErrorHandler() { InstalledHandler() = std::move(previous_); }
 
 void RaiseError(int code) {
   ErrorHandler& handler = InstalledHandler();

@@ -176,7 +176,7 @@ int StartAndRun(char** environment) {
 }  // namespace
 
 int RunReader(char** environment) {
-  platform::InstallErrorHandler(ReaderErrorHandler);
+  platform::ScopedErrorHandler handler(ReaderErrorHandler);
   platform::ConsoleSession console;
   try {
     try {
