@@ -57,7 +57,7 @@ void ReportErrorAndEnd(int code) {
   platform::ConsoleWriteLine("Error" + msgbase::NumberText(static_cast<float>(code)) + " (" +
                              platform::ErrorName(code) + "): the mail stays in the inbound folder");
   platform::ConsoleWriteLine("Press any key to continue");
-  throw platform::ProgramEnd{kFailed};
+  throw platform::ProgramEnd{platform::kExitFailed};
 }
 
 void LoadAreas(DistributorState& state) {
@@ -82,7 +82,7 @@ std::string InboundPath(const DistributorState& state, const std::string& name) 
   const std::int64_t free = platform::FreeBytes(state.root + "\\INBOUND");
   platform::RaiseError(free >= 0 && free < kNearlyFull ? platform::kDiskFull
                                                        : platform::kOtherFailure);
-  throw platform::ProgramEnd{kFailed};  // the handler does not return
+  throw platform::ProgramEnd{platform::kExitFailed};  // the handler does not return
 }
 
 // What an interrupted run left in the inbound folder: the files its archiver extracted,
@@ -229,14 +229,14 @@ Result Distribute() {
   const std::optional<std::string> root = msgbase::FindRootByName();
   if (!root) {
     platform::ConsoleWriteLine(msgbase::kRootNotSet);
-    return {Ending::kRootNotSet, kFailed};
+    return {Ending::kRootNotSet, platform::kExitFailed};
   }
   auto state = std::make_unique<DistributorState>(*root);
   platform::ConsoleWriteLine(kBanner);
   platform::BaseLock lock;
   if (!lock.TryTake(state->root)) {
     platform::ConsoleWriteLine(kBusyLine);
-    return {Ending::kBusy, kBaseBusy};
+    return {Ending::kBusy, platform::kExitBaseBusy};
   }
   msgbase::RecoverFiling(state->root);
   LoadAreas(*state);
@@ -256,7 +256,7 @@ Result Distribute() {
     FlushScreen(*state);
     EmptyInbound(*state);
     WriteLog(*state);
-    return {Ending::kNoMailBags, state->kept > 0 ? kKeptMail : kAllFiled};
+    return {Ending::kNoMailBags, state->kept > 0 ? platform::kExitKeptMail : platform::kExitDone};
   }
   CommitRun(*state);
   EmptyInbound(*state);
@@ -268,7 +268,7 @@ Result Distribute() {
   ReportKept(*state);
   SayLine(*state, "Press any key to continue");
   FlushScreen(*state);
-  return {Ending::kKeyWait, state->kept > 0 ? kKeptMail : kAllFiled};
+  return {Ending::kKeyWait, state->kept > 0 ? platform::kExitKeptMail : platform::kExitDone};
 }
 
 }  // namespace distributor

@@ -324,7 +324,7 @@ TEST(DistributeTest, ScreenShowsEachSectionItsDotsAndTheTotal) {
             "\r\nTotal Messages:  3 \r\n"
             "Kept in BADMAIL: 1 file, see BADMAIL\\TAMSEL.LOG\r\n"
             "Press any key to continue\r\n");
-  EXPECT_EQ(run.status, kKeptMail);
+  EXPECT_EQ(run.status, platform::kExitKeptMail);
 }
 
 TEST(DistributeTest, RunThatFilesNothingShowsTotalZero) {
@@ -679,7 +679,7 @@ TEST(DistributeTest, BagTextFiledBeforeIsNotFiledAgain) {
                               "BADMAIL\\TAMSEL.LOG\r\n"),
             std::string::npos)
       << again.screen;
-  EXPECT_EQ(again.status, kAllFiled);
+  EXPECT_EQ(again.status, platform::kExitDone);
   EXPECT_TRUE(FilesUnder(root + "/INBOUND").empty());
   EXPECT_NE(
       ReadFile(root + "/BADMAIL/TAMSEL.LOG").find("  AGAIN.TXT  skipped: filed by an earlier run"),
@@ -697,7 +697,7 @@ TEST(DistributeTest, PartlyFiledBagIsKeptWithWhatWasFiledFromIt) {
 
   const Outcome run = Distributing(root);
 
-  EXPECT_EQ(run.status, kKeptMail);
+  EXPECT_EQ(run.status, platform::kExitKeptMail);
   const std::string log = ReadFile(root + "/BADMAIL/TAMSEL.LOG");
   EXPECT_NE(log.find("  MIXED.ZIP  kept: refused: ../BAD.TXT: name climbs out of the folder;"
                      " filed from it: GOOD.TXT"),
@@ -723,7 +723,7 @@ TEST(DistributeTest, BusyBaseIsLeftAloneWithStatus75) {
   const Outcome run = Distributing(root);
 
   EXPECT_EQ(run.ending, Ending::kBusy);
-  EXPECT_EQ(run.status, kBaseBusy);
+  EXPECT_EQ(run.status, platform::kExitBaseBusy);
   EXPECT_EQ(run.screen,
             "Message Tamsel V1.21\r\n"
             "The message base is in use by another program: the mail stays in INBOUND\r\n");

@@ -9,6 +9,7 @@
 
 #include "msgbase/area_directory.h"
 #include "platform/child_process.h"
+#include "platform/exit_status.h"
 #include "platform/file_ops.h"
 #include "platform/host_folders.h"
 #include "platform/run_error.h"
@@ -156,27 +157,27 @@ int MakeNewBase(NewBaseRequest request, const ToBaseText& to_base_text) {
   }
   if (!refused.empty()) {
     Say(stderr, refused + "; no base made");
-    return 1;
+    return platform::kExitFailed;
   }
   const std::string root = RootOf(request.folder);
   for (const char* name : kBaseNames) {
     const std::string path = root + "/" + name;
     if (platform::FileExists(path) || platform::FolderExists(path)) {
       Say(stderr, root + " already holds a message base (" + name + " is there); nothing changed");
-      return 1;
+      return platform::kExitFailed;
     }
   }
   const std::string programs = platform::RunningProgramFolder();
   if (!platform::IsExecutableFile(programs + "/tamsel")) {
     Say(stderr,
         "the distributor is not installed beside rovik (" + programs + "/tamsel); no base made");
-    return 1;
+    return platform::kExitFailed;
   }
 
   Made made;
   platform::ScopedErrorHandler handler([&](int code) {
     Say(stderr, "run-time error " + std::to_string(code) + " on " + made.step + "; no base made");
-    throw platform::ProgramEnd{1};
+    throw platform::ProgramEnd{platform::kExitFailed};
   });
   try {
     MakeAll(made, base, root, programs);
@@ -200,7 +201,7 @@ int MakeNewBase(NewBaseRequest request, const ToBaseText& to_base_text) {
                          "0123456789/._-+") == std::string::npos;
   std::printf("Start the reader with: VEXOPATH=%s rovik\n",
               (plain ? root : "'" + root + "'").c_str());
-  return 0;
+  return platform::kExitDone;
 }
 
 }  // namespace msgbase

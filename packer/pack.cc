@@ -15,6 +15,7 @@
 #include "platform/base_lock.h"
 #include "platform/console.h"
 #include "platform/durable_file.h"
+#include "platform/exit_status.h"
 #include "platform/file_ops.h"
 #include "platform/run_error.h"
 #include "platform/text_file.h"
@@ -235,7 +236,7 @@ int Run(PackerState& state) {
     MarkRecorded(state);
   }
   Report(state);
-  return 0;
+  return platform::kExitDone;
 }
 
 }  // namespace
@@ -281,7 +282,7 @@ int Pack() {
   const std::optional<std::string> root = msgbase::FindRootByName();
   if (!root) {
     Note(msgbase::kRootNotSet);
-    return 1;
+    return platform::kExitFailed;
   }
   Note(kBanner);
   platform::BaseLock lock;
@@ -289,10 +290,10 @@ int Pack() {
   if (!lock.TryTake(*root, &lock_error)) {
     if (lock_error != 0) {
       Note("Nothing packed: the lock file BASE.LCK cannot be opened, " + ErrorText(lock_error));
-      return 1;
+      return platform::kExitFailed;
     }
     Note("The message base is busy: another program is writing it. Nothing packed; try later.");
-    return kBaseBusy;
+    return platform::kExitBaseBusy;
   }
   PackerState state;
   state.root = *root;
@@ -303,7 +304,7 @@ int Pack() {
     Note("Packing failed: " + ErrorText(failure.code) + " while " + state.step +
          (state.record_must_stay ? "; the bag went out and the next run marks its mail"
                                  : "; nothing was marked, the next run packs the mail again"));
-    return 1;
+    return platform::kExitFailed;
   }
 }
 

@@ -14,8 +14,6 @@ namespace packer {
 
 inline constexpr char kProgram[] = "Molska V1.00";
 inline constexpr char kBanner[] = "Mail packer Molska V1.00";
-// Exit status for a base that another program is writing: try again later.
-inline constexpr int kBaseBusy = 75;
 
 // Under the root: the commit record, the bag text being written, a message being marked.
 // None lies in an area folder or matches OUTBOUND\*.ZIP, so no count or transport sees them.

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/exit_status.h"
+
 namespace platform {
 namespace {
 
@@ -19,7 +21,7 @@ bool in_handler = false;
 [[noreturn]] void ReportAndEnd(int code) {
   std::fprintf(stderr, "Run-time error %d\n", code);
   std::fflush(stderr);
-  throw ProgramEnd{1};
+  throw ProgramEnd{kExitFailed};
 }
 
 }  // namespace

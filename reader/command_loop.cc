@@ -8,6 +8,7 @@
 #include "msgbase/root.h"
 #include "platform/command_shell.h"
 #include "platform/console.h"
+#include "platform/exit_status.h"
 #include "platform/file_ops.h"
 #include "platform/run_error.h"
 #include "platform/text_ops.h"
@@ -153,7 +154,7 @@ int StartAndRun(char** environment) {
   const std::optional<std::string> root = msgbase::FindRootByScan(environment);
   if (!root) {
     platform::ScreenWrite(msgbase::kRootNotSet);
-    return 1;
+    return platform::kExitFailed;
   }
   // The whole state lives here for the run.
   auto state = std::make_unique<ReaderState>();

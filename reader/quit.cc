@@ -1,6 +1,7 @@
 // Quit: the marks are saved, the mail packer offered when mail was written, and the run ends.
 #include "platform/command_shell.h"
 #include "platform/console.h"
+#include "platform/exit_status.h"
 #include "platform/run_error.h"
 #include "platform/text_ops.h"
 #include "reader/commands.h"
@@ -24,7 +25,7 @@ void Quit(ReaderState& state) {
   }
   platform::ConsoleWrite(kPlain);
   platform::SetEchoColour(7, 0);
-  throw platform::ProgramEnd{0};
+  throw platform::ProgramEnd{platform::kExitDone};
 }
 
 }  // namespace reader
