@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "msgbase/area_directory.h"
 #include "msgbase/bag_grammar.h"
 #include "msgbase/message_count.h"
 #include "msgbase/message_file.h"
@@ -95,19 +96,18 @@ std::string AreaLineText(const Area& area) {
 }
 
 // False (and a line that says why) for an area line whose mail cannot be sent.
-bool SplitArea(const std::string& line, Area* area) {
-  const size_t blank = line.find(' ');
-  if (blank == 0) {
+bool TakeArea(std::string_view line, const msgbase::AreaLine& split, Area* area) {
+  if (line.starts_with(' ')) {
     Note(AreaLineText(*area) + " begins with a blank, so its folder is unclear: not packed");
     return false;
   }
-  area->folder = line.substr(0, blank);
-  area->name = blank == std::string::npos ? "" : platform::Trim(line.substr(blank + 1));
+  area->folder = split.folder;
+  area->name = split.name;
   if (area->name.empty()) {
     Note(AreaLineText(*area) + " names no area: not packed");
     return false;
   }
-  area->trailing_blanks = platform::TrimLeft(line.substr(blank + 1)) != area->name;
+  area->trailing_blanks = platform::TrimLeft(line.substr(line.find(' ') + 1)) != area->name;
   return true;
 }
 
@@ -156,15 +156,16 @@ void PackAreas(PackerState& state) {
   directory.OpenInput(RootFile(state, "VEXODIR.BBS"));
   std::set<std::string> folders;
   std::set<std::string> names;
-  for (int line_number = 1; !directory.AtEnd(); ++line_number) {
-    const std::string line = directory.ReadLine();
-    Area area;
-    area.line_number = line_number;
-    if (!SplitArea(line, &area)) continue;
-    if (!folders.insert(platform::Upper(area.folder)).second) continue;
-    area.repeated_name = !names.insert(area.name).second;
-    PackArea(state, area);
-  }
+  int line_number = 0;
+  msgbase::ReadAreas(directory, msgbase::kPackerAreas,
+                     [&](std::string_view line, const msgbase::AreaLine& split) {
+                       Area area;
+                       area.line_number = ++line_number;
+                       if (!TakeArea(line, split, &area)) return;
+                       if (!folders.insert(platform::Upper(area.folder)).second) return;
+                       area.repeated_name = !names.insert(area.name).second;
+                       PackArea(state, area);
+                     });
 }
 
 // The bag is written whole and synced under its scratch name, the record sealed, and only
