@@ -11,6 +11,7 @@
 
 #include "distributor/state.h"
 #include "msgbase/area_directory.h"
+#include "msgbase/base_names.h"
 #include "msgbase/filing_journal.h"
 #include "msgbase/number_text.h"
 #include "msgbase/root.h"
@@ -31,9 +32,6 @@ namespace distributor {
 namespace {
 
 constexpr char kBanner[] = "Message Tamsel V1.21";
-constexpr char kCaptureName[] = "ZIP$.TMP";
-constexpr char kBusyLine[] =
-    "The message base is in use by another program: the mail stays in INBOUND";
 
 // The run in progress, for the error handler, which undoes what it filed.
 DistributorState* running = nullptr;
@@ -71,15 +69,19 @@ std::string Rest(const std::string& line, std::string_view prefix) {
   return line.substr(prefix.size());
 }
 
+std::string InboundFolder(const DistributorState& state) {
+  return msgbase::RootPath(state.root, msgbase::kInboundFolder);
+}
+
 std::string InboundPath(const DistributorState& state, const std::string& name) {
-  return state.root + "\\INBOUND\\" + name;
+  return msgbase::InFolder(InboundFolder(state), name);
 }
 
 // A failure of this machine rather than of the mail: the disk is full, or some other
 // failure of the device.
 [[noreturn]] void RaiseLocalFailure(const DistributorState& state) {
   constexpr std::int64_t kNearlyFull = 1 << 20;
-  const std::int64_t free = platform::FreeBytes(state.root + "\\INBOUND");
+  const std::int64_t free = platform::FreeBytes(InboundFolder(state));
   platform::RaiseError(free >= 0 && free < kNearlyFull ? platform::kDiskFull
                                                        : platform::kOtherFailure);
   throw platform::ProgramEnd{platform::kExitFailed};  // the handler does not return
@@ -89,7 +91,7 @@ std::string InboundPath(const DistributorState& state, const std::string& name) 
 // which the mail bags still there give again. The capture file of that run names them.
 void RemoveLeftovers(DistributorState& state, const std::string& capture_path) {
   if (!platform::FileExists(capture_path)) return;
-  const std::string inbound = state.root + "\\INBOUND";
+  const std::string inbound = InboundFolder(state);
   platform::TextChannel capture;
   capture.OpenInput(capture_path);
   while (!capture.AtEnd()) {
@@ -160,7 +162,7 @@ bool FileArchiverOutput(DistributorState& state, const std::string& capture_path
 void CommitRun(DistributorState& state) {
   FlushScreen(state);
   if (state.filed.empty() && state.kept == 0) return;
-  platform::SyncFileSystem(state.root + "\\MESSAGE");
+  platform::SyncFileSystem(msgbase::RootPath(state.root, msgbase::kMessageFolder));
   state.journal.Commit(state.filed);
   msgbase::AppendLedger(state.root, state.filed);
 }
@@ -170,7 +172,7 @@ void CommitRun(DistributorState& state) {
 // did not take as an archive are kept in BADMAIL. A host name holding a backslash stays
 // where it is: a path made of it would name some other file, perhaps outside the base.
 void EmptyInbound(DistributorState& state) {
-  const std::string capture_path = InboundPath(state, kCaptureName);
+  const std::string capture_path = InboundPath(state, msgbase::kCaptureFile);
   std::string why;
   std::string filed;  // the bag texts of the archive, filed now or by an earlier run
   platform::TextChannel capture;
@@ -198,9 +200,9 @@ void EmptyInbound(DistributorState& state) {
     }
   }
   capture.Close();
-  for (const std::string& name : platform::FilesIn(state.root + "\\INBOUND")) {
+  for (const std::string& name : platform::FilesIn(InboundFolder(state))) {
     if (name.find('\\') != std::string::npos) continue;
-    if (platform::Upper(name) == kCaptureName) continue;
+    if (platform::Upper(name) == msgbase::kCaptureFile) continue;
     MoveToBadMail(state, InboundPath(state, name), name, "not a mail bag the archiver could read");
   }
   if (platform::FileExists(capture_path)) platform::DeleteFile(capture_path);
@@ -208,9 +210,13 @@ void EmptyInbound(DistributorState& state) {
 
 // The lines after the total: what was kept, skipped or cut, when anything was.
 void ReportKept(DistributorState& state) {
-  const std::string see = ", see BADMAIL\\TAMSEL.LOG";
+  const std::string see =
+      ", see " + msgbase::InFolder(msgbase::kBadMailFolder, msgbase::kBadMailLog);
   auto files = [](int n) { return std::to_string(n) + (n == 1 ? " file" : " files"); };
-  if (state.kept > 0) SayLine(state, "Kept in BADMAIL: " + files(state.kept) + see);
+  if (state.kept > 0) {
+    SayLine(state,
+            "Kept in " + std::string(msgbase::kBadMailFolder) + ": " + files(state.kept) + see);
+  }
   if (state.skipped > 0) {
     SayLine(state, "Filed before, not filed again: " + std::to_string(state.skipped) +
                        (state.skipped == 1 ? " bag text" : " bag texts") + see);
@@ -235,15 +241,17 @@ Result Distribute() {
   platform::ConsoleWriteLine(kBanner);
   platform::BaseLock lock;
   if (!lock.TryTake(state->root)) {
-    platform::ConsoleWriteLine(kBusyLine);
+    platform::ConsoleWriteLine(
+        std::string("The message base is in use by another program: the mail stays in ") +
+        msgbase::kInboundFolder);
     return {Ending::kBusy, platform::kExitBaseBusy};
   }
   msgbase::RecoverFiling(state->root);
   LoadAreas(*state);
   state->ledger = msgbase::LoadLedger(state->root);
 
-  const std::string inbound = state->root + "\\INBOUND";
-  const std::string capture_path = inbound + "\\" + kCaptureName;
+  const std::string inbound = InboundFolder(*state);
+  const std::string capture_path = InboundPath(*state, msgbase::kCaptureFile);
   RemoveLeftovers(*state, capture_path);
   platform::RunCommand("PKUNZIP -O " + inbound + "\\* " + inbound + " >" + capture_path);
   running = state.get();

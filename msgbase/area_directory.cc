@@ -30,8 +30,6 @@ AreaLine SplitAreaLinePacker(std::string_view line) {
   return area;
 }
 
-std::string AreaDirectoryPath(std::string_view root) { return std::string(root) + "\\VEXODIR.BBS"; }
-
 std::vector<Area> ReadAreas(platform::TextChannel& file, const AreaRules& rules) {
   std::vector<Area> areas;
   ReadAreas(file, rules, [&areas](std::string_view, AreaLine area) {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "msgbase/base_names.h"  // AreaDirectoryPath
 #include "platform/text_file.h"
 
 namespace msgbase {
@@ -45,9 +46,6 @@ inline constexpr AreaRules kReaderAreas = {500, SplitAreaLineReader};
 inline constexpr AreaRules kDistributorAreas = {201, SplitAreaLineDistributor};
 // The packer sends the mail of every line, however many there are.
 inline constexpr AreaRules kPackerAreas = {std::numeric_limits<int>::max(), SplitAreaLinePacker};
-
-// root + "\VEXODIR.BBS".
-std::string AreaDirectoryPath(std::string_view root);
 
 // The areas of the open directory file, area 1 first: one per line, split by the rules,
 // up to their limit. The caller opens and closes the file.

@@ -32,7 +32,7 @@ void Note(const std::string& line) { platform::ConsoleWriteLine(line); }
 std::string ReadUserName(const PackerState& state) {
   try {
     platform::TextChannel profile;
-    profile.OpenInput(RootFile(state, "USERID.BBS"));
+    profile.OpenInput(RootFile(state, msgbase::kProfileFile));
     return profile.AtEnd() ? std::string() : profile.ReadLine();
   } catch (const PackFailure&) {
     return "";  // the header line stays without a name
@@ -92,7 +92,7 @@ struct Area {
 };
 
 std::string AreaLineText(const Area& area) {
-  return "Area line " + std::to_string(area.line_number) + " of VEXODIR.BBS";
+  return "Area line " + std::to_string(area.line_number) + " of " + msgbase::kAreaDirectoryFile;
 }
 
 // False (and a line that says why) for an area line whose mail cannot be sent.
@@ -151,9 +151,9 @@ void PackArea(PackerState& state, const Area& area) {
 
 // Areas in the order of the area directory; a folder listed twice is packed once.
 void PackAreas(PackerState& state) {
-  state.step = "reading the area directory VEXODIR.BBS";
+  state.step = std::string("reading the area directory ") + msgbase::kAreaDirectoryFile;
   platform::TextChannel directory;
-  directory.OpenInput(RootFile(state, "VEXODIR.BBS"));
+  directory.OpenInput(msgbase::AreaDirectoryPath(state.root));
   std::set<std::string> folders;
   std::set<std::string> names;
   int line_number = 0;
@@ -260,12 +260,12 @@ MessageLines SplitMessage(std::string_view bytes) {
 }
 
 std::string RootFile(const PackerState& state, std::string_view name) {
-  return state.root + "\\" + std::string(name);
+  return msgbase::RootPath(state.root, name);
 }
 
 std::string OutboundFile(const PackerState& state, std::string_view name) {
   const std::string folder = RootFile(state, kOutbound);
-  return name.empty() ? folder : folder + "\\" + std::string(name);
+  return name.empty() ? folder : msgbase::InFolder(folder, name);
 }
 
 std::string Shown(const PackerState& state, std::string_view dos_path) {
@@ -290,7 +290,8 @@ int Pack() {
   int lock_error = 0;
   if (!lock.TryTake(*root, &lock_error)) {
     if (lock_error != 0) {
-      Note("Nothing packed: the lock file BASE.LCK cannot be opened, " + ErrorText(lock_error));
+      Note(std::string("Nothing packed: the lock file ") + platform::kLockFileName +
+           " cannot be opened, " + ErrorText(lock_error));
       return platform::kExitFailed;
     }
     Note("The message base is busy: another program is writing it. Nothing packed; try later.");

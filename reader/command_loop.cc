@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "msgbase/base_names.h"
 #include "msgbase/filing_journal.h"
 #include "msgbase/number_text.h"
 #include "msgbase/root.h"
@@ -27,7 +28,7 @@ constexpr char kBaseBusy[] =
 // without the lock.
 void TakeBaseLock(ReaderState& state) {
   if (!state.lock.Take(state.root, [] { platform::ConsoleWriteLine(kBaseBusy); })) return;
-  for (const char* name : {kRewriteScratch, kMarksScratch}) {
+  for (const char* name : {msgbase::kRewriteScratch, msgbase::kMarksScratch}) {
     const std::string path = ScratchPath(state, name);
     if (platform::FileExists(path)) platform::DeleteFile(path);
   }
@@ -161,7 +162,7 @@ int StartAndRun(char** environment) {
   state->root = msgbase::AbsoluteRoot(*root);
   platform::ChangeDirectory(state->root);
   TakeBaseLock(*state);
-  RunWithLock(*state, state->root + "\\TAMSEL.EXE");
+  RunWithLock(*state, msgbase::RootPath(state->root, msgbase::kDistributorProgram));
   // A distributor that was ended midway left its journal: its half-filed mail is undone
   // before anything is counted, and stays in INBOUND for its next run.
   msgbase::RecoverFiling(state->root);

@@ -1,4 +1,5 @@
 // Quit: the marks are saved, the mail packer offered when mail was written, and the run ends.
+#include "msgbase/base_names.h"
 #include "platform/command_shell.h"
 #include "platform/console.h"
 #include "platform/exit_status.h"
@@ -20,7 +21,7 @@ void Quit(ReaderState& state) {
       // The packer's report is the last thing the user sees: the reader ends without
       // painting its own screen over it.
       platform::LeaveTerminalToNextChild();
-      RunWithLock(state, state.root + "\\MOLSKA.EXE");
+      RunWithLock(state, msgbase::RootPath(state.root, msgbase::kPackerProgram));
     }
   }
   platform::ConsoleWrite(kPlain);
