@@ -144,7 +144,7 @@ bool FileArchiverOutput(DistributorState& state, const std::string& capture_path
     } else if (line.starts_with(tools::kNoRoomLine)) {
       platform::RaiseError(platform::kDiskFull);
     } else if (line.starts_with(tools::kDamagedLine) &&
-               line.find(": cannot write") != std::string::npos) {
+               line.find(": " + std::string(tools::kCannotWrite)) != std::string::npos) {
       RaiseLocalFailure(state);
     } else if (line.starts_with(tools::kFinishedLine)) {
       finished = true;
@@ -186,7 +186,7 @@ void EmptyInbound(DistributorState& state) {
       filed +=
           (filed.empty() ? "" : ", ") + platform::DosBaseNameOf(Rest(line, tools::kExplodingLine));
     } else if (line.starts_with(tools::kRefusedLine) || line.starts_with(tools::kDamagedLine)) {
-      if (why.empty()) why = line.substr(std::string_view("PKUNZIP: ").size());
+      if (why.empty()) why = line.substr(tools::kStatusPrefix.size());
     } else if (line.starts_with(tools::kUnpackedLine)) {
       const std::string path = Rest(line, tools::kUnpackedLine);
       if (platform::FileExists(path)) platform::DeleteFile(path);
@@ -253,7 +253,7 @@ Result Distribute() {
   const std::string inbound = InboundFolder(*state);
   const std::string capture_path = InboundPath(*state, msgbase::kCaptureFile);
   RemoveLeftovers(*state, capture_path);
-  platform::RunCommand("PKUNZIP -O " + inbound + "\\* " + inbound + " >" + capture_path);
+  platform::RunCommand(tools::UnpackCommand(inbound + "\\*", inbound) + " >" + capture_path);
   running = state.get();
   struct Done {
     ~Done() { running = nullptr; }

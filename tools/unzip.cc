@@ -102,8 +102,9 @@ std::string ShownName(const char* raw) {
 }
 
 std::string WriteFailure(int error) {
-  if (error == ENOSPC || error == EDQUOT) return "cannot write: disk full";
-  return std::string("cannot write: ") + std::strerror(error);
+  const std::string reason = std::string(kCannotWrite) + ": ";
+  if (error == ENOSPC || error == EDQUOT) return reason + "disk full";
+  return reason + std::strerror(error);
 }
 
 std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b) {
