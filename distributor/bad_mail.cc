@@ -3,6 +3,7 @@
 #include <string>
 
 #include "distributor/state.h"
+#include "msgbase/bag_grammar.h"
 #include "msgbase/base_names.h"
 #include "msgbase/message_file.h"
 #include "platform/disk.h"
@@ -36,14 +37,16 @@ void OpenUnfiled(DistributorState& state, std::string_view why) {
   // An undone run takes the file back with the messages it filed.
   state.journal.NoteFile(path);
   state.unfiled.OpenNew(path, platform::TextChannel::Sync::kUnsynced);
-  // Six lines that a later run skips unread, naming where the section came from.
-  state.unfiled.WriteLine("");
-  state.unfiled.WriteLine(std::string("Not filed: ") + std::string(why));
-  state.unfiled.WriteLine("Mail bag: " + (state.archive.empty() ? "(not named)" : state.archive));
-  state.unfiled.WriteLine("Bag text: " + state.bag_text);
-  state.unfiled.WriteLine(std::string("Add the area to ") + msgbase::kAreaDirectoryFile +
-                          " and put this file into a mail bag.");
-  state.unfiled.WriteLine(std::string(79, '='));
+  // The head lines, which a later run skips unread, name where the section came from.
+  const msgbase::BagHeadTexts head = {
+      "",
+      std::string("Not filed: ") + std::string(why),
+      "Mail bag: " + (state.archive.empty() ? "(not named)" : state.archive),
+      "Bag text: " + state.bag_text,
+      std::string("Add the area to ") + msgbase::kAreaDirectoryFile +
+          " and put this file into a mail bag.",
+  };
+  for (const std::string& line : msgbase::BagHeadLines(head)) state.unfiled.WriteLine(line);
   ++state.kept;
   Log(state, platform::DosBaseNameOf(path), "kept: " + std::string(why));
 }

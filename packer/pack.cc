@@ -74,7 +74,7 @@ std::optional<MessageLines> ReadOutgoing(const PackerState& state, const std::st
   }
   if (lines[1].find(msgbase::kMailed) != std::string::npos) return std::nullopt;
   // The receiving side starts a message only at a number line.
-  if (!lines[1].starts_with(msgbase::kNumberLine)) {
+  if (msgbase::KindOfBagLine(lines[1]) != msgbase::BagLine::kNumber) {
     Note(Shown(state, path) + ": line 2 is no \"" + std::string(msgbase::kNumberLine) +
          "\" line, not packed");
     return std::nullopt;

@@ -214,29 +214,6 @@ TEST(PackTest, NewMailOfEveryAreaGoesIntoOneBagAndIsMarked) {
   EXPECT_EQ(FilesUnder(root, "MESSAGE"), expected);
 }
 
-TEST(PackTest, LinesTheReceiverWouldTakeForGrammarGetOneMoreBlank) {
-  const struct Row {
-    std::string line;
-    bool stuffed;
-  } rows[] = {
-      {"   Area: General", true},
-      {"   Area:", true},
-      {" Msg No: 5 . 12-01-26 10:00", true},
-      {kEnd, true},
-      {kEnd + " and more", true},  // the receiver looks at 44 characters only
-      {"  Area: General", false},
-      {"    Area: General", false},
-      {"Msg No: 5", false},
-      {std::string(32, ' ') + "*** END ***", false},
-      {std::string(34, ' ') + "*** END ***", false},
-      {"", false},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE("|" + row.line + "|");
-    EXPECT_EQ(StuffedLine(row.line), row.stuffed ? " " + row.line : row.line);
-  }
-}
-
 TEST(PackTest, MailThatCannotBeSentIsNamedAndLeftAsItIs) {
   const platform::TestFolder root;
   MakeBase(root,

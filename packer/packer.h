@@ -62,8 +62,6 @@ std::string Shown(const PackerState& state, std::string_view dos_path);
 std::string ErrorText(int code);
 
 // bag_text.cc: the bag text.
-// A line that the receiving side would take for a grammar line gets one more leading blank.
-std::string StuffedLine(std::string_view line);
 // The six lines the receiving side skips: what the bag is, whose, when, how much.
 std::string BagHeader(const PackerState& state);
 void WriteAreaHeader(PackerState& state, std::string_view area_name);
