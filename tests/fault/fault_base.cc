@@ -18,7 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kEnd = std::string(33, ' ') + "*** END ***";
+using support::Crlf;
+using support::kEndText;
 
 // A small random generator of our own, the same on every machine.
 struct Random {
@@ -28,12 +29,6 @@ struct Random {
     return static_cast<unsigned>((state >> 33) % below);
   }
 };
-
-std::string Crlf(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
 
 // The lines of one message as a bag carries it, after its number line.
 std::vector<std::string> MessageLines(Random& random, int m) {
@@ -65,8 +60,7 @@ std::vector<std::string> MessageLines(Random& random, int m) {
 }
 
 std::string BagHeader(int k) {
-  return Crlf({"", "        Mail bag " + std::to_string(k), "   Packed: 12-24-26 10:00",
-               "   For: Test User", "   Messages: many", std::string(79, '=')});
+  return support::BagText({}, "Mail bag " + std::to_string(k), "12-24-26 10:00");
 }
 
 // Appended to, not "F" + string: GCC 12 at -O3 wrongly reports an overlap there.
@@ -116,7 +110,7 @@ Delivery MakeDelivery(const std::string& root, int messages, int areas, int pref
     std::string number = " Msg No: " + std::to_string(m) + " . 12-24-26 10:00";
     if (m % 17 == 0) number += "(Mailed)";
     const std::vector<std::string> lines = MessageLines(random, m);
-    text += Crlf({number}) + Crlf(lines) + Crlf({kEnd});
+    text += Crlf({number}) + Crlf(lines) + Crlf({kEndText});
     const int n = ++count[static_cast<size_t>(area)];
     delivery.expected[Folder(area) + "/" + std::to_string(n) + ".MSG"] =
         Crlf({"", m % 17 == 0 ? number : number + "(Mailed)"}) + Crlf(lines);
@@ -125,17 +119,6 @@ Delivery MakeDelivery(const std::string& root, int messages, int areas, int pref
   tools::WriteZip(root + "/INBOUND/MAIL1.ZIP", {{"BAG1.TXT", bags[0]}, {"BAG2.TXT", bags[1]}});
   tools::WriteZip(root + "/INBOUND/MAIL2.ZIP", {{"BAG3.TXT", bags[2]}});
   return delivery;
-}
-
-Files FilesUnder(const std::string& folder) {
-  Files files;
-  if (!fs::exists(folder)) return files;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    if (entry.is_regular_file()) {
-      files[fs::relative(entry.path(), folder).string()] = ReadFile(entry.path().string());
-    }
-  }
-  return files;
 }
 
 void CopyTree(const std::string& from, const std::string& to) {

@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/mail.h"
 #include "tests/support/test_files.h"
 
 namespace fault {
 
-using Files = std::map<std::string, std::string>;  // relative path, bytes
+using support::Files;
+using support::FilesUnder;
 
 // A generated mail delivery: a base of `areas` areas with `prefill` messages each, and in
 // its INBOUND mail bags holding `messages` messages spread over the areas (with bodies of
@@ -26,8 +28,6 @@ struct Delivery {
 };
 Delivery MakeDelivery(const std::string& root, int messages, int areas = 5, int prefill = 3);
 
-// Every file under the folder, by its path relative to it; empty when it is not there.
-Files FilesUnder(const std::string& folder);
 // Copies a folder tree (a fresh copy of a delivery for each trial).
 void CopyTree(const std::string& from, const std::string& to);
 void RemoveTree(const std::string& folder);

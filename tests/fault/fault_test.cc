@@ -215,7 +215,7 @@ TEST(HostileBagTest, CostlyBagsAreFiledInBoundedMemory) {
 #else
   constexpr long kLimitKib = 64 * 1024;
 #endif
-  const std::string end = std::string(33, ' ') + "*** END ***\r\n";
+  const std::string end = support::kEndText + "\r\n";
   const std::string head = "\r\nhead\r\nhead\r\nhead\r\nhead\r\n=====\r\n";
   struct Case {
     std::string name;
