@@ -17,6 +17,7 @@
 #include "platform/base_lock.h"
 #include "platform/console.h"
 #include "platform/run_error.h"
+#include "platform/text_ops.h"
 #include "tests/support/console_run.h"
 #include "tests/support/mail.h"
 #include "tests/support/test_files.h"
@@ -713,10 +714,9 @@ TEST(DistributeTest, AreaDirectoryIsReadUpTo201Lines) {
     SCOPED_TRACE(std::to_string(lines) + " lines");
     const platform::TestFolder folder;
     Lines directory;
-    for (int k = 1; k <= lines; ++k)
-      // Appended, not "A" + string: GCC 12 at -O3 wrongly reports an overlap there.
-      directory.push_back(std::string("A").append(std::to_string(k)) + " Area " +
-                          std::to_string(k));
+    for (int k = 1; k <= lines; ++k) {
+      directory.push_back(platform::Concat("A", std::to_string(k), " Area ", std::to_string(k)));
+    }
     const std::string root = MakeBase(folder, directory);
     PutZip(root, "MAIL1.ZIP",
            {{"BAG1.TXT", Bag(Join({{"   Area: Area 201", "---"},

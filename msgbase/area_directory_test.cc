@@ -68,9 +68,7 @@ TEST(AreaLineTest, LineWithoutBlankIsIllegalFunctionCall) {
 std::string Directory(int lines) {
   std::string text;
   for (int k = 1; k <= lines; ++k) {
-    // Appended piece by piece: "F" + a string draws a false -Wrestrict of GCC 12 at -O3.
-    text += 'F';
-    text += std::to_string(k) + " Area " + std::to_string(k) + "\r\n";
+    text += platform::Concat("F", std::to_string(k), " Area ", std::to_string(k), "\r\n");
   }
   return text;
 }

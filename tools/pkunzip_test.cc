@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "platform/text_ops.h"
 #include "tests/support/test_files.h"
 #include "tools/zip_maker.h"
 
@@ -545,10 +546,8 @@ TEST(PkunzipTest, FullDiskIsADamagedMemberAndTooLittleRoomRefusesTheArchive) {
   WriteZip(top + "/INBOUND/MAIL1.ZIP", {{"A.TXT", a, Kind::kStored}});
   // Each byte takes a page of the disk: the archive declares little more than what is free.
   std::vector<tools::ZipMember> bytes;
-  // Appended, not "B" + string: GCC 12 at -O3 wrongly reports an overlap there.
-  for (int k = 0; k < 400; ++k) {
-    bytes.push_back({std::string("B").append(std::to_string(k)) + ".TXT", "b"});
-  }
+  for (int k = 0; k < 400; ++k)
+    bytes.push_back({platform::Concat("B", std::to_string(k), ".TXT"), "b"});
   WriteZip(top + "/INBOUND/MAIL2.ZIP", bytes);
   const std::string in = top + "\\INBOUND", out = top + "\\OUT";
 

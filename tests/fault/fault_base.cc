@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "platform/text_ops.h"
 #include "tools/zip_maker.h"
 
 namespace fault {
@@ -63,8 +64,7 @@ std::string BagHeader(int k) {
   return support::BagText({}, "Mail bag " + std::to_string(k), "12-24-26 10:00");
 }
 
-// Appended to, not "F" + string: GCC 12 at -O3 wrongly reports an overlap there.
-std::string Folder(int area) { return std::string("F").append(std::to_string(area + 1)); }
+std::string Folder(int area) { return platform::Concat("F", std::to_string(area + 1)); }
 
 }  // namespace
 
