@@ -33,7 +33,7 @@ std::string FreeBadMailPath(const DistributorState& state, const std::string& wa
 }  // namespace
 
 void OpenUnfiled(DistributorState& state, std::string_view why) {
-  const std::string path = FreeBadMailPath(state, "UNFILED.TXT");
+  const std::string path = FreeBadMailPath(state, msgbase::kUnfiledFile);
   // An undone run takes the file back with the messages it filed.
   state.journal.NoteFile(path);
   state.unfiled.OpenNew(path, platform::TextChannel::Sync::kUnsynced);

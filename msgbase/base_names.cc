@@ -26,4 +26,8 @@ std::string MessagePath(std::string_view root, std::string_view folder, float n)
   return InFolder(AreaFolderPath(root, folder), MessageFileName(n));
 }
 
+std::string BagFileName(std::string_view stem) { return std::string(stem) + kBagExtension; }
+
+std::string BagTextName(std::string_view stem) { return std::string(stem) + kBagTextExtension; }
+
 }  // namespace msgbase

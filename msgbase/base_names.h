@@ -22,8 +22,12 @@ inline constexpr char kMessageFolder[] = "MESSAGE";
 inline constexpr char kInboundFolder[] = "INBOUND";
 inline constexpr char kOutboundFolder[] = "OUTBOUND";
 inline constexpr char kBadMailFolder[] = "BADMAIL";
-inline constexpr char kBadMailLog[] = "TAMSEL.LOG";  // in BADMAIL
+inline constexpr char kBadMailLog[] = "TAMSEL.LOG";    // in BADMAIL
+inline constexpr char kUnfiledFile[] = "UNFILED.TXT";  // in BADMAIL: an area section kept
 inline constexpr char kMessageExtension[] = ".MSG";
+// A mail bag the packer writes: OUTBOUND\mmddhhmm.ZIP, holding the bag text mmddhhmm.TXT.
+inline constexpr char kBagExtension[] = ".ZIP";
+inline constexpr char kBagTextExtension[] = ".TXT";
 
 // The programs the reader starts from the root: the distributor and the mail packer, as
 // the set-up links them and as the reader names them.
@@ -65,6 +69,9 @@ std::string AreaFolderPath(std::string_view root, std::string_view folder);
 std::string MessageFileName(float n);
 // root + "\MESSAGE\" + folder + "\" + the name of message n.
 std::string MessagePath(std::string_view root, std::string_view folder, float n);
+// The names of the mail bag of that stem ("12241530.ZIP") and of its bag text.
+std::string BagFileName(std::string_view stem);
+std::string BagTextName(std::string_view stem);
 
 }  // namespace msgbase
 

@@ -14,7 +14,7 @@ std::string BagHeader(const PackerState& state) {
   std::tm local{};
   localtime_r(&state.when, &local);
   const msgbase::BagHeadTexts texts = {
-      "Mail bag " + state.bag + ".ZIP, packed by " + std::string(kProgram),
+      "Mail bag " + msgbase::BagFileName(state.bag) + ", packed by " + std::string(kProgram),
       "   From: " + state.user,
       " Packed: " + msgbase::DateAndTime(local),
       "Messages: " + std::to_string(state.messages),

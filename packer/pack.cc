@@ -46,7 +46,7 @@ std::string FreeBagName(const PackerState& state) {
     localtime_r(&when, &local);
     char name[16];
     std::strftime(name, sizeof name, "%m%d%H%M", &local);
-    if (!platform::FileExists(OutboundFile(state, std::string(name) + ".ZIP"))) return name;
+    if (!platform::FileExists(OutboundFile(state, msgbase::BagFileName(name)))) return name;
   }
 }
 
@@ -174,12 +174,14 @@ void SealBag(PackerState& state) {
   state.step = "writing the bag text " + std::string(kBodyScratch);
   state.body.Close();
   state.step = "writing the mail bag " + Shown(state, OutboundFile(state, kBagScratch));
-  platform::WriteZipOfOneMember(OutboundFile(state, kBagScratch), state.bag + ".TXT", state.when,
-                                BagHeader(state), RootFile(state, kBodyScratch));
+  platform::WriteZipOfOneMember(OutboundFile(state, kBagScratch), msgbase::BagTextName(state.bag),
+                                state.when, BagHeader(state), RootFile(state, kBodyScratch));
   state.step = "writing the commit record " + std::string(kRecordName);
   SealRecord(state);
-  state.step = "naming the mail bag " + Shown(state, OutboundFile(state, state.bag + ".ZIP"));
-  platform::RenameFile(OutboundFile(state, kBagScratch), OutboundFile(state, state.bag + ".ZIP"));
+  state.step =
+      "naming the mail bag " + Shown(state, OutboundFile(state, msgbase::BagFileName(state.bag)));
+  platform::RenameFile(OutboundFile(state, kBagScratch),
+                       OutboundFile(state, msgbase::BagFileName(state.bag)));
   state.record_must_stay = true;
   platform::SyncFolder(OutboundFile(state, ""));
   platform::DeleteFile(RootFile(state, kBodyScratch));
@@ -190,7 +192,7 @@ void Report(const PackerState& state) {
     Note("No new mail to pack");
     return;
   }
-  Note("Mail bag " + std::string(kOutbound) + "\\" + state.bag + ".ZIP: " +
+  Note("Mail bag " + msgbase::InFolder(kOutbound, msgbase::BagFileName(state.bag)) + ": " +
        std::to_string(state.messages) + (state.messages == 1 ? " message in " : " messages in ") +
        std::to_string(state.areas) + (state.areas == 1 ? " area" : " areas"));
 }
@@ -233,7 +235,8 @@ int Run(PackerState& state) {
     platform::DeleteFile(RootFile(state, kRecordName));
   } else {
     SealBag(state);
-    state.step = "marking the mail of " + Shown(state, OutboundFile(state, state.bag + ".ZIP"));
+    state.step =
+        "marking the mail of " + Shown(state, OutboundFile(state, msgbase::BagFileName(state.bag)));
     MarkRecorded(state);
   }
   Report(state);
