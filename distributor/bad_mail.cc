@@ -63,6 +63,7 @@ void WriteLog(DistributorState& state) {
   platform::AppendFile log;
   log.Open(folder + "\\TAMSEL.LOG");
   for (const std::string& line : state.log) log.AppendLine(line, false);
+  log.Sync();
   log.Close();
   state.log.clear();
 }
