@@ -225,7 +225,10 @@ bool InjectionFired(const std::string& trace) {
 }
 
 std::map<std::string, int> CountSyscalls(const std::string& root) {
-  const std::string copy = root + ".count";
+  // A copy whose path is as long as the trials' (the archiver's output holds the paths, and
+  // its length decides how many writes make it).
+  std::string copy = root;
+  copy.back() = copy.back() == '~' ? '_' : '~';
   RemoveTree(copy);
   CopyTree(root, copy);
   const std::string report = copy + ".strace";
@@ -246,6 +249,9 @@ std::map<std::string, int> CountSyscalls(const std::string& root) {
         name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != std::string::npos) {
       continue;
     }
+    // Writes to the console come as often as time says: the calls counted are those the
+    // run always makes.
+    if (line.compare(open, 3, "(1,") == 0 || line.compare(open, 3, "(2,") == 0) continue;
     ++per_process[{line.substr(0, blank), name}];
   }
   std::map<std::string, int> calls;

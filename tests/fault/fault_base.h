@@ -60,7 +60,7 @@ std::vector<std::string> Inject(const std::string& syscall, int when, const std:
 bool InjectionFired(const std::string& trace);
 // How many calls of each syscall a run of tamsel on a copy of the delivery makes: of the
 // process (tamsel or its archiver) that makes the most, as strace counts an injection's
-// calls in each process apart.
+// calls in each process apart. Calls on the console (as many as time says) do not count.
 std::map<std::string, int> CountSyscalls(const std::string& root);
 
 // Files left where none may be: scratch files of any program, a journal, an empty message
