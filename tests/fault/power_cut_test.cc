@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -48,64 +49,98 @@ struct Step {
 // failed during them).
 using Check = std::function<void(const std::string&, const std::string&, bool)>;
 
-// Runs the steps on a fresh copy of `base`, the power failing at point `at` of them (0:
-// never): the rest of the steps after the cut do not run, what was not synced is dropped,
-// the steps `again` run, and the power fails after they end too. Then `check` looks at the
-// base. Gives the number of points the runs passed before the cut (all when `at` is 0).
-int CutAndRunAgain(const std::string& base, const std::vector<Step>& steps, int at,
-                   const std::vector<Step>& again, const Check& check) {
+// Runs the steps under the layer, the power failing at its point `at` (counted over every
+// run so far; 0: never). A step the power did not cut must end well. True when it was cut.
+bool RunSteps(const std::string& root, const PowerCut& power, const std::vector<Step>& steps,
+              int at, const std::string& label, std::string& outputs) {
+  for (const Step& step : steps) {
+    std::vector<std::string> env = power.Env(at);
+    env.insert(env.end(), step.env.begin(), step.env.end());
+    const ProgramRun run = RunProgram(root, step.program, {}, env, step.keys);
+    outputs += label + step.program + ": " + run.output + "\n";
+    if (at != 0 && power.Cut().starts_with(std::to_string(at) + " ")) {
+      // The power failed in this run, at the point asked for, and it ended the run.
+      EXPECT_EQ(run.status, kKilled) << outputs;
+      outputs += "power cut at " + power.Cut() + "\n";
+      return true;
+    }
+    EXPECT_EQ(run.status, 0) << outputs;
+  }
+  return false;
+}
+
+// The points the steps passed up to the cut (all, without one), and those of the steps run
+// again after it.
+struct Passed {
+  int run = 0;
+  int again = 0;
+};
+
+// On a fresh copy of `base`: the steps, the power failing at their point `at` (0: never);
+// what was not synced is dropped. With `again_at`, the steps `again` run and the power fails
+// at their point `again_at` too. Then the steps `again` run, the power fails after they end,
+// and `check` looks at the base.
+Passed CutAndRunAgain(const std::string& base, const std::vector<Step>& steps, int at,
+                      const std::vector<Step>& again, int again_at, const Check& check) {
   Trial trial;
   CopyTree(base, trial.root);
   PowerCut power(trial.root);
   std::string outputs;
-  bool cut = false;
-  for (const Step& step : steps) {
-    std::vector<std::string> env = power.Env(at);
-    env.insert(env.end(), step.env.begin(), step.env.end());
-    const ProgramRun run = RunProgram(trial.root, step.program, {}, env, step.keys);
-    outputs += step.program + ": " + run.output + "\n";
-    if (!power.Cut().empty()) {
-      // The power failed in this run, at the point asked for, and it ended the run.
-      EXPECT_EQ(run.status, kKilled) << outputs;
-      EXPECT_TRUE(power.Cut().starts_with(std::to_string(at) + " ")) << power.Cut();
-      outputs += "power cut at " + power.Cut() + "\n";
-      cut = true;
-      break;
-    }
-  }
+  const bool cut = RunSteps(trial.root, power, steps, at, "", outputs);
   // A point that moved away fails here, not silently.
   EXPECT_EQ(cut, at != 0) << "point " << at << " of " << power.Points() << " never came";
-  const int points = power.Points();
+  Passed passed{power.Points(), 0};
   power.DropUnsynced();
-  for (const Step& step : again) {
-    std::vector<std::string> env = power.Env();
-    env.insert(env.end(), step.env.begin(), step.env.end());
-    const ProgramRun run = RunProgram(trial.root, step.program, {}, env, step.keys);
-    outputs += "then " + step.program + ": " + run.output + "\n";
-    EXPECT_EQ(run.status, 0) << outputs;
+  if (again_at != 0) {
+    EXPECT_TRUE(RunSteps(trial.root, power, again, passed.run + again_at, "then ", outputs))
+        << "point " << again_at << " of the run again never came";
+    power.DropUnsynced();
   }
+  const int before = power.Points();
+  RunSteps(trial.root, power, again, 0, "then ", outputs);
+  passed.again = power.Points() - before;
   power.DropUnsynced();
   check(trial.root, outputs, cut);
+  return passed;
+}
+
+// `count` points spread over 1..n, the first and the last among them (all when n <= count).
+std::vector<int> Spread(int n, int count) {
+  std::vector<int> points;
+  for (int k = 0; k < std::min(n, count); ++k) {
+    points.push_back(n <= count ? k + 1 : 1 + k * (n - 1) / (count - 1));
+  }
   return points;
 }
 
-// The power fails at each point of the steps in turn (every point; for a run of more than
-// `most` points, `most` spread over it, the first and the last among them).
+// The power fails at each point of the steps in turn (for a run of more than 150 points,
+// at 150 spread over it); then, at 8 of those points, a second time while the steps run
+// again after it, at 6 points spread over that run.
 void CutAtEveryPoint(const std::string& base, const std::vector<Step>& steps,
                      const std::vector<Step>& again, const Check& check) {
-  const int points = CutAndRunAgain(base, steps, 0, again, check);
+  const int points = CutAndRunAgain(base, steps, 0, again, 0, check).run;
   ASSERT_GT(points, 0) << "the layer saw no call of the programs";
-  constexpr int kMost = 150;
-  int trials = 0;
-  for (int k = 0; k < std::min(points, kMost); ++k) {
-    const int at = points <= kMost ? k + 1 : 1 + k * (points - 1) / (kMost - 1);
+  int trials = 1;
+  std::map<int, int> again_points;
+  for (int at : Spread(points, 150)) {
     SCOPED_TRACE("power cut at point " + std::to_string(at) + " of " + std::to_string(points));
-    CutAndRunAgain(base, steps, at, again, check);
+    again_points[at] = CutAndRunAgain(base, steps, at, again, 0, check).again;
     ++trials;
-    if (testing::Test::HasFailure()) break;  // one trial's failures say enough
+    if (testing::Test::HasFailure()) return;  // one trial's failures say enough
+  }
+  for (int at : again.empty() ? std::vector<int>() : Spread(points, 8)) {
+    for (int again_at : Spread(again_points[at], 6)) {
+      SCOPED_TRACE("power cut at point " + std::to_string(at) + " of " + std::to_string(points) +
+                   ", then at point " + std::to_string(again_at) + " of " +
+                   std::to_string(again_points[at]) + " of the run again");
+      CutAndRunAgain(base, steps, at, again, again_at, check);
+      ++trials;
+      if (testing::Test::HasFailure()) return;
+    }
   }
   testing::Test::RecordProperty("points", points);
   testing::Test::RecordProperty("trials", trials);
+  std::printf("%d points, %d trials\n", points, trials);
 }
 
 std::string Crlf(const std::vector<std::string>& lines) {
@@ -125,7 +160,7 @@ void ExpectWholeLines(const std::string& path, const std::string& outputs) {
 
 TEST(PowerCutTest, DistributorFilesEveryMessageOnceThroughAPowerCutAtAnyPoint) {
   Trial made;
-  const Delivery delivery = MakeDelivery(made.root, 40, 3, 2);
+  const Delivery delivery = MakeDelivery(made.root, 24, 3, 2);
   CutAtEveryPoint(made.root, {{"tamsel", "", {}}}, {{"tamsel", "", {}}},
                   [&delivery](const std::string& root, const std::string& outputs, bool) {
                     EXPECT_TRUE(FilesUnder(root + "/MESSAGE") == delivery.expected) << outputs;
@@ -235,7 +270,8 @@ TEST(PowerCutTest, DeleteAndModifyLeaveTheMessagesOfOneStepThroughAPowerCutAtAny
       "PATH=" + std::string(ROVIK_TEST_BIN_DIR) + ":" + std::getenv("ROVIK_BIN") + ":/usr/bin:/bin",
       "TEST_EDITOR_INPUT=" + editor_input, "LANG=C", "TERM=dumb"};
   const std::string keys = " d\rym\rBob\rNew subject\rq\rn";
-  CutAtEveryPoint(made.root, {{"rovik", keys, env}}, {},
+  // The next start of the reader removes what a cut left of its scratch files.
+  CutAtEveryPoint(made.root, {{"rovik", keys, env}}, {{"rovik", " q\rn", env}},
                   [&steps](const std::string& root, const std::string& outputs, bool cut) {
                     const Files files = FilesUnder(root + "/MESSAGE/F1");
                     bool found = false;
@@ -251,6 +287,10 @@ TEST(PowerCutTest, DeleteAndModifyLeaveTheMessagesOfOneStepThroughAPowerCutAtAny
                     std::string shown;
                     for (const auto& [name, bytes] : files) shown += name + ":\n" + bytes;
                     EXPECT_TRUE(found) << "the area is in none of the steps:\n" << shown << outputs;
+                    // The editor's work file stays: it holds what the user wrote.
+                    std::vector<std::string> left = Leftovers(root);
+                    std::erase(left, "MSGTEMP$");
+                    EXPECT_EQ(left, std::vector<std::string>{}) << outputs;
                   });
 }
 
