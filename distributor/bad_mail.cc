@@ -70,6 +70,7 @@ void WriteLog(DistributorState& state) {
   platform::AppendFile log;
   log.Open(msgbase::InFolder(folder, msgbase::kBadMailLog));
   for (const std::string& line : state.log) log.AppendLine(line, false);
+  log.Sync();
   log.Close();
   state.log.clear();
 }

@@ -88,7 +88,8 @@ std::string InboundPath(const DistributorState& state, const std::string& name) 
 }
 
 // What an interrupted run left in the inbound folder: the files its archiver extracted,
-// which the mail bags still there give again. The capture file of that run names them.
+// which the mail bags still there give again. The capture file of that run names them,
+// each before it got its name (a file of that name that is another file stays).
 void RemoveLeftovers(DistributorState& state, const std::string& capture_path) {
   if (!platform::FileExists(capture_path)) return;
   const std::string inbound = InboundFolder(state);
@@ -96,9 +97,18 @@ void RemoveLeftovers(DistributorState& state, const std::string& capture_path) {
   capture.OpenInput(capture_path);
   while (!capture.AtEnd()) {
     const std::string line = capture.ReadLine();
-    if (!line.starts_with(tools::kExplodingLine)) continue;
-    const std::string path = Rest(line, tools::kExplodingLine);
-    if (platform::DosFolderOf(path) == inbound && platform::FileExists(path)) {
+    std::string path;
+    if (line.starts_with(tools::kExplodingLine)) {
+      path = Rest(line, tools::kExplodingLine);
+    } else if (line.starts_with(tools::kNamingLine)) {
+      const std::string rest = Rest(line, tools::kNamingLine);
+      const size_t blank = rest.find(' ');
+      path = rest.substr(blank + 1);
+      if (blank == std::string::npos || platform::FileIdentity(path) != rest.substr(0, blank)) {
+        continue;
+      }
+    }
+    if (!path.empty() && platform::DosFolderOf(path) == inbound && platform::FileExists(path)) {
       platform::DeleteFile(path);
     }
   }
@@ -254,6 +264,8 @@ Result Distribute() {
   const std::string capture_path = InboundPath(*state, msgbase::kCaptureFile);
   RemoveLeftovers(*state, capture_path);
   platform::RunCommand(tools::UnpackCommand(inbound + "\\*", inbound) + " >" + capture_path);
+  // What the next run reads when this one is cut short lies on the disk first.
+  if (platform::FileExists(capture_path)) platform::SyncFile(capture_path);
   running = state.get();
   struct Done {
     ~Done() { running = nullptr; }

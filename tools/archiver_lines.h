@@ -26,6 +26,10 @@ inline constexpr std::string_view kStatusPrefix = "PKUNZIP: ";
 
 // One line per extracted file; the path begins at the 14th character.
 inline constexpr char kExplodingLine[] = "  Exploding: ";
+// Written, and on the disk, before an extracted file gets its name in the folder: the
+// file's identity (device.inode), a blank and the path it is about to get. A run cut short
+// before the file's own line leaves no file the output does not name.
+inline constexpr char kNamingLine[] = "PKUNZIP: naming: ";
 // No file matching the pattern could be read as an archive; followed by the pattern.
 inline constexpr char kCantFindLine[] = "PKUNZIP: can't find: ";
 

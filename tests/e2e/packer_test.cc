@@ -249,7 +249,14 @@ void FaultThenRerun(const std::vector<std::string>& injections) {
   MakeFaultBase(base);
   std::string outputs;
   for (const std::string& injection : injections) {
-    const Ran faulted = Traced(base, "-o /dev/null -e " + injection);
+    const std::string trace = base.root() + "/../trace";
+    const Ran faulted = Traced(base, "-o " + trace + " -e " + injection);
+    // The fault came: the call failed or the packer was killed, and the run says so.
+    const Ran fired = Shell("grep -c -e '(INJECTED)' -e '+++ killed by SIGKILL +++' " + trace);
+    EXPECT_NE(std::atoi(fired.output.c_str()), 0) << injection << " never came";
+    if (injection.find("KILL") != std::string::npos) {
+      EXPECT_EQ(faulted.status, 128 + 9) << injection;
+    }
     // A failed write ends the run with one line naming it (one to the console goes unseen).
     if (injection.find("ENOSPC") != std::string::npos && faulted.status != 0) {
       EXPECT_EQ(faulted.status, 1);
@@ -284,9 +291,10 @@ TEST(PackerTest, KillAtAnyStepLeavesEachMessageInExactlyOneBag) {
       "inject=fsync:signal=KILL:when=3",      // the bag has its name, its folder not synced
       "inject=rename:signal=KILL:when=1",     // before the first message is marked
       "inject=rename:signal=KILL:when=2",     // in the middle of the marking
+      "inject=fdatasync:signal=KILL:when=3",  // a mark written, not yet synced
       "inject=syncfs:signal=KILL:when=1",     // all marked, not yet synced
-      "inject=unlink:signal=KILL:when=3",     // the bag in place (two listings came first)
-      "inject=unlink:signal=KILL:when=4",     // all marked and synced, before the record goes
+      "inject=unlinkat:signal=KILL:when=3",   // the bag in place (two listings came first)
+      "inject=unlinkat:signal=KILL:when=4",   // all marked and synced, before the record goes
   };
   for (const char* point : points) FaultThenRerun({point});
   // And at every write: the bag text, the bag, the record, the marked messages.

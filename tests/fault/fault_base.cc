@@ -131,14 +131,19 @@ void RemoveTree(const std::string& folder) {
 }
 
 ProgramRun RunProgram(const std::string& root, const std::string& program,
-                      const std::vector<std::string>& before, const std::vector<std::string>& env) {
+                      const std::vector<std::string>& before, const std::vector<std::string>& env,
+                      const std::string& input) {
   const std::string bin = std::getenv("ROVIK_BIN") != nullptr ? std::getenv("ROVIK_BIN") : "";
   std::vector<std::string> args = before;
   args.push_back(bin + "/" + program);
   std::string log = (fs::temp_directory_path() / "faultoutXXXXXX").string();
   const int out = mkstemp(log.data());
+  std::string keys = (fs::temp_directory_path() / "faultinXXXXXX").string();
+  const int in = mkstemp(keys.data());
+  WriteFile(keys, input);
   const pid_t pid = fork();
   if (pid == 0) {
+    setpgid(0, 0);
     if (chdir(root.c_str()) != 0) _exit(126);
     setenv("VEXOPATH", root.c_str(), 1);
     const char* path = std::getenv("PATH");
@@ -152,7 +157,6 @@ ProgramRun RunProgram(const std::string& root, const std::string& program,
              1);
     }
     for (const std::string& entry : env) putenv(const_cast<char*>(entry.c_str()));
-    const int in = open("/dev/null", O_RDONLY);
     dup2(in, STDIN_FILENO);
     dup2(out, STDOUT_FILENO);
     dup2(out, STDERR_FILENO);
@@ -163,6 +167,8 @@ ProgramRun RunProgram(const std::string& root, const std::string& program,
     _exit(127);
   }
   close(out);
+  close(in);
+  fs::remove(keys);
   ProgramRun run;
   int status = 0;
   waitpid(pid, &status, 0);
@@ -178,37 +184,62 @@ ProgramRun RunTamsel(const std::string& root, const std::vector<std::string>& be
 
 bool HaveStrace() { return std::system("strace -V >/dev/null 2>&1") == 0; }
 
-std::vector<std::string> Inject(const std::string& syscall, int when, const std::string& error) {
-  const std::string what = error == "KILL" ? "signal=KILL" : "error=" + error;
-  return {"strace",
-          "-f",
-          "--seccomp-bpf",
-          "-o",
-          "/dev/null",
-          "-e",
-          "trace=" + syscall,
-          "-e",
-          "inject=" + syscall + ":" + what + ":when=" + std::to_string(when),
-          "--"};
+std::vector<std::string> Inject(const std::string& syscall, int when, const std::string& error,
+                                const std::string& trace) {
+  const bool kill = error == "KILL";
+  std::vector<std::string> options = {"strace", "-f"};
+  // strace's seccomp filter (faster: only the traced call stops) loses a signal injected
+  // by it: the kill would never come.
+  if (!kill) options.push_back("--seccomp-bpf");
+  for (const std::string& option :
+       {std::string("-o"), trace, std::string("-e"), "trace=" + syscall, std::string("-e"),
+        "inject=" + syscall + ":" + (kill ? "signal=KILL" : "error=" + error) +
+            ":when=" + std::to_string(when),
+        std::string("--")}) {
+    options.push_back(option);
+  }
+  return options;
+}
+
+bool InjectionFired(const std::string& trace) {
+  const std::string text = ReadFile(trace);
+  return text.find("(INJECTED)") != std::string::npos ||
+         text.find("+++ killed by SIGKILL +++") != std::string::npos;
 }
 
 std::map<std::string, int> CountSyscalls(const std::string& root) {
-  const std::string copy = root + ".count";
+  // A copy whose path is as long as the trials' (the archiver's output holds the paths, and
+  // its length decides how many writes make it).
+  std::string copy = root;
+  copy.back() = copy.back() == '~' ? '_' : '~';
   RemoveTree(copy);
   CopyTree(root, copy);
   const std::string report = copy + ".strace";
-  RunTamsel(copy, {"strace", "-f", "-c", "-o", report, "--"});
-  std::map<std::string, int> calls;
+  RunTamsel(copy, {"strace", "-f", "-qq", "-o", report, "--"});
+  // strace counts the calls for an injection in each process apart: a point is a call of
+  // the process that makes the most of them.
+  std::map<std::pair<std::string, std::string>, int> per_process;
   std::istringstream lines(ReadFile(report));
   std::string line;
   while (std::getline(lines, line)) {
-    std::istringstream words(line);
-    std::vector<std::string> w;
-    for (std::string word; words >> word;) w.push_back(word);
-    // "% time  seconds  usecs/call  calls  [errors]  syscall"
-    if (w.size() < 5 || w[0].find_first_not_of("0123456789.") != std::string::npos) continue;
-    calls[w.back()] = std::atoi(w[3].c_str());
+    // "pid name(arguments..." ("pid <... name resumed>" continues a call counted already)
+    const size_t blank = line.find(' ');
+    const size_t open = line.find('(');
+    if (blank == std::string::npos || open == std::string::npos || open < blank) continue;
+    const size_t start = line.find_first_not_of(' ', blank);
+    const std::string name = line.substr(start, open - start);
+    if (name.empty() ||
+        name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != std::string::npos) {
+      continue;
+    }
+    // Writes to the console come as often as time says: the calls counted are those the
+    // run always makes.
+    if (line.compare(open, 3, "(1,") == 0 || line.compare(open, 3, "(2,") == 0) continue;
+    ++per_process[{line.substr(0, blank), name}];
   }
+  std::map<std::string, int> calls;
+  for (const auto& [key, count] : per_process)
+    calls[key.second] = std::max(calls[key.second], count);
   RemoveTree(copy);
   fs::remove(report);
   return calls;
