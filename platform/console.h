@@ -82,6 +82,10 @@ enum class AfterEnter { kNewLine, kStay };
 // Enter with Backspace editing, at most 255 characters, echoed in the echo colour.
 std::string LineInput(AfterEnter after, std::string_view prompt = {});
 
+// Thrown by the key functions when Ctrl-C is typed on the terminal: the program decides
+// what it means (the reader quits as Q does). Input that is no terminal gives it as a key.
+struct CtrlC {};
+
 std::string WaitKey();    // one key, not echoed
 std::string PollKey();    // a pending key or "" at once, not echoed
 void WaitKeyLeavingIt();  // until a key is pending; the key stays for the next reader
