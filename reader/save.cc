@@ -65,7 +65,8 @@ void Say(const std::string& text) {
 }
 
 void SayAndWait(const std::string& text) {
-  platform::ConsoleWrite(std::string(kWhite) + text + " Press any key to continue.." + kPlain);
+  Say(text);
+  platform::ConsoleWrite(std::string(kWhite) + "Press any key to continue.." + kPlain);
   platform::WaitKey();
 }
 
@@ -87,8 +88,8 @@ void SaveMessage(ReaderState& state) {
 
   platform::Saving how = platform::Saving::kNew;
   if (platform::UserFileExists(path)) {
-    platform::ConsoleWrite(std::string(kWhite) + path +
-                           " is there: Append, Overwrite or Cancel <A/O/C>? " + kPlain);
+    Say(path + " is there.");
+    platform::ConsoleWrite(std::string(kWhite) + "Append, Overwrite or Cancel <A/O/C>? " + kPlain);
     const std::string key = platform::Upper(platform::WaitKey());
     platform::ConsoleWriteLine(key);
     if (key == "A") {
