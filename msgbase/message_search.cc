@@ -29,8 +29,6 @@ constexpr std::array<unsigned char, 256> MakeFoldTable() {
 }
 constexpr std::array<unsigned char, 256> kFold = MakeFoldTable();
 
-// Searchable text waits until there is this much of it, so one search covers many lines.
-constexpr std::size_t kPendingLimit = 1 << 16;
 constexpr char kCtrlZ = 26;
 // Lines 1 and 2 (the blank or killed line, the number line) are not searched; of lines 3
 // to 5 only the field behind the label; from line 6 on the whole line.
@@ -61,11 +59,15 @@ std::size_t FindFolded(std::string_view text, std::string_view folded, std::size
 }
 
 MessageSearch::MessageSearch(std::string_view text) : folded_(FoldCase(text)) {
-  pending_.reserve(kPendingLimit + 256);
+  // The skip table of a Boyer-Moore-Horspool search over folded bytes.
+  const std::size_t n = folded_.size();
+  for (std::size_t& skip : skip_) skip = n;
+  for (std::size_t k = 0; k + 1 < n; ++k) skip_[static_cast<unsigned char>(folded_[k])] = n - 1 - k;
 }
 
 void MessageSearch::Start() {
-  pending_.clear();
+  fields_.clear();
+  carry_.clear();
   first_line_.clear();
   line_ = 1;
   column_ = 0;
@@ -75,43 +77,77 @@ void MessageSearch::Start() {
 }
 
 void MessageSearch::Feed(std::string_view block) {
-  for (const char c : block) {
-    if (ended_ || found_) return;
+  if (ended_ || found_) return;
+  if (line_ < kFirstBodyLine) block = FeedHeader(block);
+  if (!ended_ && !found_ && !block.empty()) FeedBody(block);
+}
+
+std::string_view MessageSearch::FeedHeader(std::string_view block) {
+  std::size_t at = 0;
+  for (; at < block.size() && line_ < kFirstBodyLine; ++at) {
+    const char c = block[at];
     if (c == kCtrlZ) {
       ended_ = true;
-      return;
+      break;
     }
     if (c == '\r' || c == '\n') {
       const bool lf_of_cr_lf = c == '\n' && after_cr_;
       after_cr_ = c == '\r';
       if (lf_of_cr_lf) continue;
-      if (line_ >= kFirstFieldLine) pending_ += '\r';
+      if (line_ >= kFirstFieldLine) fields_ += '\r';
       ++line_;
       column_ = 0;
-      if (pending_.size() >= kPendingLimit) SearchPending();
       continue;
     }
     after_cr_ = false;
     if (line_ == 1 && first_line_.size() <= sizeof kKilledMarker) first_line_ += c;
-    if (line_ >= kFirstBodyLine ||
-        (line_ >= kFirstFieldLine && column_ >= static_cast<std::size_t>(kLabelWidth))) {
-      pending_ += static_cast<char>(kFold[static_cast<unsigned char>(c)]);
+    if (line_ >= kFirstFieldLine && column_ >= static_cast<std::size_t>(kLabelWidth)) {
+      fields_ += FoldCase(c);
     }
     ++column_;
   }
-  if (pending_.size() >= kPendingLimit) SearchPending();
+  // The header is whole (or the file ended in it): its fields are searched once.
+  if (line_ >= kFirstBodyLine || ended_) found_ = fields_.find(folded_) != std::string::npos;
+  // An LF right behind the CR that ended line 5 belongs to it: as body it matches nothing.
+  return ended_ ? std::string_view() : block.substr(at);
 }
 
-void MessageSearch::SearchPending() {
-  if (pending_.find(folded_) != std::string::npos) found_ = true;
-  // What may begin an occurrence that the next block ends stays.
-  const std::size_t keep = std::min(pending_.size(), folded_.size() - 1);
-  pending_.erase(0, pending_.size() - keep);
+bool MessageSearch::InBody(std::string_view raw) const {
+  const std::size_t n = folded_.size();
+  if (raw.size() < n) return false;
+  const auto* text = reinterpret_cast<const unsigned char*>(raw.data());
+  for (std::size_t at = 0; at + n <= raw.size();) {
+    const unsigned char last = kFold[text[at + n - 1]];
+    if (last == static_cast<unsigned char>(folded_[n - 1])) {
+      std::size_t k = 0;
+      while (k + 1 < n && kFold[text[at + k]] == static_cast<unsigned char>(folded_[k])) ++k;
+      if (k + 1 == n) return true;
+    }
+    at += skip_[last];
+  }
+  return false;
 }
 
-bool MessageSearch::Found() {
-  if (!found_) SearchPending();
-  return found_;
+void MessageSearch::FeedBody(std::string_view body) {
+  const std::size_t end = body.find(kCtrlZ);
+  if (end != std::string_view::npos) {
+    ended_ = true;
+    body = body.substr(0, end);
+  }
+  const std::size_t n = folded_.size();
+  // A hit that the block before began: its last bytes and the first of this one.
+  if (!carry_.empty()) {
+    carry_.append(body.substr(0, n - 1));
+    found_ = InBody(carry_);
+  }
+  found_ = found_ || InBody(body);
+  // The carry is the body's last n - 1 bytes so far, over as many blocks as it takes.
+  if (body.size() >= n - 1) {
+    carry_.assign(body.substr(body.size() - (n - 1)));
+  } else {
+    if (carry_.empty()) carry_.assign(body);
+    if (carry_.size() > n - 1) carry_.erase(0, carry_.size() - (n - 1));
+  }
 }
 
 bool MessageSearch::Killed() const { return IsKilled(first_line_); }

@@ -21,8 +21,8 @@ std::size_t FindFolded(std::string_view text, std::string_view folded, std::size
 // One message file fed in blocks as they are read: whether the text occurs in its From,
 // To or Subject field or in its body, and whether the message is killed. Lines end at CR
 // (an LF behind it belongs to it) or a lone LF, and the first Ctrl-Z ends the text, as
-// for every text file; no occurrence spans two lines. The memory it takes is bounded by
-// the block, whatever the size of the file.
+// for every text file; the text holds no control character, so no occurrence spans two
+// lines. The memory it takes is bounded by the text, whatever the size of the file.
 class MessageSearch {
  public:
   // `text` as the user typed it (any case), not empty.
@@ -30,14 +30,19 @@ class MessageSearch {
 
   void Start();  // a new file
   void Feed(std::string_view block);
-  bool Found();  // after the last block
+  bool Found() const { return found_; }  // after the last block
   bool Killed() const;
 
  private:
-  void SearchPending();
+  // The header's lines, byte by byte; gives the rest of the block, which is body.
+  std::string_view FeedHeader(std::string_view block);
+  void FeedBody(std::string_view body);
+  bool InBody(std::string_view raw) const;
 
-  std::string folded_;   // the text searched for
-  std::string pending_;  // searchable text not yet searched, lines apart by a CR
+  std::string folded_;     // the text searched for
+  std::size_t skip_[256];  // how far the search moves on after a byte (folded)
+  std::string fields_;     // the header's searchable text, lines apart by a CR
+  std::string carry_;      // the body's last bytes of the block before, which may begin a hit
   std::string first_line_;
   int line_ = 1;
   std::size_t column_ = 0;
