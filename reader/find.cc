@@ -246,12 +246,14 @@ void ShowHits(ReaderState& state, msgbase::MessageSearch& search, const Scope& s
       if (key == kPageUp) turned = PageFrom(state, search, scope, page.front(), -1);
       if (key == kHome) turned = PageFrom(state, search, scope, BeforeFirst(scope), +1);
       if (key == kEnd) turned = PageFrom(state, search, scope, AfterLast(scope), -1);
+      // At either end PgUp and PgDn take the cursor to the first or last row.
+      const bool at_end = turned.empty();
       FillPage(state, search, scope, turned);
-      if (!turned.empty()) page = std::move(turned);
+      if (!at_end) page = std::move(turned);
       const int last = static_cast<int>(page.size()) - 1;
-      cursor = key == kHome || (key == kPageUp && turned.empty())    ? 0
-               : key == kEnd || (key == kPageDown && turned.empty()) ? last
-                                                                     : std::min(cursor, last);
+      cursor = key == kHome || (key == kPageUp && at_end)    ? 0
+               : key == kEnd || (key == kPageDown && at_end) ? last
+                                                             : std::min(cursor, last);
     }
   }
 }
