@@ -192,9 +192,12 @@ TEST(FindTest, TheListPagesThroughManyHits) {
   reader->Send("\x1b[4~");  // End
   ASSERT_TRUE(first_shown(10)) << reader->ScreenText();
   EXPECT_EQ(reader->ColourAt(23, 1), kYellowOnBlue);
-  reader->Send("\x1b[5~");  // PgUp
+  reader->Send("\x1b[5~");  // PgUp: the cursor keeps its row
   ASSERT_TRUE(first_shown(1)) << reader->ScreenText();
-  EXPECT_EQ(reader->ColourAt(3, 1), kYellowOnBlue);
+  EXPECT_EQ(reader->ColourAt(23, 1), kYellowOnBlue);
+  reader->Send("\x1b[H");
+  ASSERT_TRUE(reader->WaitUntil([&] { return reader->ColourAt(3, 1) == kYellowOnBlue; }))
+      << reader->ScreenText();
   std::string downs;
   for (int k = 0; k < 21; ++k) downs += "\x1b[B";
   reader->Send(downs);  // past the page's last row: the list moves on by one hit
