@@ -10,10 +10,10 @@
 #include "platform/text_file.h"
 #include "platform/text_ops.h"
 #include "platform/user_file.h"
-#include "platform/work_file_charset.h"
 #include "reader/commands.h"
 #include "reader/file_slot.h"
 #include "reader/screen_text.h"
+#include "reader/work_file_charset.h"
 
 namespace reader {
 namespace {
