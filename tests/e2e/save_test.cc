@@ -2,8 +2,12 @@
 // or asked for, in the terminal's character set or in code page 437, and the question for a
 // file that is there.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/harness.h"
 #include "tests/e2e/test_base.h"
@@ -110,6 +114,54 @@ TEST(SaveTest, WithoutACurrentMessageNothingIsAsked) {
   reader->Send("W\r");
   ASSERT_TRUE(WaitForCommandLine(*reader));
   EXPECT_FALSE(base.Exists("ROVIK.TXT"));
+}
+
+constexpr char kStrace[] = "/usr/bin/strace";
+
+// The names in the root that begin with a ".": what a save left beside its file.
+int HiddenFilesIn(const TestBase& base) {
+  int hidden = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(base.root())) {
+    hidden += entry.path().filename().string().starts_with(".") ? 1 : 0;
+  }
+  return hidden;
+}
+
+// The save's sync fails (or the reader is killed there): the name keeps the old bytes whole,
+// the failure is shown, and no scratch file stays behind after a failure.
+TEST(SaveTest, AFailedOrKilledSyncLeavesTheOldFileWhole) {
+  if (access(kStrace, X_OK) != 0) GTEST_SKIP() << "strace is missing: scripts/install-deps";
+  const struct {
+    char key;
+    const char* fault;  // what the first fsync of the reader gets
+  } cases[] = {{'o', "error=EIO"}, {'a', "error=ENOSPC"}, {'o', "signal=KILL"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(1, c.key) + " " + c.fault);
+    TestBase base;
+    WriteSaveBase(base);
+    base.WriteFile("ROVIK.TXT", "old\n");
+    auto reader = std::make_unique<Terminal>(
+        std::vector<std::string>{kStrace, "-qq", "-o", "/dev/null", "-e", "trace=fsync", "-e",
+                                 std::string("inject=fsync:") + c.fault + ":when=1", "--",
+                                 std::string(ROVIK_BIN_DIR) + "/rovik"},
+        base.Env(), base.root());
+    ASSERT_TRUE(reader->WaitFor("Please press any key to continue", 23)) << reader->ScreenText();
+    reader->Send(" ");
+    ASSERT_TRUE(reader->WaitFor("[ ?,A,E", 3)) << reader->ScreenText();
+    reader->Send("W\r\r");
+    ASSERT_TRUE(reader->WaitFor(kAppendOrOverwrite, 6)) << reader->ScreenText();
+    reader->Send(std::string(1, c.key));
+    if (std::string(c.fault) == "signal=KILL") {
+      EXPECT_NE(reader->WaitExit(), -1);
+    } else {
+      const std::string reason =
+          std::string(c.fault) == "error=EIO" ? "Input/output error" : "No space left on device";
+      ASSERT_TRUE(reader->WaitFor("Not saved: " + base.root() + "/ROVIK.TXT: " + reason + ".", 7))
+          << reader->ScreenText();
+      EXPECT_EQ(HiddenFilesIn(base), 0);
+    }
+    EXPECT_EQ(base.ReadFile("ROVIK.TXT"), "old\n");
+  }
 }
 
 }  // namespace
