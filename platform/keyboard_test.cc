@@ -114,6 +114,25 @@ TEST(KeyboardTest, InputThatIsNoTerminalGivesItsBytes) {
   EXPECT_THROW(keyboard.Poll(), InputEnded);
 }
 
+// Raw mode gives Ctrl-C as its character, not as a signal: the keyboard throws it to the
+// program, waiting or polling; from input that is no terminal it is a key like any byte.
+TEST(KeyboardTest, CtrlCFromATerminalIsThrown) {
+  TestPty pty;
+  ASSERT_GE(pty.slave, 0);
+  RawMode raw(pty.slave);
+  Keyboard keyboard(pty.slave, true, CodePage::Utf8());
+  pty.Type("\x03");
+  EXPECT_THROW(keyboard.Wait(), CtrlCTyped);
+  pty.Type("a\x03");
+  EXPECT_EQ(keyboard.Wait(), "a");
+  EXPECT_THROW(keyboard.Poll(), CtrlCTyped);
+
+  Pipe input;
+  Keyboard script(input.read_end, false, CodePage::Utf8());
+  input.Write("\x03");
+  EXPECT_EQ(script.Wait(), "\x03");
+}
+
 TEST(KeyboardTest, WaitLeavingKeyReadsNothing) {
   Pipe input;
   Keyboard keyboard(input.read_end, false, CodePage::Utf8());
