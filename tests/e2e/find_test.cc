@@ -118,6 +118,26 @@ TEST(FindTest, NoHitIsOneLine) {
   }
 }
 
+// Before the first search F alone asks for the text, a "*" first for every area.
+TEST(FindTest, FAloneAsksBeforeTheFirstSearch) {
+  TestBase base({{"GEN", "General", 0}, {"EMPTY", "Empty", 0}, {"LAST", "Last", 0}});
+  WriteFindBase(base);
+  auto reader = base.StartReaderAtMenu();
+  reader->Send("F\r");
+  ASSERT_TRUE(reader->WaitFor("Find what (* first for every area): ", 4)) << reader->ScreenText();
+  reader->Send("* Again\r");
+  ASSERT_TRUE(reader->WaitFor(kListKeys, 25)) << reader->ScreenText();
+  EXPECT_EQ(reader->Row(1), Padded("Found \"Again\" in every area"));
+  EXPECT_EQ(reader->Row(3), Padded(HitRow(3, 1, "Dora", "Stripes")));
+  reader->Send("q");
+  ASSERT_TRUE(WaitForCommandLine(*reader));
+  // After the search, F alone goes on from where the list was left: its first hit.
+  reader->Send("F\r");
+  ASSERT_TRUE(reader->WaitFor("The ZEBRA again", 6)) << reader->ScreenText();
+  EXPECT_EQ(reader->ColourMap(6, kYellowOnBlue),
+            std::string(10, '.') + "#####" + std::string(65, '.'));
+}
+
 TEST(FindTest, AnEmptyAreaHasNoHits) {
   TestBase base({{"EMPTY", "Empty", 0}, {"GEN", "General", 2}});
   auto reader = base.StartReaderAtMenu();
