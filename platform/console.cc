@@ -205,6 +205,11 @@ ChildTerminal::~ChildTerminal() {
 
 void LeaveTerminalToNextChild() { Current().leave_to_child = true; }
 
+void TakeCtrlCAsKey() {
+  Console& console = Current();
+  if (console.raw) console.raw->TakeCtrlCAsKey();
+}
+
 void AwaitRoomForScreen() {
   Console& console = Current();
   if (!console.renderer) return;

@@ -82,8 +82,11 @@ enum class AfterEnter { kNewLine, kStay };
 // Enter with Backspace editing, at most 255 characters, echoed in the echo colour.
 std::string LineInput(AfterEnter after, std::string_view prompt = {});
 
-// Thrown by the key functions when Ctrl-C is typed on the terminal: the program decides
-// what it means (the reader quits as Q does). Input that is no terminal gives it as a key.
+// After this call, Ctrl-C typed on the terminal is thrown by the key functions as CtrlC,
+// and the program decides what it means (the reader quits as Q does); before it, or in a
+// program that never calls it, Ctrl-C ends the program as a signal. Input that is no
+// terminal gives it as a key like any byte.
+void TakeCtrlCAsKey();
 struct CtrlC {};
 
 std::string WaitKey();    // one key, not echoed

@@ -188,6 +188,7 @@ int StartAndRun(char** environment) {
 int RunReader(char** environment) {
   platform::InstallErrorHandler(ReaderErrorHandler);
   platform::ConsoleSession console;
+  platform::TakeCtrlCAsKey();  // Ctrl-C is Q (StartAndRun)
   try {
     try {
       return StartAndRun(environment);
