@@ -187,7 +187,7 @@ void DrawList(const ReaderState& state, const std::string& title, const std::vec
   platform::ConsoleWrite(screen);
 }
 
-std::string QuotedText(const LastFind& find) { return std::string("\"").append(find.text) + "\""; }
+std::string QuotedText(const LastFind& find) { return platform::Concat("\"", find.text, "\""); }
 
 // One line on the menu's screen that nothing (more) was found, until a key.
 void NothingFound(const std::string& what) {
@@ -288,7 +288,7 @@ void Find(ReaderState& state) {
   }
   if (text.empty()) {
     platform::ConsoleWrite(std::string(kWhite) + "Find what (* first for every area): " + kPlain);
-    text = TextOf(std::string("F").append(platform::LineInput(platform::AfterEnter::kNewLine)),
+    text = TextOf(platform::Concat("F", platform::LineInput(platform::AfterEnter::kNewLine)),
                   every_area);
     if (text.empty()) return;
   }
