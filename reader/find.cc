@@ -288,8 +288,11 @@ void Find(ReaderState& state) {
   }
   if (text.empty()) {
     platform::ConsoleWrite(std::string(kWhite) + "Find what (* first for every area): " + kPlain);
+    // "F*" alone asks for the text of a search of every area.
+    const bool asked_every_area = every_area;
     text = TextOf(platform::Concat("F", platform::LineInput(platform::AfterEnter::kNewLine)),
                   every_area);
+    every_area = every_area || asked_every_area;
     if (text.empty()) return;
   }
 

@@ -131,6 +131,12 @@ TEST(FindTest, FAloneAsksBeforeTheFirstSearch) {
   EXPECT_EQ(reader->Row(3), Padded(HitRow(3, 1, "Dora", "Stripes")));
   reader->Send("q");
   ASSERT_TRUE(WaitForCommandLine(*reader));
+  reader->Send("F*\r");  // asks too, for every area
+  ASSERT_TRUE(reader->WaitFor("Find what (* first for every area): ", 4)) << reader->ScreenText();
+  reader->Send("Again\r");
+  ASSERT_TRUE(reader->WaitFor("Found \"Again\" in every area", 1)) << reader->ScreenText();
+  reader->Send("q");
+  ASSERT_TRUE(WaitForCommandLine(*reader));
   // After the search, F alone goes on from where the list was left: its first hit.
   reader->Send("F\r");
   ASSERT_TRUE(reader->WaitFor("The ZEBRA again", 6)) << reader->ScreenText();
