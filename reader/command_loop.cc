@@ -3,11 +3,13 @@
 #include <string>
 #include <string_view>
 
+#include "msgbase/base_names.h"
 #include "msgbase/filing_journal.h"
 #include "msgbase/number_text.h"
 #include "msgbase/root.h"
 #include "platform/command_shell.h"
 #include "platform/console.h"
+#include "platform/exit_status.h"
 #include "platform/file_ops.h"
 #include "platform/run_error.h"
 #include "platform/text_ops.h"
@@ -26,7 +28,7 @@ constexpr char kBaseBusy[] =
 // without the lock.
 void TakeBaseLock(ReaderState& state) {
   if (!state.lock.Take(state.root, [] { platform::ConsoleWriteLine(kBaseBusy); })) return;
-  for (const char* name : {kRewriteScratch, kMarksScratch}) {
+  for (const char* name : {msgbase::kRewriteScratch, msgbase::kMarksScratch}) {
     const std::string path = ScratchPath(state, name);
     if (platform::FileExists(path)) platform::DeleteFile(path);
   }
@@ -106,6 +108,7 @@ void DrawStatusHeader(ReaderState& state) {
     platform::Locate(3, 35);
     const std::string typed = platform::LineInput(platform::AfterEnter::kNewLine);
     state.command_line = platform::Trim(platform::Upper(typed));
+    state.typed_line = platform::Trim(typed);
     const std::string letter = platform::Left(state.command_line, 1);
     platform::ConsoleWrite(kPlain);
 
@@ -141,6 +144,10 @@ void DrawStatusHeader(ReaderState& state) {
       NextRead(state);
     } else if (letter == "?") {
       HelpScreen(state);
+    } else if (letter == "F") {
+      Find(state);
+    } else if (letter == "W") {
+      SaveMessage(state);
     } else {
       NumberedRead(state);
     }
@@ -153,14 +160,14 @@ int StartAndRun(char** environment) {
   const std::optional<std::string> root = msgbase::FindRootByScan(environment);
   if (!root) {
     platform::ScreenWrite(msgbase::kRootNotSet);
-    return 1;
+    return platform::kExitFailed;
   }
   // The whole state lives here for the run.
   auto state = std::make_unique<ReaderState>();
   state->root = msgbase::AbsoluteRoot(*root);
   platform::ChangeDirectory(state->root);
   TakeBaseLock(*state);
-  RunWithLock(*state, state->root + "\\TAMSEL.EXE");
+  RunWithLock(*state, msgbase::RootPath(state->root, msgbase::kDistributorProgram));
   // A distributor that was ended midway left its journal: its half-filed mail is undone
   // before anything is counted, and stays in INBOUND for its next run.
   msgbase::RecoverFiling(state->root);
@@ -170,14 +177,20 @@ int StartAndRun(char** environment) {
   CutEditorCommand(*state);
   CountCurrentArea(*state);
   FinishEditorDisplay(*state);
-  CommandLoop(*state);
+  // Ctrl-C at any key wait is Q: the marks are written and the packer offered.
+  try {
+    CommandLoop(*state);
+  } catch (const platform::CtrlC&) {
+    Quit(*state);
+  }
 }
 
 }  // namespace
 
 int RunReader(char** environment) {
-  platform::InstallErrorHandler(ReaderErrorHandler);
+  platform::ScopedErrorHandler handler(ReaderErrorHandler);
   platform::ConsoleSession console;
+  platform::TakeCtrlCAsKey();  // Ctrl-C is Q (StartAndRun)
   try {
     try {
       return StartAndRun(environment);
@@ -186,6 +199,8 @@ int RunReader(char** environment) {
     }
   } catch (const platform::ProgramEnd& end) {
     return end.status;
+  } catch (const platform::CtrlC&) {
+    return 0;  // before the menu, or at the packer's question: Q's end with nothing to do
   }
   return 1;
 }

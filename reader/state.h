@@ -10,6 +10,14 @@
 
 namespace reader {
 
+// The search F made last, and the hit it read last: F alone goes on from there.
+struct LastFind {
+  std::string text;  // as typed; empty before the first search
+  bool every_area = false;
+  int area = 0;
+  float number = 0;
+};
+
 struct ReaderState {
   std::string root;                  // top of the message base, also the current directory
   std::vector<msgbase::Area> areas;  // area k is areas[k - 1]; none come or go in a run
@@ -29,16 +37,17 @@ struct ReaderState {
   float message_count = 0;   // of the current area
   int new_mail = 0;          // 1 once E or R was started: quit offers the packer
   std::string command_line;  // upper-cased, trimmed
+  std::string typed_line;    // the same as typed, its case kept: a command's argument
+
+  LastFind last_find;  // F's last search
 
   // Held for the whole run, so that no other program writes the base meanwhile; handed to
   // the distributor and the packer the reader starts.
   platform::BaseLock lock;
 };
 
-// Scratch files of the reader's own, in the root where no count sees them: a message being
-// rewritten, and the marks being saved. A run removes what an earlier one left.
-inline constexpr char kRewriteScratch[] = "MSGNEW$.TMP";
-inline constexpr char kMarksScratch[] = "LASTMARK.$$$";
+// A scratch file of the reader's own (msgbase::kRewriteScratch, kMarksScratch), in the
+// root where no count sees it. A run removes what an earlier one left.
 std::string ScratchPath(const ReaderState& state, const char* name);
 
 // The number of areas: the lines read from the area directory.

@@ -10,6 +10,7 @@
 
 #include "tests/e2e/harness.h"
 #include "tests/e2e/test_base.h"
+#include "tests/support/mail.h"
 
 namespace e2e {
 namespace {
@@ -21,11 +22,7 @@ constexpr char kReplyQuestion[] = "Reply to this message [Y/n]?";
 constexpr char kEnterTagline[] = "-----> Rovik v2.00 [Marovia Quellan's WorkShop]";
 constexpr char kReplyTagline[] = "-----> Rovik v2.00 [Marovia Quellan's Workshop]";
 
-std::string CrLf(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
+using support::Crlf;
 
 // The clock stands at 12-01-26 10:00 when the reader starts; the editor writes the file EDIT
 // of the root into the work file, and logs its arguments in EDITLOG.
@@ -81,7 +78,7 @@ TEST(ComposeTest, FirstEnterIntoAnEmptyAreaWritesMessageOne) {
   ASSERT_TRUE(WaitForCommandLine(*reader));
 
   EXPECT_EQ(base.ReadFile("MESSAGE/GEN/1.MSG"),
-            CrLf({"", " Msg No: 1 . 12-01-26 10:00", "   From: Test User", "     To: All",
+            Crlf({"", " Msg No: 1 . 12-01-26 10:00", "   From: Test User", "     To: All",
                   "Subject: First words", "", "Line one", "Line two", "", "last", "", "-- Test", "",
                   kEnterTagline}));
   EXPECT_FALSE(base.Exists("MSGTEMP$"));
@@ -139,7 +136,7 @@ TEST(ComposeTest, ReplyQuotesTheCurrentMessageUnderAnAttributionLine) {
   ASSERT_TRUE(WaitForCommandLine(*reader));
 
   EXPECT_EQ(base.ReadFile("MESSAGE/GEN/2.MSG"),
-            CrLf({"", " Msg No: 2 . 12-01-26 10:00", "   From: Test User", "     To: John Smith",
+            Crlf({"", " Msg No: 2 . 12-01-26 10:00", "   From: Test User", "     To: John Smith",
                   "Subject: Re:Hello", "",
                   "-----> In a message posted on <11-30-26> John Smith wrote:", "",
                   "JS> First line", "", "JS> AB> older quote", "JS> " + std::string(75, 'a') + "-",
@@ -183,7 +180,7 @@ TEST(ComposeTest, ModifyKeepsTheNumberAndFromLinesByteForByte) {
                                         "   From: Test User", "     To: Bob",
                                         "Subject: New subject"};
   rewritten.insert(rewritten.end(), body.begin(), body.end());
-  EXPECT_EQ(base.ReadFile("MESSAGE/GEN/1.MSG"), CrLf(rewritten));
+  EXPECT_EQ(base.ReadFile("MESSAGE/GEN/1.MSG"), Crlf(rewritten));
   EXPECT_EQ(FilesIn(base, "MESSAGE/GEN"), 1);
   EXPECT_FALSE(base.Exists("MSGTEMP$"));
 }
@@ -203,7 +200,7 @@ TEST(ComposeTest, ModifyOfAnotherAuthorsMessageDoesNothing) {
 void InstallVanishingEditor(TestBase& base) {
   base.WriteFile("GONE", "#!/bin/sh\nrm -f \"$1\"\n");
   fs::permissions(base.root() + "/GONE", fs::perms::owner_all);
-  base.WriteFile("USERID.BBS", CrLf({"Test User", "", base.root() + "/GONE", "", ""}));
+  base.WriteFile("USERID.BBS", Crlf({"Test User", "", base.root() + "/GONE", "", ""}));
 }
 
 TEST(ComposeTest, WorkFileGoneAfterTheEditorLeavesEveryMessageWhole) {
@@ -274,6 +271,94 @@ TEST(ComposeTest, EmptyEditorLineRunsTheUsersEditorOnTheWorkFile) {
     EXPECT_NE(log.find("\n" + base.root() + "/MSGTEMP$\n"), std::string::npos) << log;
     EXPECT_NE(base.ReadFile("MESSAGE/GEN/1.MSG").find("\r\n\r\nEdited\r\n"), std::string::npos);
   }
+}
+
+// A reply the user emptied in the editor is dropped, and the screen says so; one left as
+// the quote is filed.
+TEST(ComposeTest, AReplyEmptiedInTheEditorIsNotFiled) {
+  const struct {
+    const char* edited;  // nullptr: the editor leaves the quote
+    bool filed;
+  } cases[] = {{"", false},
+               {"\r\n  \r\n\t\n", false},
+               {"\x1a after the end", false},
+               {nullptr, true},
+               {"x", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.edited == nullptr ? "the quote" : c.edited);
+    TestBase base({{"GEN", "General", 1}});
+    base.WriteFile("LASTMARK.BBS", " 1 \r\n");
+    if (c.edited != nullptr) base.WriteFile("EDIT", c.edited);
+    auto reader = base.StartReaderAtMenu(
+        ComposeEnv(base, c.edited == nullptr ? std::vector<std::string>{"TEST_EDITOR_INPUT"}
+                                             : std::vector<std::string>{}));
+    reader->Send("r\r");
+    ASSERT_TRUE(reader->WaitFor(kReplyQuestion, 8)) << reader->ScreenText();
+    reader->Send("y");
+    if (!c.filed) {
+      ASSERT_TRUE(reader->WaitFor("The reply came back empty from the editor: nothing was filed."))
+          << reader->ScreenText();
+      reader->Send(" ");
+    }
+    ASSERT_TRUE(WaitForCommandLine(*reader));
+    EXPECT_EQ(base.Exists("MESSAGE/GEN/2.MSG"), c.filed);
+    EXPECT_FALSE(base.Exists("MSGTEMP$"));
+  }
+}
+
+// While the root holds TAGLINES.BBS with a line, E and R put one of its lines right above
+// the program's tagline.
+TEST(ComposeTest, TaglinesFileAddsOneOfItsLinesAboveTheProgramsTagline) {
+  const struct {
+    const char* file;  // nullptr: no file
+    const char* line;  // the tagline added; nullptr: none
+  } cases[] = {
+      {nullptr, nullptr},
+      {"\r\n  \r\n", nullptr},  // no line with a character
+      {"\r\nOnly one here\r\n\r\n", "Only one here"},
+  };
+  for (const char* command : {"e", "r"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(command) + (c.line == nullptr ? " none" : c.line));
+      TestBase base({{"GEN", "General", 1}});
+      base.WriteFile("LASTMARK.BBS", " 1 \r\n");
+      base.WriteFile("EDIT", "Text\r\n");
+      if (c.file != nullptr) base.WriteFile("TAGLINES.BBS", c.file);
+      auto reader = base.StartReaderAtMenu(ComposeEnv(base));
+      if (std::string(command) == "e") {
+        EnterUpToDelivery(*reader, "All", "Hi");
+        reader->Send("y");
+      } else {
+        reader->Send("r\r");
+        ASSERT_TRUE(reader->WaitFor(kReplyQuestion, 8)) << reader->ScreenText();
+        reader->Send("y");
+      }
+      ASSERT_TRUE(WaitForCommandLine(*reader));
+      const std::string filed = base.ReadFile("MESSAGE/GEN/2.MSG");
+      const std::string tagline = std::string(command) == "e" ? kEnterTagline : kReplyTagline;
+      const std::string own = c.line == nullptr ? "" : std::string(c.line) + "\r\n";
+      EXPECT_TRUE(filed.ends_with("Text\r\n\r\n" + own + tagline + "\r\n")) << filed;
+    }
+  }
+}
+
+// Of many lines, each is picked some time.
+TEST(ComposeTest, TaglinesArePickedAtRandom) {
+  TestBase base({{"GEN", "General", 0}});
+  base.WriteFile("EDIT", "Text\r\n");
+  base.WriteFile("TAGLINES.BBS", "first\r\nsecond\r\n");
+  auto reader = base.StartReaderAtMenu(ComposeEnv(base));
+  bool seen_first = false;
+  bool seen_second = false;
+  for (int n = 1; n <= 40 && !(seen_first && seen_second); ++n) {
+    EnterUpToDelivery(*reader, "All", "Hi");
+    reader->Send("y");
+    ASSERT_TRUE(WaitForCommandLine(*reader));
+    const std::string filed = base.ReadFile("MESSAGE/GEN/" + std::to_string(n) + ".MSG");
+    seen_first = seen_first || filed.find("\r\nfirst\r\n") != std::string::npos;
+    seen_second = seen_second || filed.find("\r\nsecond\r\n") != std::string::npos;
+  }
+  EXPECT_TRUE(seen_first && seen_second);
 }
 
 }  // namespace
