@@ -15,13 +15,12 @@
 // ends after it leaves its packet with a ledger line, so the next run merges the packet's
 // keys into the record and files none of it again. Memory stays flat: the messages are
 // keyed and filed a chunk at a time.
-#include <archive.h>
-#include <archive_entry.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -88,23 +87,49 @@ std::string SeenPath(const DistributorState& state, const std::string& board,
   return state.root + "\\" + kSeenFolder + "\\" + board + extension;
 }
 
-// True for a ZIP archive with a member named CONTROL.DAT (in any case, in any folder of it).
+// True for a ZIP archive with a member named CONTROL.DAT (in any case, in any folder of it),
+// as its central directory lists the members: the archive itself is the archiver's to read.
 bool IsQwkPacket(const std::string& dos_path) {
-  std::unique_ptr<archive, decltype(&archive_read_free)> in(archive_read_new(), archive_read_free);
-  archive_read_support_format_zip_seekable(in.get());
-  if (archive_read_open_filename(in.get(), platform::HostPath(dos_path).c_str(), 10240) !=
-      ARCHIVE_OK) {
-    return false;
-  }
-  archive_entry* entry = nullptr;
-  for (int k = 0; k < 100000 && archive_read_next_header(in.get(), &entry) == ARCHIVE_OK; ++k) {
-    const char* name = archive_entry_pathname(entry);
-    if (name == nullptr) continue;
-    const std::string base = platform::Upper(
-        platform::DosBaseNameOf(std::string(name).find('/') == std::string::npos
-                                    ? std::string(name)
-                                    : std::string(name).substr(std::string(name).rfind('/') + 1)));
-    if (base == msgbase::kQwkControlFile) return true;
+  std::ifstream in(platform::HostPath(dos_path), std::ios::binary);
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (!in || size < 22) return false;
+  // The end record: 22 bytes and a comment of up to 65,535 behind the central directory.
+  const std::streamoff tail = std::min<std::streamoff>(size, 22 + 65535);
+  std::string bytes(static_cast<std::size_t>(tail), '\0');
+  in.seekg(size - tail);
+  in.read(bytes.data(), tail);
+  if (!in) return false;
+  const auto word = [](std::string_view at, std::size_t k) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(at[k]) |
+                                      (static_cast<unsigned char>(at[k + 1]) << 8));
+  };
+  const auto dword = [&word](std::string_view at, std::size_t k) {
+    return word(at, k) | (word(at, k + 2) << 16);
+  };
+  const std::size_t end = bytes.rfind(std::string_view("PK\x05\x06", 4));
+  if (end == std::string::npos || end + 22 > bytes.size()) return false;
+  const std::string_view record(bytes.data() + end, 22);
+  const std::uint32_t entries = word(record, 10);
+  const std::uint32_t length = dword(record, 12);
+  const std::uint32_t offset = dword(record, 16);
+  if (static_cast<std::streamoff>(offset) + length > size || length > (64u << 20)) return false;
+  std::string directory(length, '\0');
+  in.seekg(offset);
+  in.read(directory.data(), length);
+  if (!in) return false;
+  std::size_t at = 0;
+  for (std::uint32_t k = 0; k < entries && at + 46 <= directory.size(); ++k) {
+    if (directory.compare(at, 4, "PK\x01\x02", 4) != 0) return false;
+    const std::size_t name_length = word(directory, at + 28);
+    const std::size_t next =
+        at + 46 + name_length + word(directory, at + 30) + word(directory, at + 32);
+    if (at + 46 + name_length > directory.size()) return false;
+    std::string name = directory.substr(at + 46, name_length);
+    const std::size_t slash = name.find_last_of("/\\");
+    if (slash != std::string::npos) name = name.substr(slash + 1);
+    if (platform::Upper(name) == msgbase::kQwkControlFile) return true;
+    at = next;
   }
   return false;
 }
