@@ -14,7 +14,7 @@
 #include "msgbase/filing_journal.h"
 #include "msgbase/number_text.h"
 #include "msgbase/root.h"
-#include "platform/base_lock.h"
+#include "msgbase/base_lock.h"
 #include "platform/command_shell.h"
 #include "platform/console.h"
 #include "platform/disk.h"
@@ -234,7 +234,7 @@ Result Distribute() {
   }
   auto state = std::make_unique<DistributorState>(*root);
   platform::ConsoleWriteLine(kBanner);
-  platform::BaseLock lock;
+  msgbase::BaseLock lock;
   if (!lock.TryTake(state->root)) {
     platform::ConsoleWriteLine(kBusyLine);
     return {Ending::kBusy, kBaseBusy};

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "platform/base_lock.h"
+#include "msgbase/base_lock.h"
 #include "platform/console.h"
 #include "platform/run_error.h"
 #include "platform/test_files.h"
@@ -715,7 +715,7 @@ TEST(DistributeTest, BusyBaseIsLeftAloneWithStatus75) {
   PutZip(root, "MAIL1.ZIP",
          {{"BAG1.TXT", Bag(Join({{"   Area: General", "---"}, Message(" Msg No: 1 . a")}))}});
   const Files inbound = FilesUnder(root + "/INBOUND");
-  platform::BaseLock other;
+  msgbase::BaseLock other;
   ASSERT_TRUE(other.TryTake(root));
   // The run below is this process too: it takes the lock through a descriptor of its own,
   // which finds it held.

@@ -11,7 +11,7 @@
 #include "msgbase/message_file.h"
 #include "msgbase/root.h"
 #include "packer/packer.h"
-#include "platform/base_lock.h"
+#include "msgbase/base_lock.h"
 #include "platform/console.h"
 #include "platform/durable_file.h"
 #include "platform/file_ops.h"
@@ -284,7 +284,7 @@ int Pack() {
     return 1;
   }
   Note(kBanner);
-  platform::BaseLock lock;
+  msgbase::BaseLock lock;
   int lock_error = 0;
   if (!lock.TryTake(*root, &lock_error)) {
     if (lock_error != 0) {

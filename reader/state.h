@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "msgbase/area_directory.h"
-#include "platform/base_lock.h"
+#include "msgbase/base_lock.h"
 
 namespace reader {
 
@@ -32,7 +32,7 @@ struct ReaderState {
 
   // Held for the whole run, so that no other program writes the base meanwhile; handed to
   // the distributor and the packer the reader starts.
-  platform::BaseLock lock;
+  msgbase::BaseLock lock;
 };
 
 // Scratch files of the reader's own, in the root where no count sees them: a message being

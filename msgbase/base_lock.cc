@@ -1,5 +1,5 @@
 // The base lock on root + "\BASE.LCK", through flock.
-#include "platform/base_lock.h"
+#include "msgbase/base_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -13,11 +13,11 @@
 #include "platform/dos_path.h"
 #include "platform/run_error.h"
 
-namespace platform {
+namespace msgbase {
 namespace {
 
 std::string LockHostPath(std::string_view root) {
-  return HostPath(std::string(root) + "\\" + kLockFileName);
+  return platform::HostPath(std::string(root) + "\\" + kLockFileName);
 }
 
 // The descriptor a parent handed down for this very lock file; -1 when there is none.
@@ -40,8 +40,8 @@ int InheritedDescriptor(const std::string& host_path) {
 
 int OpenLockFile(const std::string& host_path, int* error) {
   const int fd = open(host_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd < 0 && error != nullptr) *error = ErrorFromErrno(errno);
-  if (fd >= 0) NoteNameAdded(host_path);
+  if (fd < 0 && error != nullptr) *error = platform::ErrorFromErrno(errno);
+  if (fd >= 0) platform::NoteNameAdded(host_path);
   return fd;
 }
 
@@ -116,4 +116,4 @@ void BaseLock::StopSharing() {
   unsetenv(kLockFdVariable);
 }
 
-}  // namespace platform
+}  // namespace msgbase

@@ -2,14 +2,14 @@
 // base holds an advisory lock (flock) on root + "\BASE.LCK" for as long as it may write;
 // the reader holds it for its whole run and hands it to the distributor and the packer it
 // starts, which then hold it through the descriptor they inherit.
-#ifndef PLATFORM_BASE_LOCK_H_
-#define PLATFORM_BASE_LOCK_H_
+#ifndef MSGBASE_BASE_LOCK_H_
+#define MSGBASE_BASE_LOCK_H_
 
 #include <functional>
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace msgbase {
 
 inline constexpr char kLockFileName[] = "BASE.LCK";
 // The environment entry through which a parent hands its lock to the child it starts: the
@@ -46,6 +46,6 @@ class BaseLock {
   int fd_ = -1;
 };
 
-}  // namespace platform
+}  // namespace msgbase
 
-#endif  // PLATFORM_BASE_LOCK_H_
+#endif  // MSGBASE_BASE_LOCK_H_
