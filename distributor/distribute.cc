@@ -110,7 +110,7 @@ void RemoveLeftovers(DistributorState& state, const std::string& capture_path) {
 void FileExtracted(DistributorState& state, const std::string& path) {
   AreaHeaderScan scan(state);
   const msgbase::FiledBagText id{
-      platform::ContentHash(path, [&scan](std::string_view block) { scan.Feed(block); }),
+      msgbase::ContentHash(path, [&scan](std::string_view block) { scan.Feed(block); }),
       platform::FileSize(path), platform::DosBaseNameOf(path)};
   if (state.ledger.count(id.Key()) != 0) {
     ++state.skipped;

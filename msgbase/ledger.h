@@ -5,7 +5,9 @@
 #define MSGBASE_LEDGER_H_
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -23,6 +25,12 @@ struct FiledBagText {
   std::string Key() const { return hash + " " + std::to_string(size); }
   std::string Line() const;  // the ledger line
 };
+
+// The SHA-256 of the file's bytes, in lower-case hex: the hash a ledger line holds; the
+// error is raised (53 when it is not there) when the file cannot be read. Each block read is also handed to `each_block` when one is
+// given, so that a caller can look through the bytes in the same read.
+std::string ContentHash(std::string_view dos_path,
+                        const std::function<void(std::string_view)>& each_block = {});
 
 // The keys of the ledger's last kLedgerLines entries; none when there is no ledger.
 std::unordered_set<std::string> LoadLedger(const std::string& root);
