@@ -37,6 +37,10 @@ constexpr char kBusyLine[] =
 
 // The run in progress, for the error handler, which undoes what it filed.
 DistributorState* running = nullptr;
+// Set once the run is committed: its mail is filed, and an error after it undoes nothing.
+bool committed = false;
+
+void RemoveLeftovers(DistributorState& state, const std::string& capture_path);
 
 // Any run-time error ends the run. What it filed is undone (a failure there leaves the
 // journal for the next run to finish the undoing); the inbound folder keeps the mail bags,
@@ -50,13 +54,17 @@ void ReportErrorAndEnd(int code) {
       state.message = platform::TextChannel();
       state.unfiled = platform::TextChannel();
       state.journal.Undo();
+      // The files the archiver extracted come again from the mail bags; the capture goes.
+      RemoveLeftovers(state, state.root + "\\INBOUND\\" + kCaptureName);
     } catch (const platform::ProgramEnd&) {
     }
     FlushScreen(state);
   }
   platform::ConsoleWriteLine("");
-  platform::ConsoleWriteLine("Error" + msgbase::NumberText(static_cast<float>(code)) + " (" +
-                             platform::ErrorName(code) + "): the mail stays in the inbound folder");
+  platform::ConsoleWriteLine(
+      "Error" + msgbase::NumberText(static_cast<float>(code)) + " (" + platform::ErrorName(code) +
+      (committed ? "): the mail is filed; what is left in the inbound folder is filed before"
+                 : "): the mail stays in the inbound folder"));
   platform::ConsoleWriteLine("Press any key to continue");
   throw platform::ProgramEnd{kFailed};
 }
@@ -141,6 +149,10 @@ bool FileArchiverOutput(DistributorState& state, const std::string& capture_path
     } else if (line.starts_with(tools::kExplodingLine)) {
       FileExtracted(state, Rest(line, tools::kExplodingLine));
     } else if (line.starts_with(tools::kNoRoomLine)) {
+      // Refused for the room it would take: the line gives the figures and the setting.
+      SayLine(state, "");
+      SayLine(state, "Not unpacked for want of room: " + Shown(Rest(line, tools::kNoRoomLine)));
+      FlushScreen(state);
       platform::RaiseError(platform::kDiskFull);
     } else if (line.starts_with(tools::kDamagedLine) &&
                line.find(": cannot write") != std::string::npos) {
@@ -162,7 +174,20 @@ void CommitRun(DistributorState& state) {
   FlushScreen(state);
   if (state.filed.empty() && state.kept == 0) return;
   platform::SyncFileSystem(state.root + "\\MESSAGE");
+  if (!state.journal.StillOurs()) {
+    // Only a program that does not keep to the lock can have taken it: what it did with the
+    // run's files is unknown, so nothing more is done, and the mail bags stay.
+    running = nullptr;
+    platform::ConsoleWriteLine("");
+    platform::ConsoleWriteLine(
+        "The journal TAMSEL.JNL of this run was removed or replaced by another program: the "
+        "run stops before its commit; the mail stays in INBOUND, and messages this run filed "
+        "may be filed again by the next run");
+    platform::ConsoleWriteLine("Press any key to continue");
+    throw platform::ProgramEnd{kFailed};
+  }
   state.journal.Commit(state.filed);
+  committed = true;
   msgbase::AppendLedger(state.root, state.filed);
 }
 
@@ -234,12 +259,33 @@ Result Distribute() {
   }
   auto state = std::make_unique<DistributorState>(*root);
   platform::ConsoleWriteLine(kBanner);
+  if (const msgbase::BaseCheck check = msgbase::CheckBase(state->root);
+      check != msgbase::BaseCheck::kBase) {
+    platform::ConsoleWriteLine(msgbase::NotABaseLine(state->root, check));
+    return {Ending::kNotABase, kFailed};
+  }
   msgbase::BaseLock lock;
-  if (!lock.TryTake(state->root)) {
+  int lock_error = 0;
+  if (!lock.TryTake(state->root, &lock_error)) {
+    if (lock_error != 0) {
+      platform::ConsoleWriteLine(lock.Problem() + ": the mail stays in INBOUND");
+      return {Ending::kNotABase, kFailed};
+    }
     platform::ConsoleWriteLine(kBusyLine);
     return {Ending::kBusy, kBaseBusy};
   }
-  msgbase::RecoverFiling(state->root);
+  committed = false;
+  const msgbase::Recovery recovery = msgbase::RecoverFiling(state->root);
+  if (!recovery.kept_aside.empty()) {
+    platform::ConsoleWriteLine("The journal TAMSEL.JNL cannot be trusted (" + recovery.why +
+                               "): nothing of it was undone, it is kept as " +
+                               recovery.kept_aside);
+  }
+  if (const std::string waits = msgbase::JournalKeptAsideLine(state->root); !waits.empty()) {
+    platform::ConsoleWriteLine(waits + "; the mail stays in INBOUND");
+    platform::ConsoleWriteLine("Press any key to continue");
+    return {Ending::kKeyWait, kFailed};
+  }
   LoadAreas(*state);
   state->ledger = msgbase::LoadLedger(state->root);
 

@@ -17,6 +17,7 @@ using Names = std::vector<std::string>;
 
 // A base whose area folder holds the messages given, made well before any journal.
 void MakeFolder(const platform::TestFolder& root, const Names& names) {
+  root.Write("VEXODIR.BBS", "GEN General\r\n");
   for (const std::string& name : names) root.Write("MESSAGE/GEN/" + name, "old\r\n");
   usleep(30 * 1000);  // the change stamps of the files already there lie before the journal's
 }
@@ -34,12 +35,12 @@ TEST(FilingJournalTest, AnUnfinishedRunIsUndoneAndWhatWasThereStays) {
     root.Write("BADMAIL/UNFILED.TXT", "kept\r\n");
     // ended here, as by a kill: the journal stays
   }
-  EXPECT_TRUE(RecoverFiling(root.path()));
+  EXPECT_TRUE(RecoverFiling(root.path()).found);
   EXPECT_EQ(platform::FilesIn(root / "MESSAGE/GEN"), (Names{"1.MSG", "2.MSG", "3.MSG", "6.MSG"}));
   EXPECT_EQ(root.Read("MESSAGE/GEN/6.MSG"), "old\r\n");
   EXPECT_FALSE(root.Has("BADMAIL/UNFILED.TXT"));
   EXPECT_FALSE(root.Has(kJournalFile));
-  EXPECT_FALSE(RecoverFiling(root.path()));  // nothing left to do
+  EXPECT_FALSE(RecoverFiling(root.path()).found);  // nothing left to do
 }
 
 TEST(FilingJournalTest, ACommittedRunStays) {
@@ -51,7 +52,7 @@ TEST(FilingJournalTest, ACommittedRunStays) {
     root.Write("MESSAGE/GEN/2.MSG", "new\r\n");
     journal.Commit({"abc 10 BAG.TXT"});
   }
-  EXPECT_TRUE(RecoverFiling(root.path()));
+  EXPECT_TRUE(RecoverFiling(root.path()).found);
   EXPECT_EQ(platform::FilesIn(root / "MESSAGE/GEN"), (Names{"1.MSG", "2.MSG"}));
   EXPECT_FALSE(root.Has(kJournalFile));
   // The bag text it filed reached the ledger through the journal.

@@ -197,7 +197,11 @@ void Report(const PackerState& state) {
 // next time); after it, the record, so the next run finishes the marking.
 void CleanUpAfterFailure(PackerState& state) {
   state.body = platform::TextChannel();
-  state.record = platform::TextChannel();
+  try {
+    state.record.Close();
+  } catch (const PackFailure&) {
+    // the record is read back as untrusted input: a cut line is dropped
+  }
   if (state.record_must_stay) return;
   for (const std::string& path : {RootFile(state, kRecordName), RootFile(state, kBodyScratch),
                                   OutboundFile(state, kBagScratch)}) {
@@ -215,7 +219,7 @@ int Run(PackerState& state) {
   const std::string outbound = OutboundFile(state, "");
   if (!platform::FolderExists(outbound)) platform::MakeDirectory(outbound);
   state.step = "finishing a run that was cut short";
-  RecoverInterruptedRun(state);
+  if (!RecoverInterruptedRun(state)) return 1;
   state.user = ReadUserName(state);
   state.when = std::time(nullptr);
   state.bag = FreeBagName(state);
@@ -284,11 +288,16 @@ int Pack() {
     return 1;
   }
   Note(kBanner);
+  if (const msgbase::BaseCheck check = msgbase::CheckBase(*root);
+      check != msgbase::BaseCheck::kBase) {
+    Note(msgbase::NotABaseLine(*root, check));
+    return 1;
+  }
   msgbase::BaseLock lock;
   int lock_error = 0;
   if (!lock.TryTake(*root, &lock_error)) {
     if (lock_error != 0) {
-      Note("Nothing packed: the lock file BASE.LCK cannot be opened, " + ErrorText(lock_error));
+      Note("Nothing packed: " + lock.Problem() + " (" + ErrorText(lock_error) + ")");
       return 1;
     }
     Note("The message base is busy: another program is writing it. Nothing packed; try later.");

@@ -38,6 +38,15 @@ std::int64_t ChangeStamp(std::string_view dos_path) {
   return static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
 }
 
+std::int64_t BirthStamp(std::string_view dos_path) {
+  struct statx st;
+  if (statx(AT_FDCWD, HostPath(dos_path).c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &st) != 0 ||
+      (st.stx_mask & STATX_BTIME) == 0) {
+    return -1;
+  }
+  return static_cast<std::int64_t>(st.stx_btime.tv_sec) * 1000000000 + st.stx_btime.tv_nsec;
+}
+
 AppendFile::~AppendFile() {
   if (fd_ >= 0) close(fd_);
 }
@@ -67,6 +76,13 @@ void AppendFile::AppendLine(std::string_view text, bool synced) {
 
 void AppendFile::Sync() {
   if (fd_ >= 0 && fdatasync(fd_) != 0) RaiseError(ErrorFromErrno(errno));
+}
+
+bool AppendFile::Names(std::string_view dos_path) const {
+  struct stat held;
+  struct stat named;
+  return fd_ >= 0 && fstat(fd_, &held) == 0 && stat(HostPath(dos_path).c_str(), &named) == 0 &&
+         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 void AppendFile::Close() {

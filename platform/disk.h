@@ -17,6 +17,9 @@ std::int64_t FreeBytes(std::string_view dos_path);
 // When the file's status last changed (its ctime), in nanoseconds; -1 when it is not there.
 // A file created or named later has a stamp no smaller than one taken before.
 std::int64_t ChangeStamp(std::string_view dos_path);
+// When the file was made (its birth time), in nanoseconds; -1 when it is not there or the
+// file system does not keep it.
+std::int64_t BirthStamp(std::string_view dos_path);
 
 // A file that lines are appended to (created when missing). With synced lines each line is
 // on the disk when AppendLine returns. Failures are run-time errors.
@@ -34,6 +37,8 @@ class AppendFile {
   // Every line appended so far is on the disk when it returns.
   void Sync();
   void Close();
+  // True while the DOS path names the open file (it was not removed or replaced).
+  bool Names(std::string_view dos_path) const;
 
  private:
   int fd_ = -1;

@@ -201,10 +201,11 @@ TEST(PackerTest, BusyBaseIsLeftAloneWithStatus75) {
 TEST(PackerTest, LockHandedDownByTheParentIsUsed) {
   TestBase base({{"GEN", "General", 0}});
   base.WriteMessage("GEN", 1, Message(1, "Waiting", false));
-  // The shell holds the lock on descriptor 9 and hands it down, as the reader does.
+  // The shell holds the lock on descriptors 8 (the root folder) and 9 (BASE.LCK) and hands
+  // it down, as the reader does.
   const Ran run = Shell("cd " + base.root() +
-                        " && exec 9<>BASE.LCK && flock -x 9 && env -i VEXOPATH=" + base.root() +
-                        " VEXOLOCK_FD=9 " + ROVIK_BIN_DIR + "/molska");
+                        " && exec 8<. 9<>BASE.LCK && flock -x 8 && flock -x 9 && env -i VEXOPATH=" +
+                        base.root() + " VEXOLOCK_FD=8,9 " + ROVIK_BIN_DIR + "/molska");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(OutboundFiles(base).size(), 1u) << run.output;
 }
