@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "distributor/state.h"
 #include "msgbase/area_directory.h"
@@ -122,6 +123,7 @@ void FileExtracted(DistributorState& state, const std::string& path) {
       platform::FileSize(path), platform::DosBaseNameOf(path)};
   if (state.ledger.count(id.Key()) != 0) {
     ++state.skipped;
+    state.known.push_back(id.Line());
     Log(state, id.name,
         "skipped: filed by an earlier run (mail bag " +
             (state.archive.empty() ? std::string("not named") : state.archive) + ")");
@@ -186,9 +188,11 @@ void CommitRun(DistributorState& state) {
     platform::ConsoleWriteLine("Press any key to continue");
     throw platform::ProgramEnd{kFailed};
   }
-  state.journal.Commit(state.filed);
+  std::vector<std::string> lines = std::move(state.known);
+  lines.insert(lines.end(), state.filed.begin(), state.filed.end());
+  state.journal.Commit(lines);
   committed = true;
-  msgbase::AppendLedger(state.root, state.filed);
+  msgbase::AppendLedger(state.root, lines);
 }
 
 // After the commit, the inbound folder is emptied: the archives unpacked completely go; an

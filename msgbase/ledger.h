@@ -1,5 +1,5 @@
 // The ledger, root + "\TAMSEL.LDG": one line per bag text filed, "<hash> <size> <name>",
-// the last kLedgerLines of them, so that a bag text that comes again (the network sent a
+// the last kLedgerLines of them or more (never fewer than the last run recorded), so that a bag text that comes again (the network sent a
 // bag twice, or a user put kept mail back into the inbound folder) is not filed twice.
 #ifndef MSGBASE_LEDGER_H_
 #define MSGBASE_LEDGER_H_
@@ -32,11 +32,13 @@ struct FiledBagText {
 std::string ContentHash(std::string_view dos_path,
                         const std::function<void(std::string_view)>& each_block = {});
 
-// The keys of the ledger's last kLedgerLines entries; none when there is no ledger.
+// The keys of the ledger's entries; none when there is no ledger. A line without a key (no
+// blank after its hash) is passed over.
 std::unordered_set<std::string> LoadLedger(const std::string& root);
 
 // Appends ledger lines, on disk when it returns. Past twice its size the ledger is written
-// anew with its last kLedgerLines lines, replacing the old one only when whole.
+// anew with its last kLedgerLines lines, or all those just appended when they are more,
+// replacing the old one only when whole.
 void AppendLedger(const std::string& root, const std::vector<std::string>& lines);
 
 }  // namespace msgbase
