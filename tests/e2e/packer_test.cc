@@ -336,5 +336,53 @@ TEST(PackerTest, FaultWhileFinishingARunCutShortIsFinishedByTheNextRun) {
   }
 }
 
+// A message that cannot be opened or read while it is marked fails the run: it exits 1 with
+// the commit record kept, and the next run finishes the marking. No run calls a message
+// "changed" that did not change. Each open and read of one packed message is made to fail,
+// packing and marking alike, and each fault must be seen to strike.
+TEST(PackerTest, AMessageThatCannotBeReadWhileMarkingFailsTheRunAndTheNextMarksIt) {
+  if (access(kStrace, X_OK) != 0) GTEST_SKIP() << "strace is missing: scripts/install-deps";
+  int in_marking = 0;
+  for (const char* call : {"openat", "read"}) {
+    for (const char* error : {"EIO", "ENOSPC"}) {
+      for (int when = 1;; ++when) {
+        const std::string injection =
+            std::string("inject=") + call + ":error=" + error + ":when=" + std::to_string(when);
+        SCOPED_TRACE(injection);
+        TestBase base({{"GEN", "General", 0}, {"LOCAL", "Local Talk", 0}});
+        MakeFaultBase(base);
+        const std::string message = base.root() + "/MESSAGE/GEN/2.MSG";
+        const std::string log = base.root() + "/../trace";
+        const Ran faulted =
+            Traced(base, "-o " + log + " -P " + message + " -e trace=" + call + " -e " + injection);
+        if (Shell("grep -c INJECTED " + log).output != "1\n") {
+          ASSERT_GT(when, 1) << "no " << call << " of the message to fail";
+          break;  // past the last call of the message
+        }
+        EXPECT_EQ(faulted.output.find("changed before it was marked"), std::string::npos)
+            << faulted.output;
+        // A bag went out with the message, which is not marked: the marking failed.
+        const bool packed =
+            Shell("unzip -p '" + base.root() + "/OUTBOUND/*.ZIP' | grep -c 'Subject: Outgoing one'")
+                .output == "1\n";
+        if (packed && base.ReadFile("MESSAGE/GEN/2.MSG").find("(Mailed)") == std::string::npos) {
+          ++in_marking;
+          EXPECT_EQ(faulted.status, 1) << faulted.output;
+          EXPECT_NE(faulted.output.find("the next run marks its mail"), std::string::npos)
+              << faulted.output;
+          EXPECT_TRUE(base.Exists("MOLSKA.$$$"));
+        }
+        const Ran rerun = Molska(base);
+        ASSERT_EQ(rerun.status, 0) << faulted.output << "rerun:\n" << rerun.output;
+        EXPECT_EQ(rerun.output.find("changed before it was marked"), std::string::npos)
+            << rerun.output;
+        ExpectSentExactlyOnce(base);
+      }
+    }
+  }
+  EXPECT_GE(in_marking, 4);  // the open and a read, of each error, while marking
+  RecordProperty("faults_while_marking", in_marking);
+}
+
 }  // namespace
 }  // namespace e2e
