@@ -26,6 +26,7 @@ constexpr char kBaseBusy[] =
 // ends the reader with the line that says why: it never runs without the lock.
 void TakeBaseLock(ReaderState& state) {
   if (!state.lock.Take(state.root, [] { platform::ConsoleWriteLine(kBaseBusy); })) {
+    platform::ConsoleWriteLine("");
     platform::ConsoleWriteLine(state.lock.Problem());
     throw platform::ProgramEnd{1};
   }
