@@ -296,6 +296,12 @@ Result Distribute() {
   const std::string inbound = state->root + "\\INBOUND";
   const std::string capture_path = inbound + "\\" + kCaptureName;
   RemoveLeftovers(*state, capture_path);
+  if (!platform::ProgramFound("PKUNZIP")) {
+    platform::ConsoleWriteLine("The archiver PKUNZIP was not found in " +
+                               platform::ProgramFolders() + ": the mail stays in INBOUND");
+    platform::ConsoleWriteLine("Press any key to continue");
+    return {Ending::kKeyWait, kFailed};
+  }
   platform::RunCommand("PKUNZIP -O " + inbound + "\\* " + inbound + " >" + capture_path);
   running = state.get();
   struct Done {

@@ -149,15 +149,22 @@ std::vector<std::string> ProgramNames(std::string_view word) {
   return names;
 }
 
+// Where a bare program name is looked for after the current directory: the programs' own
+// folder, then the project's helpers, which are on no PATH, then PATH.
+std::vector<std::string> SearchFolders() {
+  std::vector<std::string> folders;
+  if (std::string own = RunningProgramFolder(); !own.empty()) folders.push_back(own);
+  if (std::string helpers = HelperProgramFolder(); !helpers.empty()) folders.push_back(helpers);
+  for (std::string& folder : PathFolders()) folders.push_back(std::move(folder));
+  return folders;
+}
+
 // The host path of the program the command names; "" when there is none.
 std::string FindProgram(std::string_view word) {
   const bool bare = word.find_first_of("\\/") == std::string_view::npos;
   std::vector<std::string> folders = {""};  // the path as given, from the current directory
   if (bare) {
-    // The programs' own folder, then the project's helpers, which are on no PATH.
-    if (std::string own = RunningProgramFolder(); !own.empty()) folders.push_back(own);
-    if (std::string helpers = HelperProgramFolder(); !helpers.empty()) folders.push_back(helpers);
-    for (std::string& folder : PathFolders()) folders.push_back(std::move(folder));
+    for (std::string& folder : SearchFolders()) folders.push_back(std::move(folder));
   }
   for (const std::string& folder : folders) {
     for (const std::string& name : ProgramNames(word)) {
@@ -327,6 +334,19 @@ void RunCommand(std::string_view command_line) {
     }
   }
   out.Finish();
+}
+
+bool ProgramFound(std::string_view word) {
+  if (const char* comspec = std::getenv("COMSPEC"); comspec != nullptr && *comspec != '\0') {
+    return true;
+  }
+  return !FindProgram(word).empty();
+}
+
+std::string ProgramFolders() {
+  std::string text;
+  for (const std::string& folder : SearchFolders()) text += (text.empty() ? "" : ", ") + folder;
+  return text;
 }
 
 bool VisitDirListing(std::string_view command_line,

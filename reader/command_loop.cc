@@ -173,7 +173,7 @@ int StartAndRun(char** environment) {
   platform::ChangeDirectory(state->root);
   if (check == msgbase::BaseCheck::kBase) {
     TakeBaseLock(*state);
-    RunWithLock(*state, state->root + "\\TAMSEL.EXE");
+    RunWithLock(*state, "TAMSEL", "the mail bags in INBOUND stay there, unfiled");
     // A distributor that was ended midway left its journal: its half-filed mail is undone
     // before anything is counted, and stays in INBOUND for its next run.
     msgbase::RecoverFiling(state->root);

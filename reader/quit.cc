@@ -10,6 +10,7 @@ namespace reader {
 
 void Quit(ReaderState& state) {
   WriteMarks(state);
+  bool packed = true;  // or nothing to pack
   if (state.new_mail == 1) {
     platform::ConsoleWrite(kGreen);
     platform::ConsoleWrite("Do you wish to pack your mails?");
@@ -19,12 +20,12 @@ void Quit(ReaderState& state) {
       // The packer's report is the last thing the user sees: the reader ends without
       // painting its own screen over it.
       platform::LeaveTerminalToNextChild();
-      RunWithLock(state, state.root + "\\MOLSKA.EXE");
+      packed = RunWithLock(state, "MOLSKA", "nothing was packed, the mail stays unsent");
     }
   }
   platform::ConsoleWrite(kPlain);
   platform::SetEchoColour(7, 0);
-  throw platform::ProgramEnd{0};
+  throw platform::ProgramEnd{packed ? 0 : 1};
 }
 
 }  // namespace reader

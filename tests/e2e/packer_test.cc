@@ -47,6 +47,7 @@ Lines Message(int n, const std::string& subject, bool mailed, const Lines& body 
 }
 
 void InstallMolska(const TestBase& base) {
+  fs::remove(fs::path(base.root()) / "MOLSKA");
   fs::create_symlink(fs::path(ROVIK_BIN_DIR) / "molska", fs::path(base.root()) / "MOLSKA");
 }
 
