@@ -362,15 +362,21 @@ bool VisitDirListing(std::string_view command_line,
   if (target.empty() || DeviceOf(target) != Device::kNone || BreaksLines(dos_folder)) return false;
 
   // The listing file as the run makes it, before the listing: a listing of its own folder
-  // shows it. Its first line goes in too, so a disk that takes nothing fails as the run does.
+  // shows it. Its first line goes in too, so a disk that takes nothing fails as the run
+  // does; but a disk that is full only loses the listing file, which the entries visited
+  // need not, so reading a base goes on where no room is left.
   const HostFile file = FindHostFile(target);
   const int fd =
       openat(file.folder_fd(), file.name().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  file.NoteAdded();
-  struct stat st;
-  const bool written = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && WriteAll(fd, "\r\n");
-  if (close(fd) != 0 || !written) return false;
+  auto full = [] { return errno == ENOSPC || errno == EDQUOT; };
+  if (fd < 0 && !full()) return false;
+  if (fd >= 0) {
+    file.NoteAdded();
+    struct stat st;
+    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const bool written = regular && (WriteAll(fd, "\r\n") || full());
+    if (close(fd) != 0 || !written) return false;
+  }
 
   bool one_line_each = true;
   const HostFolder folder = FindHostFolder(dos_folder.empty() ? "." : dos_folder);

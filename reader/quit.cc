@@ -9,7 +9,7 @@
 namespace reader {
 
 void Quit(ReaderState& state) {
-  WriteMarks(state);
+  const bool marked = WriteMarks(state);
   bool packed = true;  // or nothing to pack
   if (state.new_mail == 1) {
     platform::ConsoleWrite(kGreen);
@@ -25,7 +25,7 @@ void Quit(ReaderState& state) {
   }
   platform::ConsoleWrite(kPlain);
   platform::SetEchoColour(7, 0);
-  throw platform::ProgramEnd{packed ? 0 : 1};
+  throw platform::ProgramEnd{marked && packed ? 0 : 1};
 }
 
 }  // namespace reader
