@@ -177,14 +177,16 @@ void CommitRun(DistributorState& state) {
   if (state.filed.empty() && state.kept == 0) return;
   platform::SyncFileSystem(state.root + "\\MESSAGE");
   if (!state.journal.StillOurs()) {
-    // Only a program that does not keep to the lock can have taken it: what it did with the
-    // run's files is unknown, so nothing more is done, and the mail bags stay.
+    // Only a program that does not keep to the lock can have taken it. The run, which still
+    // holds the lock, undoes what it filed from its own notes, and the mail bags stay.
     running = nullptr;
+    state.message = platform::TextChannel();
+    state.unfiled = platform::TextChannel();
+    state.journal.Undo();
     platform::ConsoleWriteLine("");
     platform::ConsoleWriteLine(
-        "The journal TAMSEL.JNL of this run was removed or replaced by another program: the "
-        "run stops before its commit; the mail stays in INBOUND, and messages this run filed "
-        "may be filed again by the next run");
+        "The journal TAMSEL.JNL of this run was removed or replaced by another program: what "
+        "the run filed is undone, and the mail stays in INBOUND");
     platform::ConsoleWriteLine("Press any key to continue");
     throw platform::ProgramEnd{kFailed};
   }

@@ -149,13 +149,19 @@ void FilingJournal::Start() {
   if (log_.IsOpen()) return;
   const std::string path = JournalPath(root_);
   log_.Create(path, kTitle);
+  notes_.clear();
   // The stamp the journal got now is no larger than that of any file named after it.
-  log_.Note(std::string(kSince) + std::to_string(platform::ChangeStamp(path)), true);
+  Note(std::string(kSince) + std::to_string(platform::ChangeStamp(path)), true);
+}
+
+void FilingJournal::Note(const std::string& text, bool synced) {
+  log_.Note(text, synced);
+  notes_.push_back(text);
 }
 
 void FilingJournal::NoteFolder(std::string_view folder_dos_path, float first, bool synced) {
   Start();
-  log_.Note(std::string(kFolder) + Digits(first) + " " + std::string(folder_dos_path), synced);
+  Note(std::string(kFolder) + Digits(first) + " " + std::string(folder_dos_path), synced);
 }
 
 void FilingJournal::Sync() {
@@ -164,7 +170,7 @@ void FilingJournal::Sync() {
 
 void FilingJournal::NoteFile(std::string_view dos_path) {
   Start();
-  log_.Note(std::string(kFile) + std::string(dos_path), true);
+  Note(std::string(kFile) + std::string(dos_path), true);
 }
 
 void FilingJournal::Commit(const std::vector<std::string>& ledger_lines) {
@@ -185,8 +191,15 @@ void FilingJournal::Finish() {
 
 void FilingJournal::Undo() {
   if (!log_.IsOpen()) return;
+  const bool ours = StillOurs();
   log_.Close();
-  RecoverFiling(root_);
+  if (ours) {
+    RecoverFiling(root_);
+    return;
+  }
+  Journal journal;
+  ReadNotes(notes_, false, &journal);
+  UndoNotes(journal);
 }
 
 Recovery RecoverFiling(const std::string& root) {

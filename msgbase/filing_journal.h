@@ -36,14 +36,19 @@ class FilingJournal {
   bool StillOurs() const;
   // The run's work is over: the journal goes.
   void Finish();
-  // Removes every file the run named, then the journal.
+  // Removes every file the run named, then the journal. A journal that is no longer the
+  // run's own (another program removed or replaced it) is left alone: the run's notes, kept
+  // in memory as well, say what to remove.
   void Undo();
 
  private:
   void Start();
+  void Note(const std::string& text, bool synced);
 
   std::string root_;
   IntentLog log_;
+  std::vector<std::string> notes_;  // the SINCE, FOLDER and FILE notes written
+
 };
 
 // What RecoverFiling found.

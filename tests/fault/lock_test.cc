@@ -190,5 +190,79 @@ TEST(LockFaultTest, ALockPathThatIsNoPlainFileIsAnErrorNamingIt) {
   }
 }
 
+// A run whose journal another program removes while it files says so at its end, undoes
+// what it filed from its own notes, and leaves the mail bags for the next run.
+TEST(LockFaultTest, ARunThatLostItsJournalSaysSoAndUndoesItsFiling) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace is missing: scripts/install-deps";
+  for (int trial = 0; trial < 3; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    platform::TestFolder copy;
+    const std::string root = copy.path() + "/base";
+    CopyTree(Mail().root, root);
+    Background run = Start(root, "tamsel", Slowly());
+    ASSERT_TRUE(WaitForFiling(root));
+    fs::remove(root + "/TAMSEL.JNL");
+    const ProgramRun done = run.Wait();
+    EXPECT_EQ(done.status, 1) << done.output;
+    EXPECT_NE(done.output.find("The journal TAMSEL.JNL of this run was removed or replaced by "
+                               "another program: what the run filed is undone, and the mail "
+                               "stays in INBOUND"),
+              std::string::npos)
+        << done.output;
+    EXPECT_TRUE(FilesUnder(root + "/MESSAGE") == Mail().before);
+    EXPECT_FALSE(FilesUnder(root + "/INBOUND").empty());
+    ExpectFiledOnce(Mail(), root);
+  }
+}
+
+// A journal made by hand or cut anywhere (SINCE 0, no SINCE line, a folder or a file outside
+// the base) is kept aside by the distributor, which then waits: no message that was there
+// is removed, nothing outside the base is touched, the mail stays.
+TEST(LockFaultTest, AJournalThatCannotBeTrustedIsKeptAsideAndFilingWaits) {
+  const std::vector<std::string> journals = {
+      "SINCE 0\r\nFOLDER 1 <root>\\MESSAGE\\F1\r\n",
+      "FOLDER 1 <root>\\MESSAGE\\F1\r\n",
+      "SINCE <now>\r\nFOLDER 1 <out>\r\n",
+      "SINCE <now>\r\nFILE <out>\\1.MSG\r\n",
+  };
+  for (const std::string& notes : journals) {
+    SCOPED_TRACE(notes);
+    platform::TestFolder copy;
+    platform::TestFolder outside;
+    const std::string root = copy.path() + "/base";
+    CopyTree(Mail().root, root);
+    ASSERT_TRUE(Mail().before.count("F1/1.MSG")) << "the first area of the delivery";
+    WriteFile(root + "/TAMSEL.JNL", "");
+    struct stat made {};
+    ASSERT_EQ(stat((root + "/TAMSEL.JNL").c_str(), &made), 0);
+    std::string text = "TAMSEL FILING JOURNAL\r\n" + notes;
+    auto put = [&text](const std::string& mark, const std::string& value) {
+      for (size_t at; (at = text.find(mark)) != std::string::npos;) text.replace(at, mark.size(), value);
+    };
+    put("<now>", std::to_string(made.st_ctim.tv_sec * 1000000000LL + made.st_ctim.tv_nsec));
+    put("<root>", root);
+    put("<out>", outside.path());
+    WriteFile(root + "/TAMSEL.JNL", text);
+    WriteFile(outside.path() + "/1.MSG", "not the base's");
+    const Files inbound = FilesUnder(root + "/INBOUND");
+
+    for (int run = 0; run < 2; ++run) {
+      const ProgramRun waits = RunTamsel(root);
+      EXPECT_EQ(waits.status, 1) << waits.output;
+      EXPECT_NE(waits.output.find("Filing waits: the journal TAMSEL_"), std::string::npos)
+          << waits.output;
+      EXPECT_TRUE(FilesUnder(root + "/MESSAGE") == Mail().before);
+      EXPECT_TRUE(FilesUnder(root + "/INBOUND") == inbound);
+      EXPECT_EQ(ReadFile(outside.path() + "/1.MSG"), "not the base's");
+    }
+    for (const auto& entry : fs::directory_iterator(root)) {
+      if (entry.path().filename().string().starts_with("TAMSEL_")) fs::remove(entry.path());
+    }
+    const ProgramRun files = RunTamsel(root);
+    EXPECT_EQ(files.status, 0) << files.output;
+    EXPECT_TRUE(FilesUnder(root + "/MESSAGE") == Mail().expected);
+  }
+}
+
 }  // namespace
 }  // namespace fault
