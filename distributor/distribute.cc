@@ -12,10 +12,10 @@
 
 #include "distributor/state.h"
 #include "msgbase/area_directory.h"
+#include "msgbase/base_lock.h"
 #include "msgbase/filing_journal.h"
 #include "msgbase/number_text.h"
 #include "msgbase/root.h"
-#include "msgbase/base_lock.h"
 #include "platform/command_shell.h"
 #include "platform/console.h"
 #include "platform/disk.h"
@@ -284,8 +284,7 @@ Result Distribute() {
   const msgbase::Recovery recovery = msgbase::RecoverFiling(state->root);
   if (!recovery.kept_aside.empty()) {
     platform::ConsoleWriteLine("The journal TAMSEL.JNL cannot be trusted (" + recovery.why +
-                               "): nothing of it was undone, it is kept as " +
-                               recovery.kept_aside);
+                               "): nothing of it was undone, it is kept as " + recovery.kept_aside);
   }
   if (const std::string waits = msgbase::JournalKeptAsideLine(state->root); !waits.empty()) {
     platform::ConsoleWriteLine(waits + "; the mail stays in INBOUND");

@@ -103,8 +103,8 @@ bool BaseLock::Open(std::string_view root, int* error) {
     // access, and where there is no file to open the root folder's lock does alone.
     fd_ = open(lock_host.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd_ < 0 && errno != ENOENT && errno != EACCES) {
-      return fail(platform::ErrorFromErrno(errno), "The lock file " + lock_dos +
-                                                       " cannot be opened");
+      return fail(platform::ErrorFromErrno(errno),
+                  "The lock file " + lock_dos + " cannot be opened");
     }
   } else {
     return fail(platform::ErrorFromErrno(errno), "The lock file " + lock_dos + " cannot be opened");
@@ -127,9 +127,8 @@ bool BaseLock::TryTake(std::string_view root, int* error) {
     char* end = nullptr;
     const int root_fd = Descriptor(text, &end);
     const int fd = *end == ',' ? Descriptor(end + 1, &end) : -2;
-    if (root_fd >= 0 && fd >= -1 && *end == '\0' &&
-        SameFile(root_fd, platform::HostPath(root)) && Flock(root_fd, LOCK_EX | LOCK_NB) == 0 &&
-        (fd < 0 || Flock(fd, LOCK_EX | LOCK_NB) == 0)) {
+    if (root_fd >= 0 && fd >= -1 && *end == '\0' && SameFile(root_fd, platform::HostPath(root)) &&
+        Flock(root_fd, LOCK_EX | LOCK_NB) == 0 && (fd < 0 || Flock(fd, LOCK_EX | LOCK_NB) == 0)) {
       fcntl(root_fd, F_SETFD, FD_CLOEXEC);
       if (fd >= 0) fcntl(fd, F_SETFD, FD_CLOEXEC);
       root_fd_ = root_fd;

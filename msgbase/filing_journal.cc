@@ -97,8 +97,8 @@ bool IsOwnBadMail(const std::string& root, const std::string& path) {
   const std::string upper = platform::Upper(path);
   const std::string folder = platform::Upper(root + "\\BADMAIL");
   const std::string name = platform::Upper(platform::DosBaseNameOf(path));
-  return platform::Upper(platform::DosFolderOf(path)) == folder &&
-         upper == folder + "\\" + name && name.starts_with("UNFI") && name.ends_with(".TXT");
+  return platform::Upper(platform::DosFolderOf(path)) == folder && upper == folder + "\\" + name &&
+         name.starts_with("UNFI") && name.ends_with(".TXT");
 }
 
 // What in the journal's notes is no note this program would have written: the reason, or

@@ -48,7 +48,6 @@ class FilingJournal {
   std::string root_;
   IntentLog log_;
   std::vector<std::string> notes_;  // the SINCE, FOLDER and FILE notes written
-
 };
 
 // What RecoverFiling found.

@@ -100,7 +100,8 @@ TEST(FilingJournalTest, AJournalThatCannotBeTrustedRemovesNothingAndIsKeptAside)
        "SINCE <since>\nFOLDER 1 <root>\\MESSAGE\\GEN\\..\\..\\OUT"},
       {"a FILE line outside the base", Format::kOld, "SINCE <since>\nFILE <out>\\1.MSG"},
       {"a FILE line on a base file", Format::kChecked, "SINCE <since>\nFILE <root>\\OUT\\1.MSG"},
-      {"a SINCE older than the journal", Format::kOld, "SINCE <old>\nFOLDER 1 <root>\\MESSAGE\\GEN"},
+      {"a SINCE older than the journal", Format::kOld,
+       "SINCE <old>\nFOLDER 1 <root>\\MESSAGE\\GEN"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -115,7 +116,8 @@ TEST(FilingJournalTest, AJournalThatCannotBeTrustedRemovesNothingAndIsKeptAside)
     ASSERT_EQ(stat((root / kJournalFile).c_str(), &made), 0);
     std::string notes = row.notes;
     auto put = [&notes](const std::string& mark, const std::string& text) {
-      for (size_t at; (at = notes.find(mark)) != std::string::npos;) notes.replace(at, mark.size(), text);
+      for (size_t at; (at = notes.find(mark)) != std::string::npos;)
+        notes.replace(at, mark.size(), text);
     };
     put("<since>", std::to_string(made.st_ctim.tv_sec * 1000000000LL + made.st_ctim.tv_nsec));
     put("<old>", std::to_string(old_file.st_ctim.tv_sec * 1000000000LL + old_file.st_ctim.tv_nsec));

@@ -68,8 +68,8 @@ bool Parse(std::string_view line, std::string_view* text, std::string_view* run)
   if (line.size() < kTrailer) return false;
   const size_t mark = line.size() - kTrailer;
   const std::string_view check = line.substr(line.size() - kCheckDigits);
-  if (line.substr(mark, kRunMark.size()) != kRunMark || line[line.size() - kCheckDigits - 1] != ' ' ||
-      !IsHex(check)) {
+  if (line.substr(mark, kRunMark.size()) != kRunMark ||
+      line[line.size() - kCheckDigits - 1] != ' ' || !IsHex(check)) {
     return false;
   }
   const std::string_view checked = line.substr(0, line.size() - kCheckDigits - 1);
@@ -158,7 +158,9 @@ void IntentLog::Create(std::string_view dos_path, std::string_view title) {
   platform::SyncFolder(folder.empty() ? "." : folder);
 }
 
-void IntentLog::Note(std::string_view text, bool synced) { file_.AppendLine(Line(text, run_), synced); }
+void IntentLog::Note(std::string_view text, bool synced) {
+  file_.AppendLine(Line(text, run_), synced);
+}
 
 void IntentLog::Sync() { file_.Sync(); }
 

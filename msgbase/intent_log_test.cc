@@ -69,13 +69,18 @@ TEST(IntentLogTest, ACutLastLineIsDroppedAndAnyOtherFaultDistrustsTheLog) {
       {"empty", "", Kind::kValid, {}, false},
       {"a damaged line before the end", flipped, Kind::kUntrusted, {}, false},
       {"a line of another run",
-       log.substr(0, one_end) + other_run.substr(other_run.find('\n') + 1), Kind::kUntrusted, {},
+       log.substr(0, one_end) + other_run.substr(other_run.find('\n') + 1),
+       Kind::kUntrusted,
+       {},
        false},
       {"no header", log.substr(header_end), Kind::kUntrusted, {}, false},
       {"a line after the commit", log + two, Kind::kUntrusted, {}, false},
       {"another title", "SOME FILE\r\n" + log.substr(header_end), Kind::kUntrusted, {}, false},
-      {"the earlier format", "OLD TITLE\r\nFOLDER 1 C:\\A\r\nCOMMIT\r\n", Kind::kOldFormat,
-       {"FOLDER 1 C:\\A", "COMMIT"}, false},
+      {"the earlier format",
+       "OLD TITLE\r\nFOLDER 1 C:\\A\r\nCOMMIT\r\n",
+       Kind::kOldFormat,
+       {"FOLDER 1 C:\\A", "COMMIT"},
+       false},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

@@ -1,6 +1,7 @@
 // The ledger, root + "\TAMSEL.LDG": one line per bag text filed, "<hash> <size> <name>",
-// the last kLedgerLines of them or more (never fewer than the last run recorded), so that a bag text that comes again (the network sent a
-// bag twice, or a user put kept mail back into the inbound folder) is not filed twice.
+// the last kLedgerLines of them or more (never fewer than the last run recorded), so that a bag
+// text that comes again (the network sent a bag twice, or a user put kept mail back into the
+// inbound folder) is not filed twice.
 #ifndef MSGBASE_LEDGER_H_
 #define MSGBASE_LEDGER_H_
 
@@ -27,8 +28,9 @@ struct FiledBagText {
 };
 
 // The SHA-256 of the file's bytes, in lower-case hex: the hash a ledger line holds; the
-// error is raised (53 when it is not there) when the file cannot be read. Each block read is also handed to `each_block` when one is
-// given, so that a caller can look through the bytes in the same read.
+// error is raised (53 when it is not there) when the file cannot be read. Each block read is also
+// handed to `each_block` when one is given, so that a caller can look through the bytes in the same
+// read.
 std::string ContentHash(std::string_view dos_path,
                         const std::function<void(std::string_view)>& each_block = {});
 

@@ -7,11 +7,11 @@
 #include <string_view>
 
 #include "msgbase/bag_grammar.h"
+#include "msgbase/base_lock.h"
 #include "msgbase/message_count.h"
 #include "msgbase/message_file.h"
 #include "msgbase/root.h"
 #include "packer/packer.h"
-#include "msgbase/base_lock.h"
 #include "platform/console.h"
 #include "platform/durable_file.h"
 #include "platform/file_ops.h"

@@ -35,13 +35,13 @@ struct PackFailure {
 
 struct PackerState {
   std::string root;
-  std::string user;              // line 1 of USERID.BBS
-  std::time_t when = 0;          // the moment of packing: the bag's name and date
-  std::string bag;               // the bag's base name: "12241530" for 12241530.ZIP
-  platform::TextChannel body;    // the bag text behind its six header lines
-  msgbase::IntentLog record;     // the commit record
-  int messages = 0;              // in the bag
-  int areas = 0;                 // with mail in the bag
+  std::string user;            // line 1 of USERID.BBS
+  std::time_t when = 0;        // the moment of packing: the bag's name and date
+  std::string bag;             // the bag's base name: "12241530" for 12241530.ZIP
+  platform::TextChannel body;  // the bag text behind its six header lines
+  msgbase::IntentLog record;   // the commit record
+  int messages = 0;            // in the bag
+  int areas = 0;               // with mail in the bag
   // Set once a bag named in the record lies under its name: its mail went out, so the
   // record stays until that mail is marked, whatever fails meanwhile.
   bool record_must_stay = false;

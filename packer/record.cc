@@ -47,7 +47,8 @@ Record ReadRecord(const std::string& path) {
       if (!record.complete) record.messages.push_back(std::move(text.notes[k]));
     }
   } else {
-    for (size_t k = 1; k < text.notes.size(); ++k) record.messages.push_back(std::move(text.notes[k]));
+    for (size_t k = 1; k < text.notes.size(); ++k)
+      record.messages.push_back(std::move(text.notes[k]));
   }
   if (text.notes.empty() || !text.notes[0].starts_with(kBagLabel)) {
     record.complete = false;

@@ -32,8 +32,8 @@ bool RunWithLock(ReaderState& state, std::string_view program, std::string_view 
   const std::string path = state.root + "\\" + std::string(program) + ".EXE";
   if (!platform::ProgramFound(path)) {
     platform::ConsoleWriteLine("");
-    platform::ConsoleWriteLine(std::string(program) + " was not found in " + state.root +
-                               " (as " + std::string(program) + " or " + std::string(program) +
+    platform::ConsoleWriteLine(std::string(program) + " was not found in " + state.root + " (as " +
+                               std::string(program) + " or " + std::string(program) +
                                ".EXE): " + std::string(what_stays));
     platform::ConsoleWriteLine("Press any key to continue");
     platform::WaitKey();

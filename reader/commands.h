@@ -18,7 +18,7 @@ void TitleScreen();                    // title_screen.cc
 void ReadProfile(ReaderState& state);  // profile.cc
 // The marks of root + "\LASTMARK.BBS", area 1 first, as many as the table holds at most.
 std::vector<float> ReadMarks(const std::string& root);  // marks.cc
-bool WriteMarks(ReaderState& state);  // marks.cc; false when the disk had no room
+bool WriteMarks(ReaderState& state);                    // marks.cc; false when the disk had no room
 // The area table: the marks, then the areas of the directory, each with its mark.
 void LoadAreaTable(ReaderState& state);  // area_table.cc
 void ReaderErrorHandler(int code);       // error_handler.cc

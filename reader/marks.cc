@@ -49,8 +49,9 @@ bool WriteMarks(ReaderState& state) {
     const std::string scratch = ScratchPath(state, kMarksScratch);
     if (platform::FileExists(scratch)) platform::DeleteFile(scratch);
     platform::ConsoleWriteLine("");
-    platform::ConsoleWriteLine("The disk is full: the marks of this run could not be written, "
-                               "LASTMARK.BBS keeps the ones it had");
+    platform::ConsoleWriteLine(
+        "The disk is full: the marks of this run could not be written, "
+        "LASTMARK.BBS keeps the ones it had");
     return false;
   }
   platform::InstallErrorHandler(ReaderErrorHandler);

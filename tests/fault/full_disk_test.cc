@@ -52,16 +52,16 @@ TEST(FullDiskReaderTest, TheReaderStartsAndReadsOnAFullDiskAndSaysTheMarksWereNo
   const std::string root = disk.path() + "/base";
   ASSERT_EQ(RunProgram(disk.path(), "rovik", {}, {}).status, 1);  // a folder that is no base
   const std::string bin = std::getenv("ROVIK_BIN") != nullptr ? std::getenv("ROVIK_BIN") : "";
-  ASSERT_EQ(std::system((bin + "/rovik --new-base " + root + " --user 'Anna Berg' >/dev/null").c_str()),
-            0);
+  ASSERT_EQ(
+      std::system((bin + "/rovik --new-base " + root + " --user 'Anna Berg' >/dev/null").c_str()),
+      0);
   const std::string marks = ReadFile(root + "/LASTMARK.BBS");
   disk.Fill();
   // The title's key, then Q at the menu (the distributor's report leaves the key it waits for).
   const ProgramRun run = RunProgram(root, "rovik", {"sh", "-c", "printf ' q\\r' | \"$0\""});
   EXPECT_EQ(run.status, 1) << run.output;
   EXPECT_NE(run.output.find("Current Message Base:"), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("The disk is full: the marks of this run"),
-            std::string::npos)
+  EXPECT_NE(run.output.find("The disk is full: the marks of this run"), std::string::npos)
       << run.output;
   EXPECT_EQ(ReadFile(root + "/LASTMARK.BBS"), marks);
   EXPECT_EQ(Leftovers(root), std::vector<std::string>{});

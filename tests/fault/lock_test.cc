@@ -32,7 +32,8 @@ const Delivery& Mail() {
 // strace options that slow every message file's naming down, so that a second program
 // surely starts while the first one files.
 std::vector<std::string> Slowly() {
-  return {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "inject=linkat,renameat2:delay_exit=3000"};
+  return {
+      "strace", "-f", "-qq", "-o", "/dev/null", "-e", "inject=linkat,renameat2:delay_exit=3000"};
 }
 
 // What goes in front of a program's command line so that it gets one key on its input (the
@@ -149,8 +150,7 @@ TEST(LockFaultTest, ALockFileOfAnotherAccountStillExcludes) {
       if (std::string(program) == "tamsel") {
         EXPECT_EQ(other.status, 75) << other.output;
       } else {
-        EXPECT_NE(other.output.find("waiting until it is free"), std::string::npos)
-            << other.output;
+        EXPECT_NE(other.output.find("waiting until it is free"), std::string::npos) << other.output;
       }
       ExpectFiledOnce(Mail(), root);
     }
@@ -237,7 +237,8 @@ TEST(LockFaultTest, AJournalThatCannotBeTrustedIsKeptAsideAndFilingWaits) {
     ASSERT_EQ(stat((root + "/TAMSEL.JNL").c_str(), &made), 0);
     std::string text = "TAMSEL FILING JOURNAL\r\n" + notes;
     auto put = [&text](const std::string& mark, const std::string& value) {
-      for (size_t at; (at = text.find(mark)) != std::string::npos;) text.replace(at, mark.size(), value);
+      for (size_t at; (at = text.find(mark)) != std::string::npos;)
+        text.replace(at, mark.size(), value);
     };
     put("<now>", std::to_string(made.st_ctim.tv_sec * 1000000000LL + made.st_ctim.tv_nsec));
     put("<root>", root);
