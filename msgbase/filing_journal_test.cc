@@ -10,7 +10,7 @@
 #include "msgbase/intent_log.h"
 #include "msgbase/ledger.h"
 #include "platform/file_ops.h"
-#include "platform/test_files.h"
+#include "tests/support/test_files.h"
 
 namespace msgbase {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "gtest/gtest.h"
 #include "platform/file_ops.h"
-#include "platform/test_files.h"
+#include "tests/support/test_files.h"
 
 namespace msgbase {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "platform/test_files.h"
+#include "tests/support/test_files.h"
 
 namespace msgbase {
 namespace {

@@ -13,6 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/text_ops.h"
+
 namespace platform {
 
 // One folder the lookup found: its descriptor, and the names in it that hold a small letter,
@@ -453,6 +455,14 @@ std::string DosBaseNameOf(std::string_view dos_path) {
   std::size_t at = LastSeparator(dos_path);
   if (at == std::string_view::npos) return std::string(dos_path);
   return std::string(dos_path.substr(at + 1));
+}
+
+std::string NumberedName(const std::string& name, int k) {
+  const size_t dot = name.rfind('.');
+  const std::string stem = name.substr(0, dot);
+  const std::string ext = dot == std::string::npos ? "" : name.substr(dot);
+  const std::string tail = Concat("~", std::to_string(k));
+  return stem.substr(0, tail.size() < 8 ? 8 - tail.size() : 0) + tail + ext;
 }
 
 }  // namespace platform

@@ -28,13 +28,14 @@ std::string NextMessagePath(ReaderState& state, const std::string& folder, float
   return path;
 }
 
-bool RunWithLock(ReaderState& state, std::string_view program, std::string_view what_stays) {
-  const std::string path = state.root + "\\" + std::string(program) + ".EXE";
+bool RunWithLock(ReaderState& state, std::string_view link, std::string_view program,
+                 std::string_view what_stays) {
+  const std::string path = msgbase::RootPath(state.root, program);
   if (!platform::ProgramFound(path)) {
     platform::ConsoleWriteLine("");
-    platform::ConsoleWriteLine(std::string(program) + " was not found in " + state.root + " (as " +
-                               std::string(program) + " or " + std::string(program) +
-                               ".EXE): " + std::string(what_stays));
+    platform::ConsoleWriteLine(std::string(link) + " was not found in " + state.root + " (as " +
+                               std::string(link) + " or " + std::string(program) +
+                               "): " + std::string(what_stays));
     platform::ConsoleWriteLine("Press any key to continue");
     platform::WaitKey();
     return false;

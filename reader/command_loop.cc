@@ -3,11 +3,13 @@
 #include <string>
 #include <string_view>
 
+#include "msgbase/base_names.h"
 #include "msgbase/filing_journal.h"
 #include "msgbase/number_text.h"
 #include "msgbase/root.h"
 #include "platform/command_shell.h"
 #include "platform/console.h"
+#include "platform/exit_status.h"
 #include "platform/file_ops.h"
 #include "platform/run_error.h"
 #include "platform/text_ops.h"
@@ -28,9 +30,9 @@ void TakeBaseLock(ReaderState& state) {
   if (!state.lock.Take(state.root, [] { platform::ConsoleWriteLine(kBaseBusy); })) {
     platform::ConsoleWriteLine("");
     platform::ConsoleWriteLine(state.lock.Problem());
-    throw platform::ProgramEnd{1};
+    throw platform::ProgramEnd{platform::kExitFailed};
   }
-  for (const char* name : {kRewriteScratch, kMarksScratch}) {
+  for (const char* name : {msgbase::kRewriteScratch, msgbase::kMarksScratch}) {
     const std::string path = ScratchPath(state, name);
     if (platform::FileExists(path)) platform::DeleteFile(path);
   }
@@ -157,7 +159,7 @@ int StartAndRun(char** environment) {
   const std::optional<std::string> root = msgbase::FindRootByScan(environment);
   if (!root) {
     platform::ScreenWrite(msgbase::kRootNotSet);
-    return 1;
+    return platform::kExitFailed;
   }
   // The whole state lives here for the run.
   auto state = std::make_unique<ReaderState>();
@@ -173,7 +175,8 @@ int StartAndRun(char** environment) {
   platform::ChangeDirectory(state->root);
   if (check == msgbase::BaseCheck::kBase) {
     TakeBaseLock(*state);
-    RunWithLock(*state, "TAMSEL", "the mail bags in INBOUND stay there, unfiled");
+    RunWithLock(*state, msgbase::kDistributorLink, msgbase::kDistributorProgram,
+                "the mail bags in INBOUND stay there, unfiled");
     // A distributor that was ended midway left its journal: its half-filed mail is undone
     // before anything is counted, and stays in INBOUND for its next run.
     msgbase::RecoverFiling(state->root);
@@ -190,7 +193,7 @@ int StartAndRun(char** environment) {
 }  // namespace
 
 int RunReader(char** environment) {
-  platform::InstallErrorHandler(ReaderErrorHandler);
+  platform::ScopedErrorHandler handler(ReaderErrorHandler);
   platform::ConsoleSession console;
   try {
     try {

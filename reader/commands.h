@@ -38,10 +38,11 @@ void CountCurrentArea(ReaderState& state);
 // replaces a file: when that name is taken the count was wrong, so the folder is counted
 // again (`count` then holds the new count); a name still taken is error 58.
 std::string NextMessagePath(ReaderState& state, const std::string& folder, float& count);
-// Runs TAMSEL or MOLSKA from the root with the base lock handed down for the run. A program
-// that is not there is named, with the folder it was looked for in and `what_stays` (what
-// becomes of the mail), until a key: false then.
-bool RunWithLock(ReaderState& state, std::string_view program, std::string_view what_stays);
+// Runs TAMSEL or MOLSKA (`program`, the link's name with .EXE) from the root with the base
+// lock handed down for the run. A program that is not there is named, with the folder it
+// was looked for in and `what_stays` (what becomes of the mail), until a key: false then.
+bool RunWithLock(ReaderState& state, std::string_view link, std::string_view program,
+                 std::string_view what_stays);
 
 void AreaSelection(ReaderState& state);  // area_select.cc (A)
 // The paged area list and the "Choose a message area: " answer, shared by A and C.

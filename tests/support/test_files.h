@@ -1,7 +1,7 @@
 // Helpers shared by the unit tests: host files read and written whole, a temporary folder,
 // the errors a call raises, and environment and directory changes undone at the end.
-#ifndef PLATFORM_TEST_FILES_H_
-#define PLATFORM_TEST_FILES_H_
+#ifndef TESTS_SUPPORT_TEST_FILES_H_
+#define TESTS_SUPPORT_TEST_FILES_H_
 
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -66,9 +66,8 @@ class TestFolder {
 // Runs the call with a handler that records the errors raised in it (and lets it go on).
 inline std::vector<int> ErrorsOf(const std::function<void()>& call) {
   std::vector<int> errors;
-  InstallErrorHandler([&errors](int code) { errors.push_back(code); });
+  ScopedErrorHandler handler([&errors](int code) { errors.push_back(code); });
   call();
-  InstallErrorHandler(nullptr);
   return errors;
 }
 
@@ -111,4 +110,4 @@ class ScopedCurrentFolder {
 
 }  // namespace platform
 
-#endif  // PLATFORM_TEST_FILES_H_
+#endif  // TESTS_SUPPORT_TEST_FILES_H_
