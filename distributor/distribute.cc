@@ -197,8 +197,9 @@ void CommitRun(DistributorState& state) {
     state.journal.Undo();
     platform::ConsoleWriteLine("");
     platform::ConsoleWriteLine(
-        "The journal TAMSEL.JNL of this run was removed or replaced by another program: what "
-        "the run filed is undone, and the mail stays in INBOUND");
+        std::string("The journal ") + msgbase::kJournalFile +
+        " of this run was removed or replaced by another program: what the run filed is "
+        "undone, and the mail stays in " + msgbase::kInboundFolder);
     platform::ConsoleWriteLine("Press any key to continue");
     throw platform::ProgramEnd{platform::kExitFailed};
   }
@@ -290,7 +291,7 @@ Result Distribute() {
   int lock_error = 0;
   if (!lock.TryTake(state->root, &lock_error)) {
     if (lock_error != 0) {
-      platform::ConsoleWriteLine(lock.Problem() + ": the mail stays in INBOUND");
+      platform::ConsoleWriteLine(lock.Problem() + ": the mail stays in " + msgbase::kInboundFolder);
       return {Ending::kNotABase, platform::kExitFailed};
     }
     platform::ConsoleWriteLine(
@@ -301,11 +302,12 @@ Result Distribute() {
   committed = false;
   const msgbase::Recovery recovery = msgbase::RecoverFiling(state->root);
   if (!recovery.kept_aside.empty()) {
-    platform::ConsoleWriteLine("The journal TAMSEL.JNL cannot be trusted (" + recovery.why +
+    platform::ConsoleWriteLine(std::string("The journal ") + msgbase::kJournalFile +
+                               " cannot be trusted (" + recovery.why +
                                "): nothing of it was undone, it is kept as " + recovery.kept_aside);
   }
   if (const std::string waits = msgbase::JournalKeptAsideLine(state->root); !waits.empty()) {
-    platform::ConsoleWriteLine(waits + "; the mail stays in INBOUND");
+    platform::ConsoleWriteLine(waits + "; the mail stays in " + msgbase::kInboundFolder);
     platform::ConsoleWriteLine("Press any key to continue");
     return {Ending::kKeyWait, platform::kExitFailed};
   }
@@ -317,7 +319,8 @@ Result Distribute() {
   RemoveLeftovers(*state, capture_path);
   if (!platform::ProgramFound(tools::kArchiverProgram)) {
     platform::ConsoleWriteLine(std::string("The archiver ") + tools::kArchiverProgram + " was not found in " +
-                               platform::ProgramFolders() + ": the mail stays in INBOUND");
+                               platform::ProgramFolders() + ": the mail stays in " +
+                               msgbase::kInboundFolder);
     platform::ConsoleWriteLine("Press any key to continue");
     return {Ending::kKeyWait, platform::kExitFailed};
   }

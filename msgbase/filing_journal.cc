@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "msgbase/area_directory.h"
+#include "msgbase/base_names.h"
 #include "msgbase/ledger.h"
 #include "msgbase/message_count.h"
 #include "msgbase/number_text.h"
@@ -92,13 +93,16 @@ std::vector<std::string> AreaFolders(const std::string& root) {
   return folders;
 }
 
-// A bad mail file the run itself makes: BADMAIL\UNFILED.TXT or one of its numbered names.
+// A bad mail file the run itself makes: BADMAIL\UNFILED.TXT or one of its numbered names,
+// whose stem keeps at least its first four letters ("UNFI~100.TXT").
 bool IsOwnBadMail(const std::string& root, const std::string& path) {
   const std::string upper = platform::Upper(path);
-  const std::string folder = platform::Upper(root + "\\BADMAIL");
+  const std::string folder = platform::Upper(RootPath(root, kBadMailFolder));
   const std::string name = platform::Upper(platform::DosBaseNameOf(path));
+  const std::string_view unfiled = kUnfiledFile;
   return platform::Upper(platform::DosFolderOf(path)) == folder && upper == folder + "\\" + name &&
-         name.starts_with("UNFI") && name.ends_with(".TXT");
+         name.starts_with(unfiled.substr(0, 4)) &&
+         name.ends_with(unfiled.substr(unfiled.rfind('.')));
 }
 
 // What in the journal's notes is no note this program would have written: the reason, or

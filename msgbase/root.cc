@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "msgbase/area_directory.h"
+#include "msgbase/base_names.h"
 #include "platform/dos_path.h"
 #include "platform/file_ops.h"
 #include "platform/host_folders.h"
@@ -56,7 +57,8 @@ std::string NotABaseLine(const std::string& root, BaseCheck check) {
     case BaseCheck::kEmptyFolder:
       return "The folder " + root + " is empty: it is no message base" + make;
     case BaseCheck::kNoAreaDirectory:
-      return "The folder " + root + " holds no VEXODIR.BBS: it is no message base" + make;
+      return "The folder " + root + " holds no " + kAreaDirectoryFile + ": it is no message base" +
+             make;
     case BaseCheck::kBase:
       break;
   }

@@ -176,7 +176,8 @@ int StartAndRun(char** environment) {
   if (check == msgbase::BaseCheck::kBase) {
     TakeBaseLock(*state);
     RunWithLock(*state, msgbase::kDistributorLink, msgbase::kDistributorProgram,
-                "the mail bags in INBOUND stay there, unfiled");
+                std::string("the mail bags in ") + msgbase::kInboundFolder +
+                    " stay there, unfiled");
     // A distributor that was ended midway left its journal: its half-filed mail is undone
     // before anything is counted, and stays in INBOUND for its next run.
     msgbase::RecoverFiling(state->root);
