@@ -199,7 +199,8 @@ void CommitRun(DistributorState& state) {
     platform::ConsoleWriteLine(
         std::string("The journal ") + msgbase::kJournalFile +
         " of this run was removed or replaced by another program: what the run filed is "
-        "undone, and the mail stays in " + msgbase::kInboundFolder);
+        "undone, and the mail stays in " +
+        msgbase::kInboundFolder);
     platform::ConsoleWriteLine("Press any key to continue");
     throw platform::ProgramEnd{platform::kExitFailed};
   }
@@ -318,9 +319,9 @@ Result Distribute() {
   const std::string capture_path = InboundPath(*state, msgbase::kCaptureFile);
   RemoveLeftovers(*state, capture_path);
   if (!platform::ProgramFound(tools::kArchiverProgram)) {
-    platform::ConsoleWriteLine(std::string("The archiver ") + tools::kArchiverProgram + " was not found in " +
-                               platform::ProgramFolders() + ": the mail stays in " +
-                               msgbase::kInboundFolder);
+    platform::ConsoleWriteLine(std::string("The archiver ") + tools::kArchiverProgram +
+                               " was not found in " + platform::ProgramFolders() +
+                               ": the mail stays in " + msgbase::kInboundFolder);
     platform::ConsoleWriteLine("Press any key to continue");
     return {Ending::kKeyWait, platform::kExitFailed};
   }

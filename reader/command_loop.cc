@@ -175,9 +175,9 @@ int StartAndRun(char** environment) {
   platform::ChangeDirectory(state->root);
   if (check == msgbase::BaseCheck::kBase) {
     TakeBaseLock(*state);
-    RunWithLock(*state, msgbase::kDistributorLink, msgbase::kDistributorProgram,
-                std::string("the mail bags in ") + msgbase::kInboundFolder +
-                    " stay there, unfiled");
+    RunWithLock(
+        *state, msgbase::kDistributorLink, msgbase::kDistributorProgram,
+        std::string("the mail bags in ") + msgbase::kInboundFolder + " stay there, unfiled");
     // A distributor that was ended midway left its journal: its half-filed mail is undone
     // before anything is counted, and stays in INBOUND for its next run.
     msgbase::RecoverFiling(state->root);
