@@ -1,15 +1,11 @@
 // The ledger of bag texts filed.
 #include "msgbase/ledger.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <deque>
-#include <memory>
 
 #include "platform/disk.h"
-#include "platform/durable_file.h"
 #include "platform/file_ops.h"
 #include "platform/text_file.h"
 
@@ -54,28 +50,6 @@ std::string FiledBagText::Line() const {
     if (byte <= 32 || byte == 127) c = '_';
   }
   return Key() + " " + shown;
-}
-
-std::string ContentHash(std::string_view dos_path,
-                        const std::function<void(std::string_view)>& each_block) {
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
-                                                                  EVP_MD_CTX_free);
-  EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr);
-  const bool read = platform::ReadBlocks(dos_path, [&](std::string_view block) {
-    EVP_DigestUpdate(context.get(), block.data(), block.size());
-    if (each_block) each_block(block);
-  });
-  if (!read) return "";
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  EVP_DigestFinal_ex(context.get(), digest, &size);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string text;
-  for (unsigned int k = 0; k < size; ++k) {
-    text += kHex[digest[k] >> 4];
-    text += kHex[digest[k] & 15];
-  }
-  return text;
 }
 
 std::unordered_set<std::string> LoadLedger(const std::string& root) {
