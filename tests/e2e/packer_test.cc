@@ -329,8 +329,9 @@ TEST(PackerTest, FaultWhileFinishingARunCutShortIsFinishedByTheNextRun) {
 
 // A message that cannot be opened or read while it is marked fails the run: it exits 1 with
 // the commit record kept, and the next run finishes the marking. No run calls a message
-// "changed" that did not change. Each open and read of one packed message is made to fail,
-// packing and marking alike, and each fault must be seen to strike.
+// "changed" that did not change. Each open of a message in the folder (they are opened
+// through it) and each read of one of them is made to fail, packing and marking alike, and
+// each fault must be seen to strike.
 TEST(PackerTest, AMessageThatCannotBeReadWhileMarkingFailsTheRunAndTheNextMarksIt) {
   if (access(kStrace, X_OK) != 0) GTEST_SKIP() << "strace is missing: scripts/install-deps";
   int in_marking = 0;
@@ -342,21 +343,30 @@ TEST(PackerTest, AMessageThatCannotBeReadWhileMarkingFailsTheRunAndTheNextMarksI
         SCOPED_TRACE(injection);
         TestBase base({{"GEN", "General", 0}, {"LOCAL", "Local Talk", 0}});
         MakeFaultBase(base);
-        const std::string message = base.root() + "/MESSAGE/GEN/2.MSG";
+        const std::string folder = base.root() + "/MESSAGE/GEN";
         const std::string log = base.root() + "/../trace";
-        const Ran faulted =
-            Traced(base, "-o " + log + " -P " + message + " -e trace=" + call + " -e " + injection);
+        const Ran faulted = Traced(base, "-o " + log + " -P " + folder + " -P " + folder +
+                                             "/2.MSG -e trace=" + call + " -e " + injection);
         if (Shell("grep -c INJECTED " + log).output != "1\n") {
-          ASSERT_GT(when, 1) << "no " << call << " of the message to fail";
-          break;  // past the last call of the message
+          ASSERT_GT(when, 1) << "no " << call << " of a message to fail";
+          break;  // past the last call
         }
         EXPECT_EQ(faulted.output.find("changed before it was marked"), std::string::npos)
             << faulted.output;
-        // A bag went out with the message, which is not marked: the marking failed.
-        const bool packed =
-            Shell("unzip -p '" + base.root() + "/OUTBOUND/*.ZIP' | grep -c 'Subject: Outgoing one'")
-                .output == "1\n";
-        if (packed && base.ReadFile("MESSAGE/GEN/2.MSG").find("(Mailed)") == std::string::npos) {
+        // A bag went out with a message that is not marked: the marking failed.
+        bool unmarked = false;
+        for (const auto& [path, subject] :
+             {std::pair<const char*, const char*>{"2.MSG", "Outgoing one"},
+              {"3.MSG", "Outgoing two"}}) {
+          const bool packed = Shell("unzip -p '" + base.root() +
+                                    "/OUTBOUND/*.ZIP' | grep -c 'Subject: " + subject + "'")
+                                  .output == "1\n";
+          unmarked =
+              unmarked ||
+              (packed && base.ReadFile("MESSAGE/GEN/" + std::string(path)).find("(Mailed)") ==
+                             std::string::npos);
+        }
+        if (unmarked) {
           ++in_marking;
           EXPECT_EQ(faulted.status, 1) << faulted.output;
           EXPECT_NE(faulted.output.find("the next run marks its mail"), std::string::npos)
