@@ -217,7 +217,7 @@ std::string MemberPath(const std::string& folder, const char* name) {
 
 // A message's key: its board, conference and number, and its date, names, subject and text.
 std::uint64_t KeyOf(const std::string& board, const msgbase::QwkMessage& message) {
-  platform::Digest digest;
+  msgbase::Digest digest;
   const msgbase::QwkHeader& header = message.header;
   const std::string head = board + '\0' + std::to_string(header.conference) + '\0' +
                            std::to_string(header.number) + '\0' + header.date + ' ' + header.time +
@@ -571,8 +571,7 @@ bool FileChunk(DistributorState& state, msgbase::QwkMessageReader& reader, const
 }
 
 void FilePacket(DistributorState& state, QwkPacket& packet) {
-  const msgbase::FiledBagText id{platform::ContentHash(packet.path),
-                                 platform::FileSize(packet.path),
+  const msgbase::FiledBagText id{msgbase::ContentHash(packet.path), platform::FileSize(packet.path),
                                  platform::DosBaseNameOf(packet.path)};
   const bool known = state.ledger.count(id.Key()) != 0;
   const std::string unpacked = HoldingFolder(state) + "\\" + kUnpacked;

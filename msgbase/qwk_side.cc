@@ -3,6 +3,7 @@
 
 #include <charconv>
 
+#include "msgbase/ledger.h"
 #include "platform/disk.h"
 #include "platform/file_ops.h"
 #include "platform/text_file.h"
@@ -25,7 +26,7 @@ std::string QwkSidePath(std::string_view root, std::string_view folder) {
 
 std::string QwkSideKey(std::string_view number_line, std::string_view from_line,
                        std::string_view to_line, std::string_view subject_line) {
-  platform::Digest digest;
+  Digest digest;
   for (const std::string_view line : {number_line, from_line, to_line, subject_line}) {
     digest.Add(line);
     digest.Add("\r\n");

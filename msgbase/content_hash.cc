@@ -1,0 +1,56 @@
+// The ledger's content hash, in a source of its own: only the programs that hash a bag text
+// link the crypto library.
+#include <openssl/evp.h>
+
+#include <string>
+
+#include "msgbase/ledger.h"
+#include "platform/durable_file.h"
+
+namespace msgbase {
+
+namespace {
+
+std::string HexOf(const unsigned char* digest, unsigned int size) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text;
+  for (unsigned int k = 0; k < size; ++k) {
+    text += kHex[digest[k] >> 4];
+    text += kHex[digest[k] & 15];
+  }
+  return text;
+}
+
+}  // namespace
+
+Digest::Digest() : context_(EVP_MD_CTX_new()) {
+  EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(context_), EVP_sha256(), nullptr);
+}
+
+Digest::~Digest() { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(context_)); }
+
+void Digest::Add(std::string_view bytes) {
+  EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(context_), bytes.data(), bytes.size());
+}
+
+std::string Digest::Hex() {
+  auto* context = static_cast<EVP_MD_CTX*>(context_);
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  EVP_DigestFinal_ex(context, digest, &size);
+  EVP_DigestInit_ex(context, EVP_sha256(), nullptr);
+  return HexOf(digest, size);
+}
+
+std::string ContentHash(std::string_view dos_path,
+                        const std::function<void(std::string_view)>& each_block) {
+  Digest digest;
+  const bool read = platform::ReadBlocks(dos_path, [&](std::string_view block) {
+    digest.Add(block);
+    if (each_block) each_block(block);
+  });
+  if (!read) return "";
+  return digest.Hex();
+}
+
+}  // namespace msgbase
