@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <memory>
 #include <optional>
@@ -43,6 +44,9 @@ struct Console {
   int out_fd;
   bool out_is_terminal;
   bool painted = false;
+  int batches = 0;    // ScreenBatch objects alive: painting held back
+  bool held = false;  // ... and the screen changed since the last paint
+  std::chrono::steady_clock::time_point last_paint{};
   bool leave_to_child = false;  // the next child keeps the terminal
   bool left_to_child = false;   // ... and it has run: nothing is painted any more
   std::optional<RawMode> raw;
@@ -77,12 +81,27 @@ void Log(Console& console, std::string_view text) {
 
 void Paint(Console& console) {
   if (!console.renderer || console.left_to_child) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (console.batches > 0 && now - console.last_paint < std::chrono::milliseconds(kBatchPaintMs)) {
+    console.held = true;
+    return;
+  }
+  console.held = false;
+  console.last_paint = now;
   if (g_resized) {
     g_resized = 0;
     console.renderer->Invalidate();
   }
   console.renderer->Paint(console.screen);
   console.painted = true;
+}
+
+// The screen as it stands, also inside a batch.
+void PaintHeld(Console& console) {
+  const int batches = console.batches;
+  console.batches = 0;
+  Paint(console);
+  console.batches = batches;
 }
 
 // Through the console driver; on a terminal it shows at once.
@@ -102,6 +121,7 @@ void PutEcho(Console& console, std::string_view text) {
 // first, and nothing more is saved.
 template <typename Read>
 auto ReadKeys(Console& console, Read read) {
+  if (console.held) PaintHeld(console);
   try {
     return read();
   } catch (const InputEnded&) {
@@ -143,7 +163,7 @@ ConsoleSession::ConsoleSession(int in_fd, int out_fd)
 ConsoleSession::~ConsoleSession() {
   Console& console = *console_;
   if (console.painted) {
-    Paint(console);  // the terminal's cursor ends on the screen's cursor
+    PaintHeld(console);  // the terminal's cursor ends on the screen's cursor
     WriteOut(console.out_fd, "\x1b[0m");
   }
   if (console.renderer) sigaction(SIGWINCH, &console.previous_winch, nullptr);
@@ -153,7 +173,7 @@ ConsoleSession::~ConsoleSession() {
 ChildTerminal::ChildTerminal() {
   if (g_console == nullptr) return;
   Console& console = *g_console;
-  Paint(console);
+  PaintHeld(console);
   if (console.painted) WriteOut(console.out_fd, "\x1b[0m");
   if (console.raw) console.raw->Suspend();
   if (g_children++ == 0) {
@@ -255,6 +275,27 @@ void ScreenWrite(std::string_view text) {
   Log(console, text);
   Log(console, "\r\n");
   Paint(console);
+}
+
+void ScreenPut(std::string_view text) {
+  Console& console = Current();
+  PutEcho(console, text);
+  if (console.out_fd >= 0 && !console.out_is_terminal) {
+    // The log of a script gets no control byte of the text either.
+    std::string shown(text);
+    for (char& c : shown) {
+      if (static_cast<unsigned char>(c) < ' ') c = ' ';
+    }
+    Log(console, shown);
+  }
+  Paint(console);
+}
+
+ScreenBatch::ScreenBatch() { ++Current().batches; }
+
+ScreenBatch::~ScreenBatch() {
+  Console& console = Current();
+  if (--console.batches == 0 && console.held) Paint(console);
 }
 
 std::string LineInput(AfterEnter after, std::string_view prompt) {

@@ -141,6 +141,16 @@ void DrawStatusHeader(ReaderState& state) {
       NextRead(state);
     } else if (letter == "?") {
       HelpScreen(state);
+    } else if (letter == "U") {
+      NextUnread(state);
+    } else if (letter == "G") {
+      AreaCounts(state);
+    } else if (letter == "L") {
+      MessageList(state);
+    } else if (letter == "T") {
+      NextInThread(state);
+    } else if (letter == "V") {
+      Pager(state);
     } else {
       NumberedRead(state);
     }
