@@ -19,8 +19,6 @@ constexpr char kPageDown[] = "\x1b[6~";
 constexpr char kPageUp[] = "\x1b[5~";
 constexpr char kHome[] = "\x1b[H";
 constexpr char kEnd[] = "\x1b[F";
-constexpr Colour kOnBlue{7, 1};  // the cursor's row: blue behind the row's colours
-constexpr Colour kDimmed{8, 0};
 
 // A row of the list: number, From, To, Subject and date in their columns, 80 in all.
 std::string ListRow(int number, const std::string& from, const std::string& to,
