@@ -24,8 +24,13 @@ std::string AreaRow(bool unread, int area, const std::string& name, int messages
   };
   std::string padded = name;
   padded.resize(48, ' ');
-  return Padded(std::string(unread ? "*" : " ") + right(area, 6) + " " + padded +
-                right(messages, 10) + right(left, 9));
+  // GCC 12 at -O3 wrongly reports an overlap (-Wrestrict) for "*" + a string; append.
+  return Padded(std::string(unread ? "*" : " ")
+                    .append(right(area, 6))
+                    .append(" ")
+                    .append(padded)
+                    .append(right(messages, 10))
+                    .append(right(left, 9)));
 }
 
 void OpenAreas(Terminal& reader) {

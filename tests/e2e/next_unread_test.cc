@@ -32,7 +32,7 @@ TEST(NextUnreadTest, ReadsTheNextUnreadMessageOfTheNextAreaThatHasOne) {
         {{"GEN", "General", 3}, {"EMPTY", "Empty", 0}, {"LINUX", "Linux", 2}, {"LAST", "Last", 1}});
     base.WriteFile("LASTMARK.BBS", c.marks);
     auto reader = base.StartReaderAtMenu();
-    reader->Send("a" + std::to_string(c.start) + "\r");
+    reader->Send(std::string("a").append(std::to_string(c.start)).append("\r"));
     ASSERT_TRUE(WaitForCommandLine(*reader));
     reader->Send("u\r");
     if (c.area == 0) {
