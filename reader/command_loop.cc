@@ -139,8 +139,6 @@ void DrawStatusHeader(ReaderState& state) {
       Modify(state);
     } else if (state.command_line.empty() || letter == "N") {
       NextRead(state);
-    } else if (letter == "?") {
-      HelpScreen(state);
     } else if (letter == "U") {
       NextUnread(state);
     } else if (letter == "G") {
@@ -151,6 +149,8 @@ void DrawStatusHeader(ReaderState& state) {
       NextInThread(state);
     } else if (letter == "V") {
       Pager(state);
+    } else if (letter == "?") {
+      HelpScreen(state);
     } else {
       NumberedRead(state);
     }

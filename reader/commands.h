@@ -60,12 +60,12 @@ void Enter(ReaderState& state);                        // compose.cc (E)
 void Modify(ReaderState& state);                       // compose.cc (M)
 void NextRead(ReaderState& state);                     // read.cc (N, empty line)
 void NumberedRead(ReaderState& state);                 // read.cc (a number)
-void HelpScreen(ReaderState& state);                   // help.cc (?)
 void NextUnread(ReaderState& state);                   // next_unread.cc (U)
 void AreaCounts(ReaderState& state);                   // area_counts.cc (G)
 void MessageList(ReaderState& state);                  // message_list.cc (L)
 void NextInThread(ReaderState& state);                 // thread.cc (T)
 void Pager(ReaderState& state);                        // pager.cc (V)
+void HelpScreen(ReaderState& state);                   // help.cc (?)
 
 }  // namespace reader
 
