@@ -44,8 +44,9 @@ struct Console {
   int out_fd;
   bool out_is_terminal;
   bool painted = false;
-  int batches = 0;    // ScreenBatch objects alive: painting held back
-  bool held = false;  // ... and the screen changed since the last paint
+  int batches = 0;       // ScreenBatch objects alive: painting held back
+  bool held = false;     // ... and the screen changed since the last paint
+  std::string held_log;  // ... and the log of a script not yet written
   std::chrono::steady_clock::time_point last_paint{};
   bool leave_to_child = false;  // the next child keeps the terminal
   bool left_to_child = false;   // ... and it has run: nothing is painted any more
@@ -74,9 +75,20 @@ Console& Current() {
   return *plain;
 }
 
-// What output that is no terminal gets: the text, as a log of the session.
+// What output that is no terminal gets: the text, as a log of the session. Inside a batch
+// it goes out when the batch ends, before a key is awaited, or when much has gathered.
+constexpr std::size_t kMaxHeldLog = 1 << 16;
+
 void Log(Console& console, std::string_view text) {
-  if (console.out_fd >= 0 && !console.out_is_terminal) WriteOut(console.out_fd, text);
+  if (console.out_fd < 0 || console.out_is_terminal) return;
+  if (console.batches == 0 && console.held_log.empty()) {
+    WriteOut(console.out_fd, text);
+    return;
+  }
+  console.held_log += text;
+  if (console.batches > 0 && console.held_log.size() < kMaxHeldLog) return;
+  WriteOut(console.out_fd, console.held_log);
+  console.held_log.clear();
 }
 
 void Paint(Console& console) {
@@ -96,10 +108,11 @@ void Paint(Console& console) {
   console.painted = true;
 }
 
-// The screen as it stands, also inside a batch.
+// The screen as it stands (and the log up to here), also inside a batch.
 void PaintHeld(Console& console) {
   const int batches = console.batches;
   console.batches = 0;
+  if (!console.held_log.empty()) Log(console, "");
   Paint(console);
   console.batches = batches;
 }
@@ -121,7 +134,7 @@ void PutEcho(Console& console, std::string_view text) {
 // first, and nothing more is saved.
 template <typename Read>
 auto ReadKeys(Console& console, Read read) {
-  if (console.held) PaintHeld(console);
+  if (console.held || !console.held_log.empty()) PaintHeld(console);
   try {
     return read();
   } catch (const InputEnded&) {
@@ -295,7 +308,7 @@ ScreenBatch::ScreenBatch() { ++Current().batches; }
 
 ScreenBatch::~ScreenBatch() {
   Console& console = Current();
-  if (--console.batches == 0 && console.held) Paint(console);
+  if (--console.batches == 0 && (console.held || !console.held_log.empty())) PaintHeld(console);
 }
 
 std::string LineInput(AfterEnter after, std::string_view prompt) {

@@ -38,13 +38,10 @@ void HeaderScan(ReaderState& state) {
   platform::Locate(4, 32);
   const std::string typed = platform::LineInput(platform::AfterEnter::kStay);
   platform::ConsoleWriteLine("");
+  platform::ScreenBatch batch;  // the rows reach the terminal a screen at a time
   const float start = StartOf(typed, Mark(state));
   platform::SetEchoColour(7, 0);
 
-  // The terminal is painted once a screen, not once a write. A row goes to the console in
-  // three writes, each before a header line is read, so a line that fails leaves the row's
-  // start on the screen above the error's report.
-  platform::ScreenBatch batch;
   for (float n = start; n <= state.message_count; ++n) {
     platform::TextChannel file;
     OpenNamed(file, msgbase::MessagePath(state.root, CurrentFolder(state), n));
@@ -54,19 +51,19 @@ void HeaderScan(ReaderState& state) {
     // Numbers 1 to 9 get one blank more, so the labels of messages 1 to 99 line up; from 100
     // on the row is one column wider for every further digit.
     const std::string file_name = msgbase::Digits(n) + ".MSG";
-    std::string piece = std::string(kYellow) + "Msg No:";
-    piece += platform::Blanks(std::max(0, 6 - static_cast<int>(file_name.size())));
-    piece += std::string(kWhite) + " " + msgbase::NumberText(n) + " ";
-    platform::ConsoleWrite(piece + kYellowOnBlue + "From:");
+    platform::ConsoleWrite(std::string(kYellow) + "Msg No:");
+    platform::ConsoleWrite(platform::Blanks(std::max(0, 6 - static_cast<int>(file_name.size()))));
+    platform::ConsoleWrite(std::string(kWhite) + " " + msgbase::NumberText(n) + " ");
 
+    platform::ConsoleWrite(std::string(kYellowOnBlue) + "From:");
     const std::string from_line = file.ReadLine();
     const std::string author = msgbase::FieldOf(from_line);
-    piece = NameColour(author, state.user_name) + author;
+    platform::ConsoleWrite(NameColour(author, state.user_name) + author);
     // The addressee starts at column 49 while the From line fits in 35 characters; a longer
     // one pushes "To:" right behind the author.
-    piece += platform::Blanks(std::max(0, 35 - static_cast<int>(from_line.size())));
-    platform::ConsoleWrite(piece + kYellowOnBlue + "To:");
+    platform::ConsoleWrite(platform::Blanks(std::max(0, 35 - static_cast<int>(from_line.size()))));
 
+    platform::ConsoleWrite(std::string(kYellowOnBlue) + "To:");
     const std::string addressee = msgbase::FieldOf(file.ReadLine());
     platform::ConsoleWriteLine(NameColour(addressee, state.user_name) + addressee);
     file.Close();
