@@ -106,6 +106,7 @@ void DrawPage(const ReaderState& state, const ListCursor& cursor,
   }
   PutAt(24, 1, kKeysLine, 11, 0);
   platform::SetEchoColour(7, 0);
+  platform::Locate(kFirstRow + cursor.at - cursor.top, 1);  // the terminal's cursor on the row
 }
 
 }  // namespace
