@@ -304,7 +304,12 @@ void ScreenPut(std::string_view text) {
   Paint(console);
 }
 
-ScreenBatch::ScreenBatch() { ++Current().batches; }
+// A batch paints nothing before its first kBatchPaintMs: a screen drawn faster reaches the
+// terminal in one paint when the batch ends, never as a blank screen first.
+ScreenBatch::ScreenBatch() {
+  Console& console = Current();
+  if (console.batches++ == 0) console.last_paint = std::chrono::steady_clock::now();
+}
 
 ScreenBatch::~ScreenBatch() {
   Console& console = Current();
