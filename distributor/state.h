@@ -55,6 +55,9 @@ struct DistributorState {
   // The ledger of bag texts filed in earlier runs (hash and size), and those of this run.
   std::unordered_set<std::string> ledger;
   std::vector<std::string> filed;  // ledger lines
+  // Ledger lines of the bag texts skipped as filed before: recorded again with the run's own,
+  // so that a rewrite of the ledger never drops one whose mail bag is still in INBOUND.
+  std::vector<std::string> known;
 
   // An area section that names no area, kept under BADMAIL as a bag text of its own.
   platform::TextChannel unfiled;

@@ -14,6 +14,7 @@ inline constexpr char kAreaDirectoryFile[] = "VEXODIR.BBS";  // one line per are
 inline constexpr char kProfileFile[] = "USERID.BBS";         // the user, editor, signature
 inline constexpr char kMarksFile[] = "LASTMARK.BBS";         // the last-read mark per area
 inline constexpr char kHelpFile[] = "VEXOHELP.BBS";          // the reader's help screen
+inline constexpr char kTaglineFile[] = "TAGLINES.BBS";       // the user's taglines, if any
 
 // The folders in the root: the areas' folders lie in MESSAGE, each message N in its
 // area's folder as N.MSG; the mail bags come into INBOUND and leave from OUTBOUND; what
