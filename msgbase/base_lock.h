@@ -12,9 +12,10 @@
 #include <string>
 #include <string_view>
 
+#include "msgbase/base_names.h"  // kLockFileName
+
 namespace msgbase {
 
-inline constexpr char kLockFileName[] = "BASE.LCK";
 // The environment entry through which a parent hands its lock to the child it starts: the
 // numbers of the inherited descriptors, "<root folder>,<lock file>" (-1 for no lock file).
 inline constexpr char kLockFdVariable[] = "VEXOLOCK_FD";

@@ -36,7 +36,7 @@ constexpr char kOldCommit[] = "COMMIT";
 std::string JournalPath(const std::string& root) { return root + "\\" + kJournalFile; }
 
 std::string NumberedPath(const std::string& folder, float n) {
-  return folder + "\\" + Digits(n) + ".MSG";
+  return InFolder(folder, MessageFileName(n));
 }
 
 bool NamedInRun(const std::string& dos_path, std::int64_t since) {

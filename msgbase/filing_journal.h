@@ -9,11 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "msgbase/base_names.h"  // kJournalFile
 #include "msgbase/intent_log.h"
 
 namespace msgbase {
-
-inline constexpr char kJournalFile[] = "TAMSEL.JNL";
 
 // One run's journal. It is made at the first note; each note is on disk when it returns.
 class FilingJournal {

@@ -12,9 +12,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "msgbase/base_names.h"  // kLedgerFile
+
 namespace msgbase {
 
-inline constexpr char kLedgerFile[] = "TAMSEL.LDG";
 inline constexpr std::size_t kLedgerLines = 10000;
 
 // A bag text as the ledger knows it: by the hash of its bytes and its size.

@@ -146,6 +146,16 @@ void DrawStatusHeader(ReaderState& state) {
       Modify(state);
     } else if (state.command_line.empty() || letter == "N") {
       NextRead(state);
+    } else if (letter == "U") {
+      NextUnread(state);
+    } else if (letter == "G") {
+      AreaCounts(state);
+    } else if (letter == "L") {
+      MessageList(state);
+    } else if (letter == "T") {
+      NextInThread(state);
+    } else if (letter == "V") {
+      Pager(state);
     } else if (letter == "?") {
       HelpScreen(state);
     } else if (letter == "F") {
