@@ -164,6 +164,7 @@ void RecoverInterruptedRun(PackerState& state) {
                                  ", packed by a run that was cut short");
       state.step = "marking the mail of " + std::string(kOutbound) + "\\" + bag;
       state.record_must_stay = true;
+      FinishRepNames(state, path);
       MarkRecorded(state);
       state.record_must_stay = false;
     } else {
@@ -173,6 +174,7 @@ void RecoverInterruptedRun(PackerState& state) {
   }
   RemoveIfThere(scratch_bag);
   RemoveIfThere(RootFile(state, kBodyScratch));
+  RemoveRepScratches(state);
 }
 
 }  // namespace packer

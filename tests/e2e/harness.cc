@@ -100,6 +100,7 @@ struct Terminal::Impl {
   int status = -1;
   VTerm* vt = nullptr;
   VTermScreen* screen = nullptr;
+  bool latin1 = false;  // the program's bytes are Latin-1: the emulator gets them as UTF-8
 
   // Reads what the program wrote, waiting up to timeout_ms for the first bytes. True when
   // bytes came.
@@ -118,7 +119,13 @@ struct Terminal::Impl {
         output_ended = true;
         return got;
       }
-      vterm_input_write(vt, buffer, static_cast<size_t>(n));
+      if (latin1) {
+        std::string utf8;
+        for (ssize_t i = 0; i < n; ++i) AppendUtf8(static_cast<unsigned char>(buffer[i]), utf8);
+        vterm_input_write(vt, utf8.data(), utf8.size());
+      } else {
+        vterm_input_write(vt, buffer, static_cast<size_t>(n));
+      }
       got = true;
     }
   }
@@ -232,8 +239,9 @@ Terminal::Terminal(std::vector<std::string> argv, std::vector<std::string> env, 
     : Terminal(std::move(argv), std::move(env), std::move(cwd), kRows, kCols) {}
 
 Terminal::Terminal(std::vector<std::string> argv, std::vector<std::string> env, std::string cwd,
-                   int rows, int cols)
+                   int rows, int cols, bool utf8)
     : impl_(std::make_unique<Impl>()) {
+  impl_->latin1 = !utf8;
   impl_->rows = rows;
   impl_->cols = cols;
   impl_->vt = vterm_new(rows, cols);

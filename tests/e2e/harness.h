@@ -42,9 +42,10 @@ class Terminal {
   // Starts argv[0] (a path) with exactly the environment `env` ("NAME=value" entries) in
   // `cwd` (the harness's own directory when empty).
   Terminal(std::vector<std::string> argv, std::vector<std::string> env, std::string cwd = "");
-  // The same in a terminal of `rows` and `cols`.
+  // The same in a terminal of `rows` and `cols`; one that is not `utf8` takes the program's
+  // bytes as Latin-1, as a terminal of that 8-bit character set does.
   Terminal(std::vector<std::string> argv, std::vector<std::string> env, std::string cwd, int rows,
-           int cols);
+           int cols, bool utf8 = true);
   ~Terminal();  // kills the program if it still runs
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
