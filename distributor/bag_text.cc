@@ -34,33 +34,6 @@ std::string NextLine(DistributorState& state, platform::TextChannel& bag) {
   return line;
 }
 
-// The area's folder for this run: counted at its first section, then kept.
-FolderFiling& FilingOf(DistributorState& state, int area) {
-  auto [it, fresh] = state.folders.try_emplace(platform::Upper(state.areas[area].folder));
-  if (fresh) it->second.count = msgbase::CountListing(state.root, state.areas[area].folder);
-  return it->second;
-}
-
-// Before the run names its first message in a folder: the folder is made when missing,
-// the next number must be free (else the count was wrong: it is taken again, and a name
-// still taken stops the run with error 58 before anything is named there), and the journal
-// says where the run's messages there begin.
-void PrepareFolder(DistributorState& state, FolderFiling& filing) {
-  const std::string folder = msgbase::AreaFolderPath(state.root, state.areas[state.area].folder);
-  if (!platform::FolderExists(folder)) platform::MakeDirectory(folder);
-  if (platform::FileExists(
-          msgbase::MessagePath(state.root, state.areas[state.area].folder, filing.count + 1))) {
-    filing.count = msgbase::CountListing(state.root, state.areas[state.area].folder);
-    if (platform::FileExists(
-            msgbase::MessagePath(state.root, state.areas[state.area].folder, filing.count + 1))) {
-      platform::RaiseError(platform::kFileAlreadyExists);
-      return;
-    }
-  }
-  state.journal.NoteFolder(folder, filing.count + 1);
-  filing.noted = true;
-}
-
 // An area header line: the section it opens is matched against the area names, and the
 // line after it is dropped unread (kept with an unfiled section).
 void OpenSection(DistributorState& state, platform::TextChannel& bag, const std::string& line) {
@@ -94,7 +67,7 @@ void OpenSection(DistributorState& state, platform::TextChannel& bag, const std:
 void StartMessage(DistributorState& state, const std::string& line) {
   if (state.message_open) FinishMessage(state);  // a message left open ends here
   FolderFiling& filing = *state.filing;
-  if (!filing.noted) PrepareFolder(state, filing);
+  if (!filing.noted) PrepareFolder(state, state.area, filing);
   filing.count = filing.count + 1;
   Say(state, ".");
   state.total = state.total + 1;
@@ -131,6 +104,32 @@ void HandleLine(DistributorState& state, platform::TextChannel& bag, const std::
 }
 
 }  // namespace
+
+// The area's folder for this run: counted at its first section, then kept.
+FolderFiling& FilingOf(DistributorState& state, int area) {
+  auto [it, fresh] = state.folders.try_emplace(platform::Upper(state.areas[area].folder));
+  if (fresh) it->second.count = msgbase::CountListing(state.root, state.areas[area].folder);
+  return it->second;
+}
+
+// The folder is made when missing, the next number must be free (else the count was wrong:
+// it is taken again, and a name still taken stops the run with error 58 before anything is
+// named there), and the journal says where the run's messages there begin.
+void PrepareFolder(DistributorState& state, int area, FolderFiling& filing) {
+  const std::string folder = msgbase::AreaFolderPath(state.root, state.areas[area].folder);
+  if (!platform::FolderExists(folder)) platform::MakeDirectory(folder);
+  if (platform::FileExists(
+          msgbase::MessagePath(state.root, state.areas[area].folder, filing.count + 1))) {
+    filing.count = msgbase::CountListing(state.root, state.areas[area].folder);
+    if (platform::FileExists(
+            msgbase::MessagePath(state.root, state.areas[area].folder, filing.count + 1))) {
+      platform::RaiseError(platform::kFileAlreadyExists);
+      return;
+    }
+  }
+  state.journal.NoteFolder(folder, filing.count + 1);
+  filing.noted = true;
+}
 
 void AreaHeaderScan::Feed(std::string_view block) {
   const std::string_view header = msgbase::kAreaHeader;

@@ -246,13 +246,14 @@ Result Distribute() {
   const std::string inbound = state->root + "\\INBOUND";
   const std::string capture_path = inbound + "\\" + kCaptureName;
   RemoveLeftovers(*state, capture_path);
-  platform::RunCommand("PKUNZIP -O " + inbound + "\\* " + inbound + " >" + capture_path);
   running = state.get();
   struct Done {
     ~Done() { running = nullptr; }
   } done;
+  const bool packets = FileQwkPackets(*state);
+  platform::RunCommand("PKUNZIP -O " + inbound + "\\* " + inbound + " >" + capture_path);
   const bool found = FileArchiverOutput(*state, capture_path);
-  if (!found) {
+  if (!found && !packets) {
     SayLine(*state, "Can't find any mail bags");
     FlushScreen(*state);
     EmptyInbound(*state);
@@ -260,6 +261,7 @@ Result Distribute() {
     return {Ending::kNoMailBags, state->kept > 0 ? kKeptMail : kAllFiled};
   }
   CommitRun(*state);
+  FinishQwkPackets(*state);
   EmptyInbound(*state);
   WriteLog(*state);
   state->journal.Finish();

@@ -613,24 +613,8 @@ TEST(DistributeTest, GeneratedBagsGiveTheGeneratorsFiles) {
 
   const Outcome run = Distributing(root);
 
-  // The manifest: "FLOORMAN 1 <files> <bytes>", a line per file "<path> <length>", then
-  // the files' bytes one after another.
-  std::ifstream manifest(root + ".floor", std::ios::binary);
-  std::string magic, version;
-  size_t count = 0, total = 0;
-  manifest >> magic >> version >> count >> total;
-  manifest.get();
-  std::vector<std::pair<std::string, size_t>> entries(count);
-  for (auto& [path, length] : entries) {
-    manifest >> path >> length;
-    manifest.get();
-  }
-  Files expected;
-  for (const auto& [path, length] : entries) {
-    std::string bytes(length, '\0');
-    manifest.read(bytes.data(), static_cast<std::streamsize>(length));
-    expected[path] = bytes;
-  }
+  const Files expected = platform::ReadFloorManifest(root + ".floor");
+  const size_t count = expected.size();
   Files added = FilesUnder(root + "/MESSAGE");
   for (const auto& [path, bytes] : before) added.erase(path);
   EXPECT_EQ(added.size(), expected.size());

@@ -68,6 +68,9 @@ struct DistributorState {
   int kept = 0;     // files kept in BADMAIL
   int skipped = 0;  // bag texts filed by an earlier run
 
+  // The QWK packets of the run (qwk_packets.cc).
+  std::shared_ptr<struct QwkRun> qwk;
+
   // Screen text not yet written: dots go out a line or a few milliseconds at a time.
   std::string screen;
   std::chrono::steady_clock::time_point shown_at;
@@ -97,6 +100,18 @@ class AreaHeaderScan {
 void NoteFoldersAhead(DistributorState& state, const std::vector<bool>& headed);
 // Names the open message file, now that it is whole.
 void FinishMessage(DistributorState& state);
+// The area's folder for this run: counted at its first message, then kept.
+FolderFiling& FilingOf(DistributorState& state, int area);
+// Before the run names its first message in the area's folder.
+void PrepareFolder(DistributorState& state, int area, FolderFiling& filing);
+
+// qwk_packets.cc: QWK packets, filed before the archiver's run over the inbound folder, so
+// that no member of a packet is ever taken for a bag text. Moves every packet aside and
+// files it; true when there was one.
+bool FileQwkPackets(DistributorState& state);
+// After the commit: the records of the boards take the run's messages, the packets filed
+// go and the bad ones are kept in BADMAIL.
+void FinishQwkPackets(DistributorState& state);
 
 // bad_mail.cc: what cannot be filed goes to root + "\BADMAIL\".
 // Opens the file for an area section whose keyword names no area; `why` says so.

@@ -224,7 +224,13 @@ bool QwkMessageReader::ReadBlocks(std::size_t count, std::string& into) {
   return done == count * kQwkBlock;
 }
 
-QwkMessageReader::Step QwkMessageReader::Next(QwkMessage& message, std::string& why) {
+void QwkMessageReader::Seek(long long offset) {
+  offset_ = offset;
+  if (lseek(fd_, offset_, SEEK_SET) < 0) platform::RaiseError(platform::ErrorFromErrno(errno));
+}
+
+QwkMessageReader::Step QwkMessageReader::Next(QwkMessage& message, std::string& why,
+                                              bool read_text) {
   const long long left = size_ - offset_;
   if (left < static_cast<long long>(kQwkBlock)) {
     std::string tail;
@@ -245,6 +251,11 @@ QwkMessageReader::Step QwkMessageReader::Next(QwkMessage& message, std::string& 
     why = "the message at block " + std::to_string(block_) + " counts " +
           std::to_string(message.header.blocks) + " blocks, past the end of the file";
     return Step::kBad;
+  }
+  if (!read_text) {
+    Seek(offset_ + text_blocks * static_cast<long long>(kQwkBlock));
+    message.lines.clear();
+    return Step::kMessage;
   }
   if (!ReadBlocks(static_cast<std::size_t>(text_blocks), bytes)) {
     why = "it could not be read";

@@ -126,9 +126,13 @@ class QwkMessageReader {
   // The next message, deleted ones too (header.deleted says). kBad, with `why`, for a
   // header block that is no header, a block count that runs past the end of the file, or
   // bytes after the last whole block that are not blank padding; nothing can be read after.
-  Step Next(QwkMessage& message, std::string& why);
+  // Without read_text the text blocks are passed over unread and the message has no lines.
+  Step Next(QwkMessage& message, std::string& why, bool read_text = true);
   // The number of the block the last message began at (1 for the first).
   long block() const { return block_; }
+  // Where the next message begins, and a return there (to an offset offset() gave).
+  long long offset() const { return offset_; }
+  void Seek(long long offset);
 
  private:
   bool ReadBlocks(std::size_t count, std::string& into);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -108,6 +109,29 @@ class ScopedCurrentFolder {
  private:
   std::filesystem::path old_;
 };
+
+// The message files a generator's manifest (bench/make-bags, bench/make-qwk) lists, by
+// their paths under MESSAGE: "FLOORMAN 1 <files> <bytes>", a line per file "<path>
+// <length>", then the files' bytes one after another.
+inline std::map<std::string, std::string> ReadFloorManifest(const std::string& host_path) {
+  std::ifstream manifest(host_path, std::ios::binary);
+  std::string magic, version;
+  size_t count = 0, total = 0;
+  manifest >> magic >> version >> count >> total;
+  manifest.get();
+  std::vector<std::pair<std::string, size_t>> entries(count);
+  for (auto& [path, length] : entries) {
+    manifest >> path >> length;
+    manifest.get();
+  }
+  std::map<std::string, std::string> files;
+  for (const auto& [path, length] : entries) {
+    std::string bytes(length, '\0');
+    manifest.read(bytes.data(), static_cast<std::streamsize>(length));
+    files[path] = bytes;
+  }
+  return files;
+}
 
 }  // namespace platform
 

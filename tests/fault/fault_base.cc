@@ -243,4 +243,20 @@ std::vector<std::string> Leftovers(const std::string& root) {
   return found;
 }
 
+Scratch::Scratch() {
+  char name[] = "/tmp/rovikfaultXXXXXX";
+  path_ = mkdtemp(name) != nullptr ? name : "";
+}
+
+Scratch::~Scratch() { RemoveTree(path_); }
+
+std::vector<int> PointsOf(int calls, int spread) {
+  std::vector<int> points = {1};
+  for (int k = 1; k < spread; ++k) points.push_back(std::max(1, calls * k / spread));
+  points.push_back(calls);
+  std::sort(points.begin(), points.end());
+  points.erase(std::unique(points.begin(), points.end()), points.end());
+  return points;
+}
+
 }  // namespace fault

@@ -60,6 +60,23 @@ std::map<std::string, int> CountSyscalls(const std::string& root);
 // file, anything in INBOUND. Empty when the base is clean.
 std::vector<std::string> Leftovers(const std::string& root);
 
+// A fresh folder under /tmp, removed with all it holds.
+class Scratch {
+ public:
+  Scratch();
+  ~Scratch();
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// The points of a run at which a fault strikes: the first, the last and calls spread
+// between, of each system call a filing run makes.
+std::vector<int> PointsOf(int calls, int spread);
+
 }  // namespace fault
 
 #endif  // TESTS_FAULT_FAULT_BASE_H_

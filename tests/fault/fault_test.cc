@@ -19,22 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh folder under /tmp, removed with all it holds.
-class Scratch {
- public:
-  Scratch() {
-    char name[] = "/tmp/rovikfaultXXXXXX";
-    path_ = mkdtemp(name) != nullptr ? name : "";
-  }
-  ~Scratch() { RemoveTree(path_); }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 // The message files of the base.
 Files Messages(const std::string& root) { return FilesUnder(root + "/MESSAGE"); }
 
@@ -61,17 +45,6 @@ const Delivery& TwoThousand() {
     return new Delivery(MakeDelivery(top.path() + "/base", 2000));
   }();
   return *delivery;
-}
-
-// The points of a run at which a fault strikes: the first, the last and calls spread
-// between, of each system call a filing run makes.
-std::vector<int> PointsOf(int calls, int spread) {
-  std::vector<int> points = {1};
-  for (int k = 1; k < spread; ++k) points.push_back(std::max(1, calls * k / spread));
-  points.push_back(calls);
-  std::sort(points.begin(), points.end());
-  points.erase(std::unique(points.begin(), points.end()), points.end());
-  return points;
 }
 
 class KilledRunTest : public testing::TestWithParam<const char*> {};

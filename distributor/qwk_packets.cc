@@ -1,0 +1,610 @@
+// QWK packets in the inbound folder: any ZIP archive holding CONTROL.DAT, whatever its
+// name. Before the archiver unpacks the mail bags, each packet is moved aside into
+// INBOUND\QWK$ (so no member of it is ever read as a bag text), unpacked there, checked
+// whole and only then filed: each message of each conference as the next message file of
+// the conference's area, which the conference map names (a conference met first gets an
+// area of its own, appended to VEXODIR.BBS). What the message file has no place for goes
+// into the area's side file. A packet with anything wrong is filed not at all and kept in
+// BADMAIL.
+//
+// Exactly once: every message the run files (or finds filed) is keyed by a hash of its
+// board, conference, number, date, names, subject and text; each board's record of keys
+// (QWKSEEN\<board>.DAT, sorted 64-bit keys) is merged with the run's keys into
+// QWKSEEN\<board>.NEW while the run files, and replaces the record after the commit. A
+// run that ends before the commit leaves a .NEW that the next run throws away; a run that
+// ends after it leaves its packet with a ledger line, so the next run merges the packet's
+// keys into the record and files none of it again. Memory stays flat: the messages are
+// keyed and filed a chunk at a time.
+#include <archive.h>
+#include <archive_entry.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "distributor/state.h"
+#include "msgbase/area_directory.h"
+#include "msgbase/bag_grammar.h"
+#include "msgbase/ledger.h"
+#include "msgbase/message_count.h"
+#include "msgbase/message_file.h"
+#include "msgbase/qwk_format.h"
+#include "msgbase/qwk_map.h"
+#include "msgbase/qwk_side.h"
+#include "platform/command_shell.h"
+#include "platform/disk.h"
+#include "platform/dos_path.h"
+#include "platform/durable_file.h"
+#include "platform/file_ops.h"
+#include "platform/run_error.h"
+#include "platform/text_file.h"
+#include "platform/text_ops.h"
+#include "shared/archiver_lines.h"
+#include "shared/dos_names.h"
+
+namespace distributor {
+
+// A packet of the run: where it lies, what became of it.
+struct QwkPacket {
+  std::string path;   // in the holding folder
+  std::string shown;  // its name as it came
+  std::string why;    // why it is kept in BADMAIL; empty when it was filed
+};
+
+struct QwkRun {
+  std::vector<QwkPacket> packets;
+  std::set<std::string> boards;  // whose .NEW records the run wrote
+  std::map<std::string, std::unique_ptr<platform::AppendFile>> sides;  // by folder
+};
+
+namespace {
+
+constexpr char kHolding[] = "QWK$";
+constexpr char kUnpacked[] = "UNPACK$";
+constexpr char kCapture[] = "ZIP$.TMP";
+constexpr char kSeenFolder[] = "QWKSEEN";
+// Messages keyed and filed at a time: 16 bytes each in memory.
+constexpr std::size_t kChunk = 65536;
+// CONTROL.DAT holds two lines per conference and a few more.
+constexpr std::size_t kMaxControlLines = 2 * msgbase::kQwkMaxConferences + 64;
+
+std::string HoldingFolder(const DistributorState& state) {
+  return state.root + "\\INBOUND\\" + kHolding;
+}
+
+std::string SeenPath(const DistributorState& state, const std::string& board,
+                     const char* extension) {
+  return state.root + "\\" + kSeenFolder + "\\" + board + extension;
+}
+
+// True for a ZIP archive with a member named CONTROL.DAT (in any case, in any folder of it).
+bool IsQwkPacket(const std::string& dos_path) {
+  std::unique_ptr<archive, decltype(&archive_read_free)> in(archive_read_new(), archive_read_free);
+  archive_read_support_format_zip_seekable(in.get());
+  if (archive_read_open_filename(in.get(), platform::HostPath(dos_path).c_str(), 10240) !=
+      ARCHIVE_OK) {
+    return false;
+  }
+  archive_entry* entry = nullptr;
+  for (int k = 0; k < 100000 && archive_read_next_header(in.get(), &entry) == ARCHIVE_OK; ++k) {
+    const char* name = archive_entry_pathname(entry);
+    if (name == nullptr) continue;
+    const std::string base = platform::Upper(
+        platform::DosBaseNameOf(std::string(name).find('/') == std::string::npos
+                                    ? std::string(name)
+                                    : std::string(name).substr(std::string(name).rfind('/') + 1)));
+    if (base == msgbase::kQwkControlFile) return true;
+  }
+  return false;
+}
+
+// The name a packet keeps in the holding folder: one the archiver's pattern takes as it is.
+std::string HoldingName(const std::string& name) {
+  std::string safe;
+  for (const char c : name) {
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                       c == '.' || c == '_' || c == '-';
+    safe += plain ? c : '_';
+  }
+  return safe.empty() ? "PACKET" : safe;
+}
+
+std::string FreeName(const std::string& folder, const std::string& wanted) {
+  for (int k = 0;; ++k) {
+    const std::string path = folder + "\\" + (k == 0 ? wanted : tools::NumberedName(wanted, k));
+    if (!platform::FileExists(path) && !platform::FolderExists(path)) return path;
+  }
+}
+
+// Moves the QWK packets of the inbound folder into the holding folder, behind those an
+// interrupted run left there.
+void TakePackets(DistributorState& state) {
+  const std::string holding = HoldingFolder(state);
+  for (const std::string& name : platform::FilesIn(holding)) {
+    if (platform::Upper(name) == kCapture) continue;
+    state.qwk->packets.push_back({holding + "\\" + name, name, ""});
+  }
+  for (const std::string& name : platform::FilesIn(state.root + "\\INBOUND")) {
+    if (name.find('\\') != std::string::npos) continue;
+    const std::string path = state.root + "\\INBOUND\\" + name;
+    if (!IsQwkPacket(path)) continue;
+    if (!platform::FolderExists(holding)) platform::MakeDirectory(holding);
+    const std::string held = FreeName(holding, HoldingName(name));
+    platform::RenameFile(path, held);
+    state.qwk->packets.push_back({held, name, ""});
+  }
+  if (!state.qwk->packets.empty()) platform::SyncFolder(state.root + "\\INBOUND");
+}
+
+// A packet unpacked into the scratch folder; the reason it cannot be, or "".
+std::string Unpack(DistributorState& state, const QwkPacket& packet, const std::string& into) {
+  if (platform::FolderExists(into)) {
+    for (const std::string& name : platform::FilesIn(into))
+      platform::DeleteFile(into + "\\" + name);
+  }
+  const std::string capture = HoldingFolder(state) + "\\" + kCapture;
+  platform::RunCommand("PKUNZIP -O " + packet.path + " " + into + " >" + capture);
+  platform::TextChannel lines;
+  lines.OpenInput(capture);
+  std::string why;
+  bool finished = false;
+  while (!lines.AtEnd()) {
+    const std::string line = lines.ReadLine();
+    if (line.starts_with(tools::kNoRoomLine)) {
+      platform::RaiseError(platform::kDiskFull);
+    } else if (line.starts_with(tools::kDamagedLine) &&
+               line.find(": cannot write") != std::string::npos) {
+      platform::RaiseError(platform::kOtherFailure);
+    } else if ((line.starts_with(tools::kRefusedLine) || line.starts_with(tools::kDamagedLine)) &&
+               why.empty()) {
+      why = line.substr(std::string_view("PKUNZIP: ").size());
+    } else if (line.starts_with(tools::kIncompleteLine) && why.empty()) {
+      why = "not unpacked completely";
+    } else if (line.starts_with(tools::kCantFindLine) && why.empty()) {
+      why = "not an archive the archiver could read";
+    } else if (line.starts_with(tools::kFinishedLine)) {
+      finished = true;
+    }
+  }
+  lines.Close();
+  platform::DeleteFile(capture);
+  if (!finished) platform::RaiseError(platform::kOtherFailure);
+  return why;
+}
+
+std::string MemberPath(const std::string& folder, const char* name) {
+  for (const std::string& file : platform::FilesIn(folder)) {
+    if (platform::Upper(file) == name) return folder + "\\" + file;
+  }
+  return "";
+}
+
+// A message's key: its board, conference and number, and its date, names, subject and text.
+std::uint64_t KeyOf(const std::string& board, const msgbase::QwkMessage& message) {
+  platform::Digest digest;
+  const msgbase::QwkHeader& header = message.header;
+  const std::string head = board + '\0' + std::to_string(header.conference) + '\0' +
+                           std::to_string(header.number) + '\0' + header.date + ' ' + header.time +
+                           '\0' + message.from + '\0' + message.to + '\0' + message.subject + '\0';
+  digest.Add(head);
+  for (const std::string& line : message.lines) {
+    digest.Add(line);
+    digest.Add("\r\n");
+  }
+  return std::stoull(digest.Hex().substr(0, 16), nullptr, 16);
+}
+
+// A board's record of keys: sorted 64-bit values, low byte first.
+class KeyFile {
+ public:
+  explicit KeyFile(const std::string& dos_path) {
+    if (platform::FileExists(dos_path))
+      in_ = std::fopen(platform::HostPath(dos_path).c_str(), "rb");
+    Advance();
+  }
+  ~KeyFile() {
+    if (in_ != nullptr) std::fclose(in_);
+  }
+  KeyFile(const KeyFile&) = delete;
+  KeyFile& operator=(const KeyFile&) = delete;
+  bool done() const { return done_; }
+  std::uint64_t key() const { return key_; }
+  void Advance() {
+    unsigned char bytes[8];
+    if (in_ == nullptr || std::fread(bytes, 1, 8, in_) != 8) {
+      done_ = true;
+      return;
+    }
+    key_ = 0;
+    for (int k = 7; k >= 0; --k) key_ = (key_ << 8) | bytes[k];
+  }
+
+ private:
+  std::FILE* in_ = nullptr;
+  std::uint64_t key_ = 0;
+  bool done_ = false;
+};
+
+struct Keyed {
+  std::uint64_t key;
+  std::uint32_t index;  // in the chunk
+  bool operator<(const Keyed& other) const {
+    return key != other.key ? key < other.key : index < other.index;
+  }
+};
+
+// Marks in `filed` the chunk's messages that the board's record (the run's .NEW, else the
+// record) or an earlier one of the chunk has, and writes the record with the chunk's keys
+// merged in as the new .NEW.
+void MergeKeys(DistributorState& state, const std::string& board, std::vector<Keyed>& keys,
+               std::vector<bool>& known) {
+  std::sort(keys.begin(), keys.end());
+  const std::string fresh = SeenPath(state, board, ".NEW");
+  const std::string scratch = SeenPath(state, board, ".TMP");
+  const bool started = state.qwk->boards.count(board) != 0;
+  const std::string folder = state.root + "\\" + kSeenFolder;
+  if (!platform::FolderExists(folder)) platform::MakeDirectory(folder);
+  KeyFile old(started ? fresh : SeenPath(state, board, ".DAT"));
+  platform::TextChannel out;
+  out.OpenReplacing(scratch);
+  std::string bytes;
+  auto put = [&](std::uint64_t key) {
+    for (int k = 0; k < 8; ++k) bytes += static_cast<char>((key >> (8 * k)) & 0xFF);
+    if (bytes.size() >= 65536) {
+      out.Write(bytes);
+      bytes.clear();
+    }
+  };
+  bool have_last = false;
+  std::uint64_t last = 0;
+  auto emit = [&](std::uint64_t key) {
+    if (have_last && key == last) return;
+    put(key);
+    last = key;
+    have_last = true;
+  };
+  std::size_t k = 0;
+  while (k < keys.size() || !old.done()) {
+    if (k < keys.size() && (old.done() || keys[k].key < old.key())) {
+      if (have_last && keys[k].key == last) known[keys[k].index] = true;
+      emit(keys[k].key);
+      ++k;
+    } else if (k < keys.size() && keys[k].key == old.key()) {
+      known[keys[k].index] = true;
+      emit(keys[k].key);
+      ++k;
+    } else {
+      emit(old.key());
+      old.Advance();
+    }
+  }
+  out.Write(bytes);
+  out.Close();
+  platform::ReplaceFile(scratch, fresh);
+  state.qwk->boards.insert(board);
+}
+
+// An area name of network text, as VEXODIR.BBS can hold it: no control character, trimmed.
+std::string PlainName(const std::string& name) {
+  std::string plain;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    plain += byte < 32 || byte == 127 ? ' ' : c;
+  }
+  return platform::Trim(plain);
+}
+
+bool FolderTaken(const DistributorState& state, const std::string& folder) {
+  for (const msgbase::Area& area : state.areas) {
+    if (platform::Upper(area.folder) == folder) return true;
+  }
+  return platform::FolderExists(msgbase::AreaFolderPath(state.root, folder)) ||
+         platform::FileExists(msgbase::QwkSidePath(state.root, folder));
+}
+
+bool NameTaken(const DistributorState& state, const std::string& name) {
+  for (const msgbase::Area& area : state.areas) {
+    if (area.name == name) return true;
+  }
+  return false;
+}
+
+// A new area's folder: the board id and the conference number (three digits at least),
+// 8 letters and digits at most, with the id's tail changed where that name is taken.
+std::string Digits(std::uint16_t number) {
+  const std::string digits = std::to_string(number);
+  return digits.size() < 3 ? std::string(3 - digits.size(), '0') + digits : digits;
+}
+
+std::string FirstFolder(const std::string& board, std::uint16_t number) {
+  const std::string digits = Digits(number);
+  return board.substr(0, 8 - digits.size()) + digits;
+}
+
+std::string NewFolder(const DistributorState& state, const std::string& board,
+                      std::uint16_t number) {
+  const std::string digits = Digits(number);
+  const std::string stem = board.substr(0, 8 - digits.size());
+  std::string folder = stem + digits;
+  static constexpr char kMarks[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  for (int k = 0; FolderTaken(state, folder) && k < 36 * 37; ++k) {
+    const std::string mark =
+        k < 36 ? std::string(1, kMarks[k]) : std::string(1, kMarks[k / 36 - 1]) + kMarks[k % 36];
+    folder = stem.substr(0, std::min(stem.size(), 8 - digits.size() - mark.size())) + mark + digits;
+  }
+  return folder;
+}
+
+// The area of a conference met first: named after it (the board id in front when another
+// area has its name), appended to VEXODIR.BBS and then to the map.
+int NewArea(DistributorState& state, const std::string& board, std::uint16_t number,
+            const std::string& conference_name) {
+  std::string name = PlainName(conference_name);
+  if (name.empty()) name = "Conference " + std::to_string(number);
+  if (NameTaken(state, name)) name = board + " " + name;
+  if (NameTaken(state, name)) name += " " + std::to_string(number);
+  const std::string folder = NewFolder(state, board, number);
+  const std::string directory = msgbase::AreaDirectoryPath(state.root);
+  const std::string bytes =
+      platform::FileExists(directory) ? platform::ReadWholeFile(directory) : "";
+  platform::AppendFile file;
+  file.Open(directory);
+  // A last line without its line end gets one, so the new line is a line of its own.
+  if (!bytes.empty() && bytes.back() != '\n' && bytes.back() != '\r') file.AppendLine("", false);
+  file.AppendLine(folder + " " + name, true);
+  file.Close();
+  state.areas.push_back({folder, name, 0});
+  msgbase::AppendQwkMap(state.root, {msgbase::QwkConferenceLine({board, number, folder})});
+  return static_cast<int>(state.areas.size()) - 1;
+}
+
+int AreaOfFolder(const DistributorState& state, const std::string& folder) {
+  for (std::size_t k = 0; k < state.areas.size(); ++k) {
+    if (platform::Upper(state.areas[k].folder) == platform::Upper(folder))
+      return static_cast<int>(k);
+  }
+  return -1;
+}
+
+// One message as a message file: the number line of the packet's number, date and time,
+// the full names and subject, a blank line and the text.
+void WriteMessage(DistributorState& state, int area, const msgbase::QwkMessage& message) {
+  FolderFiling& filing = FilingOf(state, area);
+  if (!filing.noted) PrepareFolder(state, area, filing);
+  filing.count = filing.count + 1;
+  platform::TextChannel file;
+  file.OpenNew(msgbase::MessagePath(state.root, state.areas[area].folder, filing.count),
+               platform::TextChannel::Sync::kUnsynced);
+  const msgbase::QwkHeader& header = message.header;
+  const std::string number_line = " Msg No: " + std::to_string(header.number) + " . " +
+                                  header.date + " " + header.time + std::string(msgbase::kMailed);
+  const std::string from_line = std::string(msgbase::kFromLabel) + message.from;
+  const std::string to_line = std::string(msgbase::kToLabel) + message.to;
+  const std::string subject_line = std::string(msgbase::kSubjectLabel) + message.subject;
+  for (const std::string& line :
+       {std::string(), number_line, from_line, to_line, subject_line, std::string()}) {
+    file.WriteLine(line);
+  }
+  for (const std::string& line : message.lines) file.WriteLine(line);
+  file.Close();
+  state.total = state.total + 1;
+  const bool is_private = msgbase::QwkStatusIsPrivate(header.status);
+  if (!is_private && header.reply_to == 0) return;
+  auto& side = state.qwk->sides[platform::Upper(state.areas[area].folder)];
+  if (!side) {
+    side = std::make_unique<platform::AppendFile>();
+    side->Open(msgbase::QwkSidePath(state.root, state.areas[area].folder));
+  }
+  side->AppendLine(
+      msgbase::QwkSideLine(msgbase::QwkSideKey(number_line, from_line, to_line, subject_line),
+                           {is_private, header.reply_to}),
+      false);
+}
+
+// Checks the whole packet before anything of it is filed; the reason it cannot be, or "".
+// Counts the messages to file per conference.
+std::string Check(const std::string& messages, const msgbase::QwkControl& control,
+                  std::vector<long>& per_conference) {
+  std::vector<bool> listed(65536);
+  for (const msgbase::QwkConferenceName& conference : control.conferences) {
+    listed[conference.number] = true;
+  }
+  msgbase::QwkMessageReader reader;
+  if (!reader.Open(messages)) return "MESSAGES.DAT cannot be read";
+  msgbase::QwkMessage message;
+  std::string why;
+  for (;;) {
+    const auto step = reader.Next(message, why, false);
+    if (step == msgbase::QwkMessageReader::Step::kEnd) return "";
+    if (step == msgbase::QwkMessageReader::Step::kBad) return "MESSAGES.DAT: " + why;
+    if (!listed[message.header.conference]) {
+      return "MESSAGES.DAT: the message at block " + std::to_string(reader.block()) +
+             " is of conference " + std::to_string(message.header.conference) +
+             ", which CONTROL.DAT does not list";
+    }
+    if (!message.header.deleted) ++per_conference[message.header.conference];
+  }
+}
+
+// The area of each conference with messages to file, new ones made; the reason it cannot
+// be, or "".
+std::string Areas(DistributorState& state, const msgbase::QwkControl& control,
+                  const std::vector<long>& per_conference, std::map<std::uint16_t, int>& areas) {
+  const msgbase::QwkMap map = msgbase::LoadQwkMap(state.root);
+  for (const std::string& problem : map.problems)
+    Log(state, msgbase::kQwkMapFile, "passed over " + problem);
+  std::vector<const msgbase::QwkConferenceName*> fresh;
+  for (const msgbase::QwkConferenceName& conference : control.conferences) {
+    if (per_conference[conference.number] == 0 || areas.count(conference.number) != 0) continue;
+    const msgbase::QwkConferenceEntry* entry =
+        msgbase::FindQwkConference(map, control.board_id, conference.number);
+    if (entry == nullptr) {
+      // An area a run made for it before it could write the map line is taken back.
+      const std::string folder = FirstFolder(control.board_id, conference.number);
+      const int orphan = AreaOfFolder(state, folder);
+      if (orphan >= 0 && msgbase::FindQwkFolder(map, folder) == nullptr) {
+        msgbase::AppendQwkMap(
+            state.root, {msgbase::QwkConferenceLine(
+                            {control.board_id, conference.number, state.areas[orphan].folder})});
+        areas[conference.number] = orphan;
+      } else {
+        fresh.push_back(&conference);
+        areas[conference.number] = -1;
+      }
+      continue;
+    }
+    const int area = AreaOfFolder(state, entry->folder);
+    if (area < 0) {
+      return "QWKMAP.BBS points conference " + std::to_string(conference.number) +
+             " at the folder " + entry->folder + ", which no area of VEXODIR.BBS has";
+    }
+    areas[conference.number] = area;
+  }
+  if (state.areas.size() + fresh.size() >
+      static_cast<std::size_t>(msgbase::kDistributorAreas.max_areas)) {
+    return "the area table is full: " + std::to_string(fresh.size()) +
+           " new conferences need areas and VEXODIR.BBS has room for " +
+           std::to_string(msgbase::kDistributorAreas.max_areas -
+                          static_cast<int>(state.areas.size()));
+  }
+  const msgbase::QwkBoardEntry* board = msgbase::FindQwkBoard(map, control.board_id);
+  if (board == nullptr || board->user_name != control.user_name) {
+    msgbase::AppendQwkMap(state.root,
+                          {msgbase::QwkBoardLine({control.board_id, control.user_name})});
+  }
+  for (const msgbase::QwkConferenceName* conference : fresh) {
+    areas[conference->number] =
+        NewArea(state, control.board_id, conference->number, conference->name);
+  }
+  return "";
+}
+
+// Keys a chunk of messages from the reader's place, marks those filed before, and files
+// the others (unless `file` is false); false at the end of the file.
+bool FileChunk(DistributorState& state, msgbase::QwkMessageReader& reader, const std::string& board,
+               const std::map<std::uint16_t, int>& areas, bool file, std::set<int>& touched,
+               long& filed) {
+  const long long start = reader.offset();
+  std::vector<Keyed> keys;
+  msgbase::QwkMessage message;
+  std::string why;
+  std::uint32_t count = 0;
+  bool more = true;
+  while (count < kChunk) {
+    if (reader.Next(message, why) != msgbase::QwkMessageReader::Step::kMessage) {
+      more = false;
+      break;
+    }
+    if (!message.header.deleted) keys.push_back({KeyOf(board, message), count});
+    ++count;
+  }
+  std::vector<bool> known(count);
+  MergeKeys(state, board, keys, known);
+  if (!file) return more;
+  reader.Seek(start);
+  for (std::uint32_t k = 0; k < count; ++k) {
+    reader.Next(message, why);
+    if (message.header.deleted || known[k]) continue;
+    const int area = areas.at(message.header.conference);
+    WriteMessage(state, area, message);
+    touched.insert(area);
+    ++filed;
+  }
+  return more;
+}
+
+void FilePacket(DistributorState& state, QwkPacket& packet) {
+  const msgbase::FiledBagText id{platform::ContentHash(packet.path),
+                                 platform::FileSize(packet.path),
+                                 platform::DosBaseNameOf(packet.path)};
+  const bool known = state.ledger.count(id.Key()) != 0;
+  const std::string unpacked = HoldingFolder(state) + "\\" + kUnpacked;
+  packet.why = Unpack(state, packet, unpacked);
+  msgbase::QwkControl control;
+  const std::string control_path = MemberPath(unpacked, msgbase::kQwkControlFile);
+  const std::string messages = MemberPath(unpacked, msgbase::kQwkMessagesFile);
+  if (packet.why.empty() && control_path.empty()) packet.why = "it holds no CONTROL.DAT";
+  if (packet.why.empty()) {
+    std::vector<std::string> lines;
+    platform::TextChannel in;
+    in.OpenInput(control_path);
+    while (!in.AtEnd() && lines.size() < kMaxControlLines) lines.push_back(in.ReadLine());
+    in.Close();
+    msgbase::ReadQwkControl(lines, control, packet.why);
+  }
+  std::vector<long> per_conference(65536);
+  if (packet.why.empty() && !messages.empty())
+    packet.why = Check(messages, control, per_conference);
+  std::map<std::uint16_t, int> areas;
+  if (packet.why.empty() && !known) packet.why = Areas(state, control, per_conference, areas);
+  std::set<int> touched;
+  long filed = 0;
+  if (packet.why.empty() && !messages.empty()) {
+    msgbase::QwkMessageReader reader;
+    reader.Open(messages);
+    while (FileChunk(state, reader, control.board_id, areas, !known, touched, filed)) {
+    }
+  }
+  for (const std::string& name : platform::FilesIn(unpacked))
+    platform::DeleteFile(unpacked + "\\" + name);
+  if (!packet.why.empty()) {
+    SayLine(state, "Packet " + Shown(packet.shown) + ": not filed, kept in BADMAIL");
+    return;
+  }
+  if (known) {
+    ++state.skipped;
+    Log(state, packet.shown, "skipped: the packet was filed by an earlier run");
+  } else {
+    state.filed.push_back(id.Line());
+  }
+  SayLine(state, "Packet " + Shown(packet.shown) + ": " + std::to_string(filed) +
+                     (filed == 1 ? " message in " : " messages in ") +
+                     std::to_string(touched.size()) + (touched.size() == 1 ? " area" : " areas"));
+}
+
+}  // namespace
+
+bool FileQwkPackets(DistributorState& state) {
+  state.qwk = std::make_shared<QwkRun>();
+  // What a run that did not commit merged is thrown away: its messages were undone.
+  const std::string seen = state.root + "\\" + kSeenFolder;
+  for (const std::string& name : platform::FilesIn(seen)) {
+    const std::string upper = platform::Upper(name);
+    if (upper.ends_with(".NEW") || upper.ends_with(".TMP"))
+      platform::DeleteFile(seen + "\\" + name);
+  }
+  TakePackets(state);
+  for (QwkPacket& packet : state.qwk->packets) FilePacket(state, packet);
+  for (auto& [folder, side] : state.qwk->sides) side->Close();
+  state.qwk->sides.clear();
+  return !state.qwk->packets.empty();
+}
+
+void FinishQwkPackets(DistributorState& state) {
+  if (!state.qwk || state.qwk->packets.empty()) return;
+  for (const std::string& board : state.qwk->boards) {
+    const std::string fresh = SeenPath(state, board, ".NEW");
+    platform::SyncFile(fresh);
+    platform::ReplaceFile(fresh, SeenPath(state, board, ".DAT"));
+  }
+  if (!state.qwk->boards.empty()) platform::SyncFolder(state.root + "\\" + kSeenFolder);
+  for (const QwkPacket& packet : state.qwk->packets) {
+    if (packet.why.empty()) {
+      platform::DeleteFile(packet.path);
+    } else {
+      MoveToBadMail(state, packet.path, HoldingName(packet.shown), packet.why);
+    }
+  }
+  // The scratch folders go once empty; a folder that is not is left for the next run.
+  rmdir(platform::HostPath(HoldingFolder(state) + "\\" + kUnpacked).c_str());
+  rmdir(platform::HostPath(HoldingFolder(state)).c_str());
+  platform::SyncFolder(state.root + "\\INBOUND");
+}
+
+}  // namespace distributor

@@ -1,0 +1,308 @@
+// QWK packets filed by the distributor, run as a process: the generator's packets give
+// exactly its files, packets that come again file nothing again, bad packets are kept
+// whole, and a run killed or starved of room anywhere leaves, after one more run, every
+// message filed exactly once.
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "msgbase/qwk_format.h"
+#include "tests/fault/fault_base.h"
+#include "tools/zip_maker.h"
+
+namespace fault {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What filing the generator's packets must give: the message files exactly, and the
+// lines of each side file. A side file may hold a line twice (a run undone after writing
+// it, whose message the next run files again, writes it again: the later line counts and
+// says the same), so its lines are compared as a set.
+struct QwkDelivery {
+  std::string root;
+  Files messages;                                      // the message files, MESSAGE/...
+  std::map<std::string, std::set<std::string>> sides;  // MESSAGE/<folder>.QWK: lines
+  std::vector<std::string> packets;                    // as the generator named them
+};
+
+QwkDelivery MakeQwkDelivery(const std::string& root, int messages, int seed = 3) {
+  QwkDelivery delivery;
+  delivery.root = root;
+  const std::string command = "python3 " + std::string(ROVIK_SOURCE_DIR) +
+                              "/bench/make-qwk --root " + root + " --messages " +
+                              std::to_string(messages) + " --seed " + std::to_string(seed) +
+                              " 2>/dev/null";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  for (const auto& [path, bytes] : platform::ReadFloorManifest(root + ".floor")) {
+    delivery.messages["MESSAGE/" + path] = bytes;
+  }
+  std::ifstream side(root + ".side");
+  for (std::string line; std::getline(side, line);) {
+    const size_t blank = line.find(' ');
+    delivery.sides["MESSAGE/" + line.substr(0, blank)].insert(line.substr(blank + 1) + "\r");
+  }
+  for (const auto& entry : fs::directory_iterator(root + "/INBOUND")) {
+    delivery.packets.push_back(entry.path().filename().string());
+  }
+  return delivery;
+}
+
+// The lines of the side files of the base, as sets.
+std::map<std::string, std::set<std::string>> Sides(const Files& files) {
+  std::map<std::string, std::set<std::string>> sides;
+  for (const auto& [path, bytes] : files) {
+    if (!path.ends_with(".QWK")) continue;
+    std::istringstream lines(bytes);
+    for (std::string line; std::getline(lines, line);) sides[path].insert(line);
+  }
+  return sides;
+}
+
+Files MessageFiles(const std::string& root) {
+  Files files;
+  for (const auto& [path, bytes] : FilesUnder(root + "/MESSAGE")) {
+    if (!path.ends_with(".QWK")) files["MESSAGE/" + path] = bytes;
+  }
+  return files;
+}
+
+void ExpectFiledOnce(const QwkDelivery& delivery, const std::string& root,
+                     const std::string& before) {
+  Files all;
+  for (const auto& [path, bytes] : FilesUnder(root + "/MESSAGE")) all["MESSAGE/" + path] = bytes;
+  const Files messages = MessageFiles(root);
+  EXPECT_EQ(messages.size(), delivery.messages.size()) << before;
+  EXPECT_TRUE(messages == delivery.messages) << "the message files differ\n" << before;
+  EXPECT_TRUE(Sides(all) == delivery.sides) << "the side files differ";
+  EXPECT_EQ(Leftovers(root), std::vector<std::string>{});
+  Files kept = FilesUnder(root + "/BADMAIL");
+  kept.erase("TAMSEL.LOG");
+  EXPECT_TRUE(kept.empty()) << before;
+}
+
+const QwkDelivery& Packets() {
+  static const QwkDelivery* delivery = [] {
+    static Scratch top;
+    return new QwkDelivery(MakeQwkDelivery(top.path() + "/base", 600));
+  }();
+  return *delivery;
+}
+
+TEST(QwkFilingTest, PacketsGiveTheGeneratorsFilesOnceAndAgainNothing) {
+  const QwkDelivery& delivery = Packets();
+  Scratch trial;
+  const std::string root = trial.path() + "/base";
+  CopyTree(delivery.root, root);
+  CopyTree(root + "/INBOUND", trial.path() + "/again");
+
+  const ProgramRun run = RunTamsel(root);
+  EXPECT_EQ(run.status, 0) << run.output;
+  ExpectFiledOnce(delivery, root, run.output);
+  for (const std::string& packet : delivery.packets) {
+    EXPECT_NE(run.output.find("Packet " + packet + ": "), std::string::npos) << run.output;
+  }
+  EXPECT_NE(
+      run.output.find("Total Messages:  " + std::to_string(delivery.messages.size()) + " \r\n"),
+      std::string::npos)
+      << run.output;
+  // Two boards' conferences of one name: the second board's id tells them apart.
+  const std::string directory = ReadFile(root + "/VEXODIR.BBS");
+  EXPECT_NE(directory.find("\r\nBLUEB000 Main Board\r\n"), std::string::npos) << directory;
+  EXPECT_NE(directory.find("\r\nREDBB000 REDBBS Main Board\r\n"), std::string::npos);
+  EXPECT_EQ(directory.find("Quiet Corner"), std::string::npos);  // no messages, no area
+
+  // The same packets again (the ledger knows them), then packed anew (it does not: each
+  // message is known by its key): nothing more is filed.
+  CopyTree(trial.path() + "/again", root + "/INBOUND");
+  const ProgramRun same = RunTamsel(root);
+  EXPECT_EQ(same.status, 0) << same.output;
+  const std::string repack = "cd " + trial.path() +
+                             "/again && python3 -c \"import sys, zipfile\n"
+                             "for n in sys.argv[1:]:\n"
+                             "  d = {i.filename: zipfile.ZipFile(n).read(i) for i in "
+                             "zipfile.ZipFile(n).infolist()}\n"
+                             "  z = zipfile.ZipFile(n, 'w', zipfile.ZIP_STORED)\n"
+                             "  [z.writestr(k, v) for k, v in d.items()]\n"
+                             "  z.close()\" * && cp * " +
+                             root + "/INBOUND/";
+  ASSERT_EQ(std::system(repack.c_str()), 0);
+  const ProgramRun repacked = RunTamsel(root);
+  EXPECT_EQ(repacked.status, 0) << repacked.output;
+  EXPECT_NE(repacked.output.find("Total Messages:  0 \r\n"), std::string::npos) << repacked.output;
+  ExpectFiledOnce(delivery, root, same.output + repacked.output);
+}
+
+// A packet of the bytes given: CONTROL.DAT of board TESTBBS with conferences 0 and 5.
+std::string Control(const std::string& id = "TESTBBS") {
+  msgbase::QwkControl control;
+  control.board_name = "Test Board";
+  control.board_id = id;
+  control.user_name = "ANNA";
+  control.conferences = {{0, "Main"}, {5, "Fifth One"}};
+  std::string text;
+  for (const std::string& line : msgbase::WriteQwkControl(control)) text += line + "\r\n";
+  return text;
+}
+
+std::string OneMessage(std::uint16_t conference, long number) {
+  msgbase::QwkMessage message;
+  message.header.number = number;
+  message.header.conference = conference;
+  message.from = "Anna";
+  message.to = "All";
+  message.subject = "Hi";
+  message.lines = {"hello", "world"};
+  return msgbase::WriteQwkMessage(message);
+}
+
+TEST(QwkFilingTest, BadPacketsAreKeptWholeWithTheirReasonAndFileNothing) {
+  const std::string head(msgbase::kQwkBlock, ' ');
+  const std::string good = OneMessage(0, 1);
+  std::string garbled = good;
+  garbled.replace(8, 8, "yesterday");
+  std::string absurd = good;
+  absurd.replace(116, 6, "900000");
+  const std::string cut = good.substr(0, good.size() - msgbase::kQwkBlock);
+  std::string areas_full;
+  for (int k = 0; k < 201; ++k)
+    areas_full += "A" + std::to_string(k) + " Area " + std::to_string(k) + "\r\n";
+  const struct Row {
+    const char* name;
+    std::string control;
+    std::string messages;
+    std::string directory;  // VEXODIR.BBS
+    std::string map;        // QWKMAP.BBS
+    std::string env;
+    const char* why;
+  } rows[] = {
+      {"block count past the end", Control(), head + good + cut, "", "", "",
+       "past the end of the file"},
+      {"conference not listed", Control(), head + good + OneMessage(7, 2), "", "", "",
+       "of conference 7, which CONTROL.DAT does not list"},
+      {"garbled header", Control(), head + good + garbled, "", "", "", "its date is not"},
+      {"absurd block count", Control(), head + absurd, "", "", "", "absurd block count"},
+      {"no board id", Control("BAD ID"), head + good, "", "", "", "no board id"},
+      {"area table full", Control(), head + good, areas_full, "", "", "area table is full"},
+      {"map points nowhere", Control(), head + good, "", "CONF TESTBBS 0 GONE\r\n", "",
+       "which no area of VEXODIR.BBS has"},
+      {"past the archiver's limits", Control(), head + good, "", "", "ROVIK_MAX_MEMBERS=1",
+       "ROVIK_MAX_MEMBERS"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Scratch trial;
+    const std::string root = trial.path() + "/base";
+    WriteFile(root + "/VEXODIR.BBS", row.directory.empty() ? "LOCAL Local\r\n" : row.directory);
+    if (!row.map.empty()) WriteFile(root + "/QWKMAP.BBS", row.map);
+    fs::create_directories(root + "/INBOUND");
+    fs::create_directories(root + "/MESSAGE/LOCAL");
+    tools::WriteZip(root + "/INBOUND/TESTBBS.QWK",
+                    {{"CONTROL.DAT", row.control}, {"MESSAGES.DAT", row.messages}});
+    const std::string packet = ReadFile(root + "/INBOUND/TESTBBS.QWK");
+    const std::string directory = ReadFile(root + "/VEXODIR.BBS");
+
+    const ProgramRun run = RunProgram(
+        root, "tamsel", {},
+        row.env.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.env});
+    EXPECT_EQ(run.status, 3) << run.output;
+    EXPECT_NE(run.output.find("Packet TESTBBS.QWK: not filed, kept in BADMAIL\r\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(ReadFile(root + "/BADMAIL/TESTBBS.QWK"), packet);
+    const std::string log = ReadFile(root + "/BADMAIL/TAMSEL.LOG");
+    EXPECT_NE(log.find(row.why), std::string::npos) << log;
+    Files filed;
+    for (const auto& [path, bytes] : FilesUnder(root + "/MESSAGE")) filed[path] = bytes;
+    EXPECT_TRUE(filed.empty()) << filed.begin()->first;
+    EXPECT_EQ(ReadFile(root + "/VEXODIR.BBS"), directory);
+    EXPECT_EQ(Leftovers(root), std::vector<std::string>{});
+  }
+}
+
+// How many calls of the system call the distributor's own process makes in a run on a copy
+// of the root (the children it starts count theirs apart, as strace counts for injection).
+int OwnCalls(const std::string& root, const std::string& syscall) {
+  const std::string copy = root + ".own";
+  RemoveTree(copy);
+  CopyTree(root, copy);
+  const std::string trace = copy + ".strace";
+  RunTamsel(copy, {"strace", "-f", "-o", trace, "-e", "trace=execve," + syscall, "--"});
+  std::ifstream lines(trace);
+  std::string own;
+  int calls = 0;
+  for (std::string line; std::getline(lines, line);) {
+    const std::string pid = line.substr(0, line.find(' '));
+    if (own.empty() && line.find(" execve(") != std::string::npos) own = pid;
+    if (pid == own && line.find(" " + syscall + "(") != std::string::npos) ++calls;
+  }
+  RemoveTree(copy);
+  fs::remove(trace);
+  return calls;
+}
+
+struct Fault {
+  const char* syscall;
+  const char* error;  // "KILL" ends the process
+};
+
+class QwkFaultTest : public testing::TestWithParam<Fault> {};
+
+// The injection without strace's seccomp filter: with it, strace 6.1 injects nothing into a
+// process once a child of it (here the archiver) has run, and the fault never strikes.
+std::vector<std::string> InjectAfterChildren(const std::string& syscall, int when,
+                                             const std::string& error) {
+  std::vector<std::string> options = Inject(syscall, when, error);
+  std::erase(options, "--seccomp-bpf");
+  return options;
+}
+
+// Killed, or a call failing, at points spread over a run; then one more run: every message
+// filed exactly once, nothing lost, nothing left behind.
+TEST_P(QwkFaultTest, FaultAnywhereThenRunAgainFilesEveryMessageExactlyOnce) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed: no faults to inject";
+  const QwkDelivery& delivery = Packets();
+  const Fault fault = GetParam();
+  const int calls = OwnCalls(delivery.root, fault.syscall);
+  ASSERT_GT(calls, 0) << fault.syscall << " is not called by a filing run";
+  int fired = 0;
+  for (int when : PointsOf(calls, 6)) {
+    SCOPED_TRACE(std::string(fault.syscall) + " " + fault.error + " #" + std::to_string(when) +
+                 " of " + std::to_string(calls));
+    Scratch trial;
+    const std::string root = trial.path() + "/base";
+    CopyTree(delivery.root, root);
+    const ProgramRun faulty =
+        RunTamsel(root, InjectAfterChildren(fault.syscall, when, fault.error));
+    // The fault struck: the run was killed, or it failed with its error (as it does when
+    // the kill strikes the archiver it started, whose calls are counted apart).
+    const bool struck = faulty.status == 128 + 9 ||
+                        (faulty.status == 1 && faulty.output.find("Error ") != std::string::npos);
+    if (std::string(fault.error) == "KILL") {
+      EXPECT_TRUE(struck) << faulty.status << faulty.output;
+    }
+    fired += struck;
+    const ProgramRun again = RunTamsel(root);
+    EXPECT_EQ(again.status, 0) << faulty.output << "\n--- then ---\n" << again.output;
+    ExpectFiledOnce(delivery, root, faulty.output + "\n--- then ---\n" + again.output);
+  }
+  EXPECT_GT(fired, 0) << "no fault fired";
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, QwkFaultTest,
+                         testing::Values(Fault{"linkat", "KILL"}, Fault{"openat", "KILL"},
+                                         Fault{"write", "KILL"}, Fault{"renameat2", "KILL"},
+                                         Fault{"unlinkat", "KILL"}, Fault{"fdatasync", "KILL"},
+                                         Fault{"syncfs", "KILL"}, Fault{"read", "KILL"},
+                                         Fault{"write", "ENOSPC"}, Fault{"linkat", "ENOSPC"},
+                                         Fault{"openat", "ENOSPC"}, Fault{"fdatasync", "EIO"}));
+
+}  // namespace
+}  // namespace fault
