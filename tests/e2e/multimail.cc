@@ -18,9 +18,9 @@ namespace fs = std::filesystem;
 
 constexpr char kProgram[] = "/usr/bin/mm";
 // A tall and wide terminal: a letter of up to 52 lines shows on one page, and MultiMail
-// wraps no line of up to 199 characters.
+// wraps no line of up to 249 characters.
 constexpr int kRows = 60;
-constexpr int kCols = 200;
+constexpr int kCols = 250;
 constexpr int kFirstTextRow = 7;
 constexpr int kTimeoutMs = 15000;
 // The keys as an xterm in keypad mode sends them.
