@@ -14,6 +14,7 @@
 
 #include "msgbase/qwk_format.h"
 #include "msgbase/qwk_map.h"
+#include "msgbase/qwk_side.h"
 #include "platform/code_page.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/multimail.h"
@@ -213,7 +214,7 @@ TEST(QwkOracleTest, PacketOfTwoBoardsFiledHoldsEveryMessageAsMultiMailShowsIt) {
   int status = 0;
   const std::string made = Shell(std::string("python3 ") + ROVIK_SOURCE_DIR +
                                    "/bench/make-qwk --root " + base.root() +
-                                   " --messages 40 --boards 2 --conferences 3 --seed 5",
+                                   " --messages 40 --boards 2 --conferences 3 --seed 14",
                                &status);
   ASSERT_EQ(status, 0) << made;
   // The packets as the board sent them, for MultiMail: the distributor takes them away.
@@ -274,6 +275,241 @@ TEST(QwkOracleTest, PacketOfTwoBoardsFiledHoldsEveryMessageAsMultiMailShowsIt) {
   EXPECT_EQ(only_shown, "") << "shown by MultiMail, not in the base";
   EXPECT_EQ(only_filed, "") << "in the base, not shown by MultiMail";
   EXPECT_GE(in_base.size(), 30u);
+}
+
+// The base of the reply test: a generated packet of two boards filed by the distributor.
+void FilePackets(TestBase& base, const fs::path& packets) {
+  int status = 0;
+  const std::string made = Shell(std::string("python3 ") + ROVIK_SOURCE_DIR +
+                                     "/bench/make-qwk --root " + base.root() +
+                                     " --messages 30 --boards 2 --conferences 2 --seed 12",
+                                 &status);
+  ASSERT_EQ(status, 0) << made;
+  fs::create_directories(packets);
+  for (const auto& entry : fs::directory_iterator(fs::path(base.root()) / "INBOUND")) {
+    fs::copy_file(entry.path(), packets / entry.path().filename());
+  }
+  base.InstallDistributor();
+  Terminal tamsel({std::string(ROVIK_BIN_DIR) + "/tamsel"}, base.Env(), base.root());
+  ASSERT_TRUE(tamsel.WaitFor("Press any key to continue", 0, 60000)) << tamsel.ScreenText();
+  tamsel.Send(" ");
+  ASSERT_EQ(tamsel.WaitExit(), 0) << tamsel.ScreenText();
+}
+
+// The area number (1-based line of VEXODIR.BBS) of a folder; 0 when it has none.
+int AreaNumberOf(const TestBase& base, const std::string& folder) {
+  const Lines lines = SplitLines(base.ReadFile("VEXODIR.BBS"));
+  for (size_t k = 0; k < lines.size(); ++k) {
+    if (lines[k].substr(0, lines[k].find(' ')) == folder) return static_cast<int>(k) + 1;
+  }
+  return 0;
+}
+
+int CountFiles(const TestBase& base, const std::string& folder) {
+  int n = 0;
+  while (base.Exists("MESSAGE/" + folder + "/" + std::to_string(n + 1) + ".MSG")) ++n;
+  return n;
+}
+
+// A reply as it must arrive: from the message file the reader wrote, the conference of its
+// area and the number of the message it answers.
+struct Reply {
+  std::string board;
+  int conference = 0;
+  Letter letter;  // To, Subject, date and text as MultiMail shows them; From the board's name
+  bool is_private = false;
+  long reply_to = 0;
+};
+
+Reply ReplyOf(const TestBase& base, const msgbase::QwkMap& map, const std::string& folder, int n,
+              long reply_to, bool is_private) {
+  Reply reply;
+  const msgbase::QwkConferenceEntry* conference = msgbase::FindQwkFolder(map, folder);
+  if (conference == nullptr) {
+    ADD_FAILURE() << folder << " files no conference";
+    return reply;
+  }
+  reply.board = conference->board;
+  reply.conference = conference->number;
+  const msgbase::QwkBoardEntry* board = msgbase::FindQwkBoard(map, conference->board);
+  const Lines lines =
+      SplitLines(base.ReadFile("MESSAGE/" + folder + "/" + std::to_string(n) + ".MSG"));
+  EXPECT_GE(lines.size(), 7u) << folder << "/" << n;
+  if (lines.size() < 7) return reply;
+  reply.letter.where = reply.board + " " + std::to_string(reply.conference);
+  reply.letter.date = lines[1].substr(lines[1].find(" . ") + 3, 14);
+  reply.letter.from = board == nullptr ? "" : AsShown(board->user_name);
+  reply.letter.to = AsShown(TrimRight(lines[3].substr(9)));
+  reply.letter.subject = AsShown(TrimRight(lines[4].substr(9)));
+  for (size_t k = 6; k < lines.size(); ++k) reply.letter.text.push_back(AsShown(lines[k]));
+  reply.letter.text = Shown(reply.letter.text);
+  reply.is_private = is_private;
+  reply.reply_to = reply_to;
+  return reply;
+}
+
+// The board's number of message n of the folder, from its number line.
+long BoardNumber(const TestBase& base, const std::string& folder, int n) {
+  const Lines lines =
+      SplitLines(base.ReadFile("MESSAGE/" + folder + "/" + std::to_string(n) + ".MSG"));
+  return lines.size() < 2 ? 0 : std::atol(lines[1].substr(8).c_str());
+}
+
+// Whether the side file keeps message n of the folder as private.
+bool IsPrivate(const TestBase& base, const std::string& folder, int n) {
+  const Lines lines =
+      SplitLines(base.ReadFile("MESSAGE/" + folder + "/" + std::to_string(n) + ".MSG"));
+  if (lines.size() < 5) return false;
+  const std::string key = msgbase::QwkSideKey(lines[1], lines[2], lines[3], lines[4]);
+  bool is_private = false;
+  for (const std::string& line : SplitLines(base.ReadFile("MESSAGE/" + folder + ".QWK"))) {
+    std::string found;
+    msgbase::QwkSideEntry entry;
+    if (msgbase::ParseQwkSideLine(line, found, entry) && found == key) {
+      is_private = entry.is_private;
+    }
+  }
+  return is_private;
+}
+
+// The messages of a .MSG (of a REP), through the layout's reader.
+std::vector<msgbase::QwkMessage> MessagesOf(const std::string& msg_path) {
+  std::vector<msgbase::QwkMessage> messages;
+  msgbase::QwkMessageReader reader;
+  if (!reader.Open(msg_path)) return messages;
+  msgbase::QwkMessage message;
+  std::string why;
+  while (reader.Next(message, why) == msgbase::QwkMessageReader::Step::kMessage) {
+    messages.push_back(message);
+  }
+  EXPECT_EQ(why, "") << msg_path;
+  return messages;
+}
+
+TEST(QwkOracleTest, RepliesWrittenInTheReaderLoadInMultiMailAsTheSameReplies) {
+  if (!MultiMail::Installed()) GTEST_SKIP() << "MultiMail (mm) is not installed: no oracle";
+  TestBase base({{"LOCAL", "Local Mail", 0}}, Profile{.user = "Anna Amalia"});
+  const fs::path top = fs::path(base.root()).parent_path();
+  FilePackets(base, top / "packets");
+  fs::create_symlink(fs::path(ROVIK_BIN_DIR) / "molska", fs::path(base.root()) / "MOLSKA");
+  const msgbase::QwkMap map = msgbase::ParseQwkMap(SplitLines(base.ReadFile("QWKMAP.BBS")));
+  // One area of each board with messages, one of a conference other than 0 where there is
+  // one: a reply and a new message in the first board's, a reply in the second's (to a
+  // private message where there is one); a new message in the local area goes into the bag.
+  std::map<std::string, std::string> folder_of;  // board -> folder
+  for (const msgbase::QwkConferenceEntry& conference : map.conferences) {
+    if (CountFiles(base, conference.folder) > 0 &&
+        (!folder_of.contains(conference.board) || conference.number != 0)) {
+      folder_of[conference.board] = conference.folder;
+    }
+  }
+  ASSERT_EQ(folder_of.size(), 2u) << base.ReadFile("QWKMAP.BBS");
+  const std::string blue = folder_of.begin()->second;
+  const std::string red = std::next(folder_of.begin())->second;
+  const int blue_count = CountFiles(base, blue);
+  const int red_count = CountFiles(base, red);
+  int red_answered_file = red_count;
+  for (int n = 1; n <= red_count; ++n) {
+    if (IsPrivate(base, red, n)) red_answered_file = n;
+  }
+  const long blue_answered = BoardNumber(base, blue, 1);
+  const long red_answered = BoardNumber(base, red, red_answered_file);
+  const bool red_private = IsPrivate(base, red, red_answered_file);
+  ASSERT_TRUE(red_private) << "the packet holds no private message to answer";
+
+  base.WriteFile("REPLYTEXT", "Thanks, that helps.\nA caf\xC3\xA9 line for the board.\n");
+  auto reader = base.StartReaderAtMenu(
+      {"TEST_EDITOR_INPUT=" + base.root() + "/REPLYTEXT", "TZ=UTC"});
+  const auto reply_to = [&](const std::string& folder, int n) {
+    reader->Send("a" + std::to_string(AreaNumberOf(base, folder)) + "\r");
+    ASSERT_TRUE(WaitForCommandLine(*reader));
+    reader->Send(std::to_string(n) + "\r");
+    // A message longer than the screen waits for a key at each full page.
+    for (int page = 0; page < 40 && !reader->WaitFor("Please press any key to continue", 0, 0);
+         ++page) {
+      reader->Settle();
+      if (!reader->WaitFor("Please press any key to continue", 0, 0)) reader->Send(" ");
+    }
+    ASSERT_TRUE(reader->WaitFor("Please press any key to continue")) << reader->ScreenText();
+    reader->Send(" ");
+    ASSERT_TRUE(WaitForCommandLine(*reader));
+    reader->Send("r\r");
+    ASSERT_TRUE(reader->WaitFor("Reply to this message [Y/n]?")) << reader->ScreenText();
+    reader->Send("y");
+    ASSERT_TRUE(WaitForCommandLine(*reader));
+  };
+  const auto enter = [&](const std::string& folder, const std::string& subject) {
+    reader->Send("a" + std::to_string(AreaNumberOf(base, folder)) + "\r");
+    ASSERT_TRUE(WaitForCommandLine(*reader));
+    reader->Send("e\r");
+    ASSERT_TRUE(reader->WaitForCursor(4, 10)) << reader->ScreenText();
+    reader->Send("All\r");
+    ASSERT_TRUE(reader->WaitForCursor(5, 10)) << reader->ScreenText();
+    reader->Send(subject + "\r");
+    ASSERT_TRUE(reader->WaitFor("Do you wish to deliver this message <Y/n>")) << reader->ScreenText();
+    reader->Send("\r");
+    ASSERT_TRUE(WaitForCommandLine(*reader));
+  };
+  reply_to(blue, 1);
+  enter(blue, "A subject longer than the field of twenty-five");
+  reply_to(red, red_answered_file);
+  enter("LOCAL", "Local news");
+  reader->Send("q\r");
+  ASSERT_TRUE(reader->WaitFor("Do you wish to pack your mails?")) << reader->ScreenText();
+  reader->Send("y");
+  ASSERT_EQ(reader->WaitExit(60000), 0) << reader->ScreenText();
+
+  std::map<std::string, std::vector<Reply>> expected;  // board -> replies in REP order
+  expected[map.conferences.empty() ? "" : msgbase::FindQwkFolder(map, blue)->board] = {
+      ReplyOf(base, map, blue, blue_count + 1, blue_answered, IsPrivate(base, blue, 1)),
+      ReplyOf(base, map, blue, blue_count + 2, 0, false)};
+  expected[msgbase::FindQwkFolder(map, red)->board] = {
+      ReplyOf(base, map, red, red_count + 1, red_answered, red_private)};
+  // The local message went into the bag, none of the board's into it.
+  std::string bags;
+  for (const auto& entry : fs::directory_iterator(fs::path(base.root()) / "OUTBOUND")) {
+    if (entry.path().extension() == ".ZIP") bags += Shell("unzip -p '" + entry.path().string() + "'");
+  }
+  EXPECT_NE(bags.find("Subject: Local news"), std::string::npos) << bags;
+  EXPECT_EQ(bags.find("Re:"), std::string::npos) << bags;
+
+  for (const auto& [board, replies] : expected) {
+    SCOPED_TRACE(board);
+    const fs::path rep = fs::path(base.root()) / "OUTBOUND" / (board + ".REP");
+    ASSERT_TRUE(fs::exists(rep)) << board << ".REP is not in OUTBOUND";
+    const fs::path home = top / ("mm-" + board);
+    fs::create_directories(home);
+    MultiMail mm(home.string());
+    std::string lower = board;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    fs::copy_file(rep, fs::path(mm.ReplyDir()) / (lower + ".rep"));
+    const std::string packet = (top / "packets" / (board + ".QWK")).string();
+    ASSERT_TRUE(fs::exists(packet)) << packet;
+    const std::vector<MmLetter> shown = mm.ReadReplies(packet);
+    std::map<std::string, std::string> conference_of;
+    for (const MmArea& area : mm.areas()) conference_of[area.name] = area.number;
+    ASSERT_EQ(shown.size(), replies.size()) << mm.LastScreen();
+    // MultiMail's reply packet written anew from the replies as it read them: the numbers
+    // that no screen shows.
+    const fs::path unpacked = home / "rewritten";
+    fs::create_directories(unpacked);
+    Shell("cd '" + unpacked.string() + "' && unzip -o -q '" + mm.ReplyDir() + "/" + lower +
+          ".rep'");
+    const std::vector<msgbase::QwkMessage> rewritten =
+        MessagesOf((unpacked / (board + ".MSG")).string());
+    ASSERT_EQ(rewritten.size(), replies.size());
+    for (size_t k = 0; k < replies.size(); ++k) {
+      SCOPED_TRACE(replies[k].letter.subject);
+      MmLetter letter = shown[k];
+      letter.area = conference_of[letter.area];
+      Letter got = FromMultiMail(board, letter, &replies[k].letter);
+      got.number = "";
+      EXPECT_EQ(got.Text(), replies[k].letter.Text());
+      EXPECT_EQ(letter.is_private, replies[k].is_private);
+      EXPECT_EQ(rewritten[k].header.reply_to, replies[k].reply_to);
+      EXPECT_EQ(rewritten[k].header.number, replies[k].conference);
+    }
+  }
 }
 
 }  // namespace
