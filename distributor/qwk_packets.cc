@@ -45,8 +45,7 @@
 #include "platform/run_error.h"
 #include "platform/text_file.h"
 #include "platform/text_ops.h"
-#include "shared/archiver_lines.h"
-#include "shared/dos_names.h"
+#include "tools/archiver_lines.h"
 
 namespace distributor {
 
@@ -117,7 +116,7 @@ std::string HoldingName(const std::string& name) {
 
 std::string FreeName(const std::string& folder, const std::string& wanted) {
   for (int k = 0;; ++k) {
-    const std::string path = folder + "\\" + (k == 0 ? wanted : tools::NumberedName(wanted, k));
+    const std::string path = folder + "\\" + (k == 0 ? wanted : platform::NumberedName(wanted, k));
     if (!platform::FileExists(path) && !platform::FolderExists(path)) return path;
   }
 }

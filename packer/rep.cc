@@ -23,7 +23,7 @@
 #include "platform/durable_file.h"
 #include "platform/file_ops.h"
 #include "platform/text_ops.h"
-#include "platform/zip_writer.h"
+#include "packer/zip_writer.h"
 
 namespace packer {
 namespace {
