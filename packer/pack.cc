@@ -185,16 +185,15 @@ void SealBag(PackerState& state) {
   state.body.Close();
   if (state.messages > 0) {
     state.step = "writing the mail bag " + Shown(state, OutboundFile(state, kBagScratch));
-    platform::WriteZipOfOneMember(OutboundFile(state, kBagScratch), state.bag + ".TXT",
-                                  state.when, BagHeader(state), RootFile(state, kBodyScratch));
+    platform::WriteZipOfOneMember(OutboundFile(state, kBagScratch), state.bag + ".TXT", state.when,
+                                  BagHeader(state), RootFile(state, kBodyScratch));
   }
   WriteReps(state);
   state.step = "writing the commit record " + std::string(kRecordName);
   SealRecord(state);
   if (state.messages > 0) {
     state.step = "naming the mail bag " + Shown(state, OutboundFile(state, state.bag + ".ZIP"));
-    platform::RenameFile(OutboundFile(state, kBagScratch),
-                         OutboundFile(state, state.bag + ".ZIP"));
+    platform::RenameFile(OutboundFile(state, kBagScratch), OutboundFile(state, state.bag + ".ZIP"));
     state.record_must_stay = true;
   }
   NameReps(state);

@@ -18,12 +18,12 @@
 #include "msgbase/qwk_map.h"
 #include "msgbase/qwk_side.h"
 #include "packer/packer.h"
+#include "packer/zip_writer.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
 #include "platform/durable_file.h"
 #include "platform/file_ops.h"
 #include "platform/text_ops.h"
-#include "packer/zip_writer.h"
 
 namespace packer {
 namespace {
@@ -172,9 +172,8 @@ bool PackRepMessage(PackerState& state, const msgbase::QwkConferenceEntry& confe
   out.subject = field(4);
   msgbase::QwkSideEntry side;
   if (lines.size() >= 5 &&
-      msgbase::FindQwkSide(state.root, folder, msgbase::QwkSideKey(lines[1], lines[2], lines[3],
-                                                                   lines[4]),
-                           side)) {
+      msgbase::FindQwkSide(state.root, folder,
+                           msgbase::QwkSideKey(lines[1], lines[2], lines[3], lines[4]), side)) {
     out.header.status = side.is_private ? msgbase::kQwkPrivate : msgbase::kQwkPublic;
     out.header.reply_to = side.reply_to;
   }

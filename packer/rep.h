@@ -19,8 +19,8 @@ struct RepBoard {
   std::string user_name;  // as the board knows the user: the From of every message
   std::string body;       // root\MOLSKA$.Qnn: the .MSG being written
   platform::TextChannel channel;
-  int waiting = 0;   // messages of the REP that was waiting
-  int messages = 0;  // new ones
+  int waiting = 0;       // messages of the REP that was waiting
+  int messages = 0;      // new ones
   bool blocked = false;  // the waiting REP cannot be read: the board's mail stays for later
 };
 

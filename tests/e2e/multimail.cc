@@ -174,8 +174,8 @@ bool MultiMail::ReadLetterWindow(Terminal& mm, MmLetter& letter) {
   letter.subject = Field(mm.Row(5), 8, "");
   const size_t stat = to_row.rfind("Stat: ");
   // The flags are lit in reverse video; the row is plain ASCII, so bytes are columns.
-  letter.is_private = stat != std::string::npos &&
-                      mm.ColourAt(4, static_cast<int>(stat) + 7).bg == 7;
+  letter.is_private =
+      stat != std::string::npos && mm.ColourAt(4, static_cast<int>(stat) + 7).bg == 7;
   const std::string status = TrimRight(mm.Row(kRows));
   const size_t bar = status.find(" | ");
   letter.area = bar == std::string::npos ? "" : status.substr(bar + 3);

@@ -391,8 +391,7 @@ std::multiset<std::string> RepSubjects(const TestBase& base) {
 // the REP, the local one once in a bag and none of the board's there, all marked, no
 // scratch file anywhere.
 void ExpectRepSentExactlyOnce(const TestBase& base) {
-  EXPECT_EQ(RepSubjects(base),
-            (std::multiset<std::string>{"Board one", "Board two", "Old reply"}));
+  EXPECT_EQ(RepSubjects(base), (std::multiset<std::string>{"Board one", "Board two", "Old reply"}));
   std::string all_bags;
   for (const std::string& name : OutboundFiles(base)) {
     if (name == "BLUEBBS.REP") continue;
@@ -403,7 +402,8 @@ void ExpectRepSentExactlyOnce(const TestBase& base) {
   const size_t bag_one = all_bags.find("Subject: Bag one");
   EXPECT_NE(bag_one, std::string::npos);
   EXPECT_EQ(all_bags.find("Subject: Bag one", bag_one + 1), std::string::npos) << "twice";
-  for (const char* path : {"MESSAGE/BLUEB003/2.MSG", "MESSAGE/BLUEB003/3.MSG", "MESSAGE/GEN/1.MSG"}) {
+  for (const char* path :
+       {"MESSAGE/BLUEB003/2.MSG", "MESSAGE/BLUEB003/3.MSG", "MESSAGE/GEN/1.MSG"}) {
     EXPECT_NE(base.ReadFile(path).find("(Mailed)\r\n"), std::string::npos) << path;
   }
   for (const auto& entry : fs::directory_iterator(base.root())) {
@@ -452,8 +452,8 @@ TEST(PackerTest, KillOrFullDiskAtAnyStepOfARepRunSendsEachMessageExactlyOnce) {
   if (access(kStrace, X_OK) != 0) GTEST_SKIP() << "strace is missing: scripts/install-deps";
   // Every call that writes, syncs or names: the REP's and the bag's texts and archives, the
   // record, the renames (the bag's, the REP's over the waiting one), the marking.
-  for (const char* syscall : {"write", "fsync", "fdatasync", "rename", "renameat2", "unlinkat",
-                              "syncfs"}) {
+  for (const char* syscall :
+       {"write", "fsync", "fdatasync", "rename", "renameat2", "unlinkat", "syncfs"}) {
     const int calls = RepCallsInACleanRun(syscall);
     if (std::string(syscall) == "write") {
       ASSERT_GT(calls, 5);
@@ -470,8 +470,9 @@ TEST(PackerTest, KillOrFullDiskAtAnyStepOfARepRunSendsEachMessageExactlyOnce) {
   // Killed after the bag got its name, before the REP got its: the next run names the REP
   // and marks; killed there too, the run after it does.
   const std::string cut = "inject=rename:signal=KILL:when=1";
-  for (const char* again : {"inject=rename:signal=KILL:when=1", "inject=rename:signal=KILL:when=2",
-                            "inject=fsync:signal=KILL:when=1", "inject=syncfs:signal=KILL:when=1"}) {
+  for (const char* again :
+       {"inject=rename:signal=KILL:when=1", "inject=rename:signal=KILL:when=2",
+        "inject=fsync:signal=KILL:when=1", "inject=syncfs:signal=KILL:when=1"}) {
     RepFaultThenRerun({cut, again}, true);
   }
 }

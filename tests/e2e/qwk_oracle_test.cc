@@ -194,8 +194,7 @@ Letter FromMultiMail(const std::string& board, const MmLetter& shown, const Lett
   letter.subject = expected ? Matched(shown.subject, expected->subject) : shown.subject;
   for (size_t k = 0; k < shown.text.size(); ++k) {
     std::string line = shown.text[k];
-    const std::string* want =
-        expected && k < expected->text.size() ? &expected->text[k] : nullptr;
+    const std::string* want = expected && k < expected->text.size() ? &expected->text[k] : nullptr;
     // MultiMail ends a line at LF alone: the CR of a CR LF inside a text stays in its line,
     // shown as "?". The base files CR LF as one line end.
     if (want != nullptr && line.size() == want->size() + 1 && line.back() == '?' &&
@@ -212,10 +211,10 @@ TEST(QwkOracleTest, PacketOfTwoBoardsFiledHoldsEveryMessageAsMultiMailShowsIt) {
   if (!MultiMail::Installed()) GTEST_SKIP() << "MultiMail (mm) is not installed: no oracle";
   TestBase base({{"LOCAL", "Local Mail", 0}});
   int status = 0;
-  const std::string made = Shell(std::string("python3 ") + ROVIK_SOURCE_DIR +
-                                   "/bench/make-qwk --root " + base.root() +
-                                   " --messages 40 --boards 2 --conferences 3 --seed 14",
-                               &status);
+  const std::string made =
+      Shell(std::string("python3 ") + ROVIK_SOURCE_DIR + "/bench/make-qwk --root " + base.root() +
+                " --messages 40 --boards 2 --conferences 3 --seed 14",
+            &status);
   ASSERT_EQ(status, 0) << made;
   // The packets as the board sent them, for MultiMail: the distributor takes them away.
   const fs::path packets = fs::path(base.root()).parent_path() / "packets";
@@ -255,8 +254,8 @@ TEST(QwkOracleTest, PacketOfTwoBoardsFiledHoldsEveryMessageAsMultiMailShowsIt) {
     for (const MmArea& area : mm.areas()) conference_of[area.name] = area.number;
     for (MmLetter letter : letters) {
       letter.area = conference_of[letter.area];
-      const auto found = by_key.find(board + " " + letter.area + " #" +
-                                     std::to_string(letter.number));
+      const auto found =
+          by_key.find(board + " " + letter.area + " #" + std::to_string(letter.number));
       const Letter* expected = found == by_key.end() ? nullptr : found->second;
       shown.insert(FromMultiMail(board, letter, expected).Text());
     }
@@ -280,10 +279,10 @@ TEST(QwkOracleTest, PacketOfTwoBoardsFiledHoldsEveryMessageAsMultiMailShowsIt) {
 // The base of the reply test: a generated packet of two boards filed by the distributor.
 void FilePackets(TestBase& base, const fs::path& packets) {
   int status = 0;
-  const std::string made = Shell(std::string("python3 ") + ROVIK_SOURCE_DIR +
-                                     "/bench/make-qwk --root " + base.root() +
-                                     " --messages 30 --boards 2 --conferences 2 --seed 12",
-                                 &status);
+  const std::string made =
+      Shell(std::string("python3 ") + ROVIK_SOURCE_DIR + "/bench/make-qwk --root " + base.root() +
+                " --messages 30 --boards 2 --conferences 2 --seed 12",
+            &status);
   ASSERT_EQ(status, 0) << made;
   fs::create_directories(packets);
   for (const auto& entry : fs::directory_iterator(fs::path(base.root()) / "INBOUND")) {
@@ -418,8 +417,8 @@ TEST(QwkOracleTest, RepliesWrittenInTheReaderLoadInMultiMailAsTheSameReplies) {
   ASSERT_TRUE(red_private) << "the packet holds no private message to answer";
 
   base.WriteFile("REPLYTEXT", "Thanks, that helps.\nA caf\xC3\xA9 line for the board.\n");
-  auto reader = base.StartReaderAtMenu(
-      {"TEST_EDITOR_INPUT=" + base.root() + "/REPLYTEXT", "TZ=UTC"});
+  auto reader =
+      base.StartReaderAtMenu({"TEST_EDITOR_INPUT=" + base.root() + "/REPLYTEXT", "TZ=UTC"});
   const auto reply_to = [&](const std::string& folder, int n) {
     reader->Send("a" + std::to_string(AreaNumberOf(base, folder)) + "\r");
     ASSERT_TRUE(WaitForCommandLine(*reader));
@@ -446,7 +445,8 @@ TEST(QwkOracleTest, RepliesWrittenInTheReaderLoadInMultiMailAsTheSameReplies) {
     reader->Send("All\r");
     ASSERT_TRUE(reader->WaitForCursor(5, 10)) << reader->ScreenText();
     reader->Send(subject + "\r");
-    ASSERT_TRUE(reader->WaitFor("Do you wish to deliver this message <Y/n>")) << reader->ScreenText();
+    ASSERT_TRUE(reader->WaitFor("Do you wish to deliver this message <Y/n>"))
+        << reader->ScreenText();
     reader->Send("\r");
     ASSERT_TRUE(WaitForCommandLine(*reader));
   };
@@ -468,7 +468,8 @@ TEST(QwkOracleTest, RepliesWrittenInTheReaderLoadInMultiMailAsTheSameReplies) {
   // The local message went into the bag, none of the board's into it.
   std::string bags;
   for (const auto& entry : fs::directory_iterator(fs::path(base.root()) / "OUTBOUND")) {
-    if (entry.path().extension() == ".ZIP") bags += Shell("unzip -p '" + entry.path().string() + "'");
+    if (entry.path().extension() == ".ZIP")
+      bags += Shell("unzip -p '" + entry.path().string() + "'");
   }
   EXPECT_NE(bags.find("Subject: Local news"), std::string::npos) << bags;
   EXPECT_EQ(bags.find("Re:"), std::string::npos) << bags;
