@@ -3,6 +3,7 @@
 #ifndef TESTS_E2E_HARNESS_H_
 #define TESTS_E2E_HARNESS_H_
 
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -34,6 +35,8 @@ inline constexpr Colour kRed{12, 0};  // the command line's echo
 
 // A row as Terminal::Row() gives it: `text` and blanks up to column 80.
 std::string Padded(std::string_view text);
+// Appends the UTF-8 form of a character.
+void AppendUtf8(uint32_t c, std::string& out);
 
 // One program in an 80x25 pseudo-terminal. The program's output feeds a terminal emulator
 // as it comes; the screen is read back from the emulator. Rows and columns are 1-based.

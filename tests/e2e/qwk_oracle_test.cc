@@ -53,19 +53,6 @@ Lines SplitLines(const std::string& bytes) {
   return lines;
 }
 
-void AppendUtf8(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // Code page 437 text as MultiMail shows it: it translates the PC set to Latin-1 for the
 // terminal, so a letter Latin-1 has comes out as itself; one it lacks (a box drawing, a
 // Greek letter) comes out as a stand-in of its own choosing, so that place is compared as
@@ -207,31 +194,37 @@ Letter FromMultiMail(const std::string& board, const MmLetter& shown, const Lett
   return letter;
 }
 
-TEST(QwkOracleTest, PacketOfTwoBoardsFiledHoldsEveryMessageAsMultiMailShowsIt) {
-  if (!MultiMail::Installed()) GTEST_SKIP() << "MultiMail (mm) is not installed: no oracle";
-  TestBase base({{"LOCAL", "Local Mail", 0}});
+// Generated packets of two boards filed by the distributor; a copy of each, as the boards
+// sent them, in `packets` for MultiMail (the distributor takes them away).
+void FilePackets(TestBase& base, const fs::path& packets, const std::string& options) {
   int status = 0;
   const std::string made =
       Shell(std::string("python3 ") + ROVIK_SOURCE_DIR + "/bench/make-qwk --root " + base.root() +
-                " --messages 40 --boards 2 --conferences 3 --seed 14",
+                " --boards 2 " + options,
             &status);
   ASSERT_EQ(status, 0) << made;
-  // The packets as the board sent them, for MultiMail: the distributor takes them away.
-  const fs::path packets = fs::path(base.root()).parent_path() / "packets";
   fs::create_directories(packets);
-  std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(fs::path(base.root()) / "INBOUND")) {
     fs::copy_file(entry.path(), packets / entry.path().filename());
-    names.push_back(entry.path().filename().string());
   }
-  std::sort(names.begin(), names.end());
-  ASSERT_GE(names.size(), 2u);
-
   base.InstallDistributor();
   Terminal tamsel({std::string(ROVIK_BIN_DIR) + "/tamsel"}, base.Env(), base.root());
   ASSERT_TRUE(tamsel.WaitFor("Press any key to continue", 0, 60000)) << tamsel.ScreenText();
   tamsel.Send(" ");
   ASSERT_EQ(tamsel.WaitExit(), 0) << tamsel.ScreenText();
+}
+
+TEST(QwkOracleTest, PacketOfTwoBoardsFiledHoldsEveryMessageAsMultiMailShowsIt) {
+  if (!MultiMail::Installed()) GTEST_SKIP() << "MultiMail (mm) is not installed: no oracle";
+  TestBase base({{"LOCAL", "Local Mail", 0}});
+  const fs::path packets = fs::path(base.root()).parent_path() / "packets";
+  FilePackets(base, packets, "--messages 40 --conferences 3 --seed 14");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(packets)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  ASSERT_GE(names.size(), 2u);
 
   const std::vector<Letter> filed = FiledLetters(base);
   std::map<std::string, const Letter*> by_key;  // where and number
@@ -274,25 +267,6 @@ TEST(QwkOracleTest, PacketOfTwoBoardsFiledHoldsEveryMessageAsMultiMailShowsIt) {
   EXPECT_EQ(only_shown, "") << "shown by MultiMail, not in the base";
   EXPECT_EQ(only_filed, "") << "in the base, not shown by MultiMail";
   EXPECT_GE(in_base.size(), 30u);
-}
-
-// The base of the reply test: a generated packet of two boards filed by the distributor.
-void FilePackets(TestBase& base, const fs::path& packets) {
-  int status = 0;
-  const std::string made =
-      Shell(std::string("python3 ") + ROVIK_SOURCE_DIR + "/bench/make-qwk --root " + base.root() +
-                " --messages 30 --boards 2 --conferences 2 --seed 12",
-            &status);
-  ASSERT_EQ(status, 0) << made;
-  fs::create_directories(packets);
-  for (const auto& entry : fs::directory_iterator(fs::path(base.root()) / "INBOUND")) {
-    fs::copy_file(entry.path(), packets / entry.path().filename());
-  }
-  base.InstallDistributor();
-  Terminal tamsel({std::string(ROVIK_BIN_DIR) + "/tamsel"}, base.Env(), base.root());
-  ASSERT_TRUE(tamsel.WaitFor("Press any key to continue", 0, 60000)) << tamsel.ScreenText();
-  tamsel.Send(" ");
-  ASSERT_EQ(tamsel.WaitExit(), 0) << tamsel.ScreenText();
 }
 
 // The area number (1-based line of VEXODIR.BBS) of a folder; 0 when it has none.
@@ -389,7 +363,7 @@ TEST(QwkOracleTest, RepliesWrittenInTheReaderLoadInMultiMailAsTheSameReplies) {
   if (!MultiMail::Installed()) GTEST_SKIP() << "MultiMail (mm) is not installed: no oracle";
   TestBase base({{"LOCAL", "Local Mail", 0}}, Profile{.user = "Anna Amalia"});
   const fs::path top = fs::path(base.root()).parent_path();
-  FilePackets(base, top / "packets");
+  FilePackets(base, top / "packets", "--messages 30 --conferences 2 --seed 12");
   fs::create_symlink(fs::path(ROVIK_BIN_DIR) / "molska", fs::path(base.root()) / "MOLSKA");
   const msgbase::QwkMap map = msgbase::ParseQwkMap(SplitLines(base.ReadFile("QWKMAP.BBS")));
   // One area of each board with messages, one of a conference other than 0 where there is
