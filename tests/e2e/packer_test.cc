@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "msgbase/qwk_format.h"
+#include "msgbase/qwk_side.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/test_base.h"
 #include "tests/support/mail.h"
@@ -487,6 +488,49 @@ TEST(PackerTest, UnreadableWaitingRepKeepsItsBoardsMailForLater) {
   EXPECT_NE(again.output.find("Reply packet OUTBOUND\\BLUEBBS.REP: 2 new messages"),
             std::string::npos)
       << again.output;
+}
+
+TEST(PackerTest, RepHoldsTheBoardsBlocksWithConferenceNamesFlagAndNumberAnswered) {
+  TestBase base({{"BLUEB003", "Blue Main Board", 0}});
+  base.WriteFile("QWKMAP.BBS", "BOARD BLUEBBS ANNA AMALIA\r\nCONF BLUEBBS 300 BLUEB003\r\n");
+  const Lines reply = {"",
+                       " Msg No: 2 . 11-30-26 08:15",
+                       "   From: Test User",
+                       "     To: Bob",
+                       "Subject: Re: a subject that runs past the field",
+                       "",
+                       "Line one",
+                       "Line two"};
+  base.WriteMessage("BLUEB003", 1, reply);
+  // The side file: private, answering the board's message 1041.
+  base.WriteFile("MESSAGE/BLUEB003.QWK",
+                 msgbase::QwkSideKey(reply[1], reply[2], reply[3], reply[4]) + " P 1041\r\n");
+  const Ran run = Molska(base);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("Packing Blue Main Board: 1 for BLUEBBS"), std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("Reply packet OUTBOUND\\BLUEBBS.REP: 1 new message"), std::string::npos)
+      << run.output;
+  const std::string msg =
+      Shell("unzip -p " + base.root() + "/OUTBOUND/BLUEBBS.REP BLUEBBS.MSG").output;
+  ASSERT_EQ(msg.size() % 128, 0u);
+  ASSERT_GE(msg.size(), 3 * 128u);
+  EXPECT_EQ(msg.substr(0, 128), "BLUEBBS" + std::string(121, ' '));
+  const std::string header = msg.substr(128, 128);
+  EXPECT_EQ(header.substr(0, 1), "+");               // private
+  EXPECT_EQ(header.substr(1, 7), "300    ");         // the conference number
+  EXPECT_EQ(header.substr(8, 13), "11-30-2608:15");  // date and time
+  EXPECT_EQ(header.substr(21, 25), "Bob" + std::string(22, ' '));
+  EXPECT_EQ(header.substr(46, 25), "ANNA AMALIA" + std::string(14, ' '));
+  EXPECT_EQ(header.substr(71, 25), "Re: a subject that runs p");
+  EXPECT_EQ(header.substr(108, 8), "1041    ");  // the number answered
+  EXPECT_EQ(std::stol(header.substr(116, 6)) * 128, static_cast<long>(msg.size()) - 128);
+  EXPECT_EQ(static_cast<unsigned char>(header[122]), 0xE1);
+  EXPECT_EQ(header.substr(123, 2), std::string("\x2c\x01", 2));  // 300, low byte first
+  const std::string text = msg.substr(256);
+  EXPECT_EQ(text.substr(0, text.find_last_not_of(' ') + 1),
+            "Subject: Re: a subject that runs past the field\xE3Line one\xE3Line two\xE3");
+  EXPECT_NE(base.ReadFile("MESSAGE/BLUEB003/1.MSG").find(" 08:15(Mailed)\r\n"), std::string::npos);
 }
 
 }  // namespace
