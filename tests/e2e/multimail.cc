@@ -207,7 +207,12 @@ std::vector<MmLetter> MultiMail::ReadOpenArea(Terminal& mm, const MmArea& area) 
   mm.Send(kHome);
   mm.Send("\r");
   for (int k = 1; k <= area.total; ++k) {
-    const std::string place = "(" + std::to_string(k) + " of " + std::to_string(area.total) + ")";
+    // Appended, not "(" + string: GCC 12 at -O3 wrongly reports an overlap there.
+    const std::string place = std::string("(")
+                                  .append(std::to_string(k))
+                                  .append(" of ")
+                                  .append(std::to_string(area.total)) +
+                              ")";
     if (!mm.WaitFor(place, 2, kTimeoutMs)) {
       ADD_FAILURE() << "letter " << place << " of " << area.name << " did not show\n"
                     << mm.ScreenText();

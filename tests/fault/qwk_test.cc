@@ -173,7 +173,8 @@ TEST(QwkFilingTest, BadPacketsAreKeptWholeWithTheirReasonAndFileNothing) {
   const std::string cut = good.substr(0, good.size() - msgbase::kQwkBlock);
   std::string areas_full;
   for (int k = 0; k < 201; ++k)
-    areas_full += "A" + std::to_string(k) + " Area " + std::to_string(k) + "\r\n";
+    areas_full +=
+        std::string("A").append(std::to_string(k)) + " Area " + std::to_string(k) + "\r\n";
   const struct Row {
     const char* name;
     std::string control;
