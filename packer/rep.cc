@@ -29,12 +29,13 @@ namespace packer {
 namespace {
 
 constexpr std::string_view kRepLabel = "Rep: ";
+constexpr size_t kMostBoards = 100;
 
 void Note(const std::string& line) { platform::ConsoleWriteLine(line); }
 
 std::string Numbered(const char* stem, size_t k) {
   char name[16];
-  std::snprintf(name, sizeof name, "%s%02zu", stem, k % 100);
+  std::snprintf(name, sizeof name, "%s%02zu", stem, k);
   return name;
 }
 
@@ -100,6 +101,13 @@ RepBoard* BoardOf(PackerState& state, const std::string& id) {
   RepBoard& board = state.reps.boards.emplace_back();
   const size_t k = state.reps.boards.size() - 1;
   board.id = id;
+  // Each REP of a run has scratch files numbered 00 to 99: a further board waits a run.
+  if (k >= kMostBoards) {
+    Note("More than " + std::to_string(kMostBoards) + " boards have new mail: the mail of " + id +
+         " waits for the next run");
+    board.blocked = true;
+    return nullptr;
+  }
   const msgbase::QwkBoardEntry* entry = msgbase::FindQwkBoard(state.reps.map, id);
   board.user_name = entry != nullptr && !entry->user_name.empty() ? entry->user_name : state.user;
   board.body = RootFile(state, Numbered("MOLSKA$.Q", k));
