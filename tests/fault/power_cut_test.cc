@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "msgbase/qwk_format.h"
 #include "tests/fault/fault_base.h"
 
 namespace fault {
@@ -184,14 +186,15 @@ std::string PackerMessage(int area, int n, bool mailed) {
                "Body of message " + std::to_string(n), ""});
 }
 
-// The bytes of every member of the mail bags of OUTBOUND, one after the other; a file there
-// that is not a whole archive fails the test.
+// The bytes of every member of the mail bags (and the board's REP) of OUTBOUND, one after
+// the other; a file there that is not a whole archive fails the test.
 std::string BagTexts(const std::string& root, const std::string& outputs) {
   std::string all;
   if (!fs::exists(root + "/OUTBOUND")) return all;
   for (const auto& entry : fs::directory_iterator(root + "/OUTBOUND")) {
     const std::string name = entry.path().filename().string();
-    EXPECT_TRUE(name.size() == 12 && name.ends_with(".ZIP")) << "not a bag: " << name << outputs;
+    EXPECT_TRUE((name.size() == 12 && name.ends_with(".ZIP")) || name == "BLUEBBS.REP")
+        << "not a bag: " << name << outputs;
     FILE* pipe = popen(("unzip -p " + entry.path().string() + " 2>&1").c_str(), "r");
     std::string text;
     char buffer[4096];
@@ -234,6 +237,65 @@ TEST(PowerCutTest, PackerSendsAndMarksEveryMessageOnceThroughAPowerCutAtAnyPoint
               ++times;
             }
             EXPECT_EQ(times, n % 2 == 1 ? 1u : 0u) << "times in the bags\n" << outputs;
+          }
+        }
+        EXPECT_EQ(Leftovers(root), std::vector<std::string>{}) << outputs;
+      });
+}
+
+// Area 2 files conference 7 of a QWK board: its mail goes into the board's REP, area 1's
+// into a bag; a REP of the board with one older reply waits in OUTBOUND.
+TEST(PowerCutTest, PackerSendsABoardsMailOnceInItsRepThroughAPowerCutAtAnyPoint) {
+  Trial made;
+  WriteFile(made.root + "/VEXODIR.BBS", "F1 Area 1\r\nF2 Area 2\r\n");
+  WriteFile(made.root + "/USERID.BBS", Crlf({"Test User", "", "", "", ""}));
+  WriteFile(made.root + "/QWKMAP.BBS", "BOARD BLUEBBS TEST USER\r\nCONF BLUEBBS 7 F2\r\n");
+  for (int area = 1; area <= 2; ++area) {
+    for (int n = 1; n <= 8; ++n) {
+      WriteFile(made.root + "/MESSAGE/F" + std::to_string(area) + "/" + std::to_string(n) + ".MSG",
+                PackerMessage(area, n, n % 2 == 0));
+    }
+  }
+  msgbase::QwkMessage old;
+  old.header.number = 7;
+  old.to = "All";
+  old.from = "TEST USER";
+  old.subject = "Older reply";
+  std::string block0 = "BLUEBBS";
+  block0.resize(msgbase::kQwkBlock, ' ');
+  WriteFile(made.top + "/BLUEBBS.MSG", block0 + msgbase::WriteQwkMessage(old));
+  fs::create_directories(made.root + "/OUTBOUND");
+  ASSERT_EQ(
+      std::system(
+          ("zip -jq " + made.root + "/OUTBOUND/BLUEBBS.REP " + made.top + "/BLUEBBS.MSG").c_str()),
+      0);
+  CutAtEveryPoint(
+      made.root, {{"molska", "", {}}}, {{"molska", "", {}}},
+      [](const std::string& root, const std::string& outputs, bool) {
+        // Every archive of OUTBOUND is whole: the bags' texts and the REP's blocks.
+        const std::string sent = BagTexts(root, outputs);
+        const auto times = [&sent](const std::string& text) {
+          size_t count = 0;
+          for (size_t at = sent.find(text); at != std::string::npos; at = sent.find(text, at + 1)) {
+            ++count;
+          }
+          return count;
+        };
+        EXPECT_EQ(times("Older reply "), 1u) << outputs;
+        for (int area = 1; area <= 2; ++area) {
+          for (int n = 1; n <= 8; ++n) {
+            SCOPED_TRACE("area " + std::to_string(area) + " message " + std::to_string(n));
+            EXPECT_EQ(ReadFile(root + "/MESSAGE/F" + std::to_string(area) + "/" +
+                               std::to_string(n) + ".MSG"),
+                      PackerMessage(area, n, true))
+                << outputs;
+            const std::string subject =
+                "Area " + std::to_string(area) + " message " + std::to_string(n);
+            const size_t in_bags = times("Subject: " + subject + "\r\n");
+            const size_t in_rep = times(subject + " ");  // a blank-padded header field
+            const size_t sent_once = n % 2 == 1 ? 1u : 0u;
+            EXPECT_EQ(in_bags, area == 1 ? sent_once : 0u) << outputs;
+            EXPECT_EQ(in_rep, area == 2 ? sent_once : 0u) << outputs;
           }
         }
         EXPECT_EQ(Leftovers(root), std::vector<std::string>{}) << outputs;
