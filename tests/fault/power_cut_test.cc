@@ -207,6 +207,41 @@ std::string BagTexts(const std::string& root, const std::string& outputs) {
   return all;
 }
 
+size_t Times(const std::string& text, const std::string& what) {
+  size_t count = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// After the packer's runs on the two areas of PackerMessage: every message marked, each odd
+// one sent once, area rep_area's (0: none) in the board's REP as a blank-padded header field
+// and the others' in the bags; nothing left behind.
+void ExpectPackedOnce(const std::string& root, const std::string& outputs, int rep_area) {
+  EXPECT_EQ(outputs.find("changed before it was marked"), std::string::npos) << outputs;
+  const std::string sent = BagTexts(root, outputs);
+  for (int area = 1; area <= 2; ++area) {
+    for (int n = 1; n <= 8; ++n) {
+      SCOPED_TRACE("area " + std::to_string(area) + " message " + std::to_string(n));
+      EXPECT_EQ(
+          ReadFile(root + "/MESSAGE/F" + std::to_string(area) + "/" + std::to_string(n) + ".MSG"),
+          PackerMessage(area, n, true))
+          << outputs;
+      const std::string subject = "Area " + std::to_string(area) + " message " + std::to_string(n);
+      const size_t once = n % 2 == 1 ? 1u : 0u;
+      EXPECT_EQ(Times(sent, "Subject: " + subject + "\r\n"), area == rep_area ? 0u : once)
+          << "times in the bags\n"
+          << outputs;
+      if (rep_area != 0) {
+        EXPECT_EQ(Times(sent, subject + " "), area == rep_area ? once : 0u) << "times in the REP\n"
+                                                                            << outputs;
+      }
+    }
+  }
+  EXPECT_EQ(Leftovers(root), std::vector<std::string>{}) << outputs;
+}
+
 TEST(PowerCutTest, PackerSendsAndMarksEveryMessageOnceThroughAPowerCutAtAnyPoint) {
   Trial made;
   WriteFile(made.root + "/VEXODIR.BBS", "F1 Area 1\r\nF2 Area 2\r\n");
@@ -217,30 +252,10 @@ TEST(PowerCutTest, PackerSendsAndMarksEveryMessageOnceThroughAPowerCutAtAnyPoint
                 PackerMessage(area, n, n % 2 == 0));
     }
   }
-  CutAtEveryPoint(
-      made.root, {{"molska", "", {}}}, {{"molska", "", {}}},
-      [](const std::string& root, const std::string& outputs, bool) {
-        EXPECT_EQ(outputs.find("changed before it was marked"), std::string::npos) << outputs;
-        const std::string bags = BagTexts(root, outputs);
-        for (int area = 1; area <= 2; ++area) {
-          for (int n = 1; n <= 8; ++n) {
-            SCOPED_TRACE("area " + std::to_string(area) + " message " + std::to_string(n));
-            EXPECT_EQ(ReadFile(root + "/MESSAGE/F" + std::to_string(area) + "/" +
-                               std::to_string(n) + ".MSG"),
-                      PackerMessage(area, n, true))
-                << outputs;
-            const std::string subject =
-                "Subject: Area " + std::to_string(area) + " message " + std::to_string(n) + "\r\n";
-            size_t times = 0;
-            for (size_t at = bags.find(subject); at != std::string::npos;
-                 at = bags.find(subject, at + 1)) {
-              ++times;
-            }
-            EXPECT_EQ(times, n % 2 == 1 ? 1u : 0u) << "times in the bags\n" << outputs;
-          }
-        }
-        EXPECT_EQ(Leftovers(root), std::vector<std::string>{}) << outputs;
-      });
+  CutAtEveryPoint(made.root, {{"molska", "", {}}}, {{"molska", "", {}}},
+                  [](const std::string& root, const std::string& outputs, bool) {
+                    ExpectPackedOnce(root, outputs, 0);
+                  });
 }
 
 // Area 2 files conference 7 of a QWK board: its mail goes into the board's REP, area 1's
@@ -269,37 +284,11 @@ TEST(PowerCutTest, PackerSendsABoardsMailOnceInItsRepThroughAPowerCutAtAnyPoint)
       std::system(
           ("zip -jq " + made.root + "/OUTBOUND/BLUEBBS.REP " + made.top + "/BLUEBBS.MSG").c_str()),
       0);
-  CutAtEveryPoint(
-      made.root, {{"molska", "", {}}}, {{"molska", "", {}}},
-      [](const std::string& root, const std::string& outputs, bool) {
-        // Every archive of OUTBOUND is whole: the bags' texts and the REP's blocks.
-        const std::string sent = BagTexts(root, outputs);
-        const auto times = [&sent](const std::string& text) {
-          size_t count = 0;
-          for (size_t at = sent.find(text); at != std::string::npos; at = sent.find(text, at + 1)) {
-            ++count;
-          }
-          return count;
-        };
-        EXPECT_EQ(times("Older reply "), 1u) << outputs;
-        for (int area = 1; area <= 2; ++area) {
-          for (int n = 1; n <= 8; ++n) {
-            SCOPED_TRACE("area " + std::to_string(area) + " message " + std::to_string(n));
-            EXPECT_EQ(ReadFile(root + "/MESSAGE/F" + std::to_string(area) + "/" +
-                               std::to_string(n) + ".MSG"),
-                      PackerMessage(area, n, true))
-                << outputs;
-            const std::string subject =
-                "Area " + std::to_string(area) + " message " + std::to_string(n);
-            const size_t in_bags = times("Subject: " + subject + "\r\n");
-            const size_t in_rep = times(subject + " ");  // a blank-padded header field
-            const size_t sent_once = n % 2 == 1 ? 1u : 0u;
-            EXPECT_EQ(in_bags, area == 1 ? sent_once : 0u) << outputs;
-            EXPECT_EQ(in_rep, area == 2 ? sent_once : 0u) << outputs;
-          }
-        }
-        EXPECT_EQ(Leftovers(root), std::vector<std::string>{}) << outputs;
-      });
+  CutAtEveryPoint(made.root, {{"molska", "", {}}}, {{"molska", "", {}}},
+                  [](const std::string& root, const std::string& outputs, bool) {
+                    ExpectPackedOnce(root, outputs, 2);
+                    EXPECT_EQ(Times(BagTexts(root, outputs), "Older reply "), 1u) << outputs;
+                  });
 }
 
 // The reader's D on message 3 of four, then M on message 2, each as keys; after a power cut
