@@ -59,7 +59,12 @@ struct QwkPacket {
 struct QwkRun {
   std::vector<QwkPacket> packets;
   std::set<std::string> boards;  // whose .NEW records the run wrote
-  std::map<std::string, std::unique_ptr<platform::AppendFile>> sides;  // by folder
+  // The side files the run appends to, by folder, with the lines not yet written.
+  struct Side {
+    platform::AppendFile file;
+    std::string pending;
+  };
+  std::map<std::string, Side> sides;
 };
 
 namespace {
@@ -340,27 +345,33 @@ std::string NewFolder(const DistributorState& state, const std::string& board,
   return folder;
 }
 
-// The area of a conference met first: named after it (the board id in front when another
-// area has its name), appended to VEXODIR.BBS and then to the map.
-int NewArea(DistributorState& state, const std::string& board, std::uint16_t number,
-            const std::string& conference_name) {
-  std::string name = PlainName(conference_name);
-  if (name.empty()) name = "Conference " + std::to_string(number);
-  if (NameTaken(state, name)) name = board + " " + name;
-  if (NameTaken(state, name)) name += " " + std::to_string(number);
-  const std::string folder = NewFolder(state, board, number);
+// The areas of the conferences met first: each named after its conference (the board id
+// in front when another area has its name), appended to VEXODIR.BBS with one sync, and its
+// map line added to `map_lines`.
+void NewAreas(DistributorState& state, const std::string& board,
+              const std::vector<const msgbase::QwkConferenceName*>& fresh,
+              std::map<std::uint16_t, int>& areas, std::vector<std::string>& map_lines) {
+  if (fresh.empty()) return;
   const std::string directory = msgbase::AreaDirectoryPath(state.root);
   const std::string bytes =
       platform::FileExists(directory) ? platform::ReadWholeFile(directory) : "";
   platform::AppendFile file;
   file.Open(directory);
-  // A last line without its line end gets one, so the new line is a line of its own.
+  // A last line without its line end gets one, so the new lines are lines of their own.
   if (!bytes.empty() && bytes.back() != '\n' && bytes.back() != '\r') file.AppendLine("", false);
-  file.AppendLine(folder + " " + name, true);
+  for (const msgbase::QwkConferenceName* conference : fresh) {
+    std::string name = PlainName(conference->name);
+    if (name.empty()) name = "Conference " + std::to_string(conference->number);
+    if (NameTaken(state, name)) name = board + " " + name;
+    if (NameTaken(state, name)) name += " " + std::to_string(conference->number);
+    const std::string folder = NewFolder(state, board, conference->number);
+    file.AppendLine(folder + " " + name, false);
+    state.areas.push_back({folder, name, 0});
+    areas[conference->number] = static_cast<int>(state.areas.size()) - 1;
+    map_lines.push_back(msgbase::QwkConferenceLine({board, conference->number, folder}));
+  }
+  file.Sync();
   file.Close();
-  state.areas.push_back({folder, name, 0});
-  msgbase::AppendQwkMap(state.root, {msgbase::QwkConferenceLine({board, number, folder})});
-  return static_cast<int>(state.areas.size()) - 1;
 }
 
 int AreaOfFolder(const DistributorState& state, const std::string& folder) {
@@ -369,6 +380,14 @@ int AreaOfFolder(const DistributorState& state, const std::string& folder) {
       return static_cast<int>(k);
   }
   return -1;
+}
+
+// The side lines not yet written, at the end of the file.
+void WriteSide(QwkRun::Side& side) {
+  if (side.pending.empty()) return;
+  side.pending.resize(side.pending.size() - 2);  // the last line end comes with the write
+  side.file.AppendLine(side.pending, false);
+  side.pending.clear();
 }
 
 // One message as a message file: the number line of the packet's number, date and time,
@@ -395,15 +414,15 @@ void WriteMessage(DistributorState& state, int area, const msgbase::QwkMessage& 
   state.total = state.total + 1;
   const bool is_private = msgbase::QwkStatusIsPrivate(header.status);
   if (!is_private && header.reply_to == 0) return;
-  auto& side = state.qwk->sides[platform::Upper(state.areas[area].folder)];
-  if (!side) {
-    side = std::make_unique<platform::AppendFile>();
-    side->Open(msgbase::QwkSidePath(state.root, state.areas[area].folder));
+  QwkRun::Side& side = state.qwk->sides[platform::Upper(state.areas[area].folder)];
+  if (!side.file.IsOpen()) {
+    side.file.Open(msgbase::QwkSidePath(state.root, state.areas[area].folder));
   }
-  side->AppendLine(
+  side.pending +=
       msgbase::QwkSideLine(msgbase::QwkSideKey(number_line, from_line, to_line, subject_line),
-                           {is_private, header.reply_to}),
-      false);
+                           {is_private, header.reply_to});
+  side.pending += "\r\n";
+  if (side.pending.size() >= 65536) WriteSide(side);
 }
 
 // Checks the whole packet before anything of it is filed; the reason it cannot be, or "".
@@ -439,6 +458,7 @@ std::string Areas(DistributorState& state, const msgbase::QwkControl& control,
   for (const std::string& problem : map.problems)
     Log(state, msgbase::kQwkMapFile, "passed over " + problem);
   std::vector<const msgbase::QwkConferenceName*> fresh;
+  std::vector<std::string> map_lines;
   for (const msgbase::QwkConferenceName& conference : control.conferences) {
     if (per_conference[conference.number] == 0 || areas.count(conference.number) != 0) continue;
     const msgbase::QwkConferenceEntry* entry =
@@ -448,9 +468,8 @@ std::string Areas(DistributorState& state, const msgbase::QwkControl& control,
       const std::string folder = FirstFolder(control.board_id, conference.number);
       const int orphan = AreaOfFolder(state, folder);
       if (orphan >= 0 && msgbase::FindQwkFolder(map, folder) == nullptr) {
-        msgbase::AppendQwkMap(
-            state.root, {msgbase::QwkConferenceLine(
-                            {control.board_id, conference.number, state.areas[orphan].folder})});
+        map_lines.push_back(msgbase::QwkConferenceLine(
+            {control.board_id, conference.number, state.areas[orphan].folder}));
         areas[conference.number] = orphan;
       } else {
         fresh.push_back(&conference);
@@ -474,13 +493,20 @@ std::string Areas(DistributorState& state, const msgbase::QwkControl& control,
   }
   const msgbase::QwkBoardEntry* board = msgbase::FindQwkBoard(map, control.board_id);
   if (board == nullptr || board->user_name != control.user_name) {
-    msgbase::AppendQwkMap(state.root,
-                          {msgbase::QwkBoardLine({control.board_id, control.user_name})});
+    map_lines.insert(map_lines.begin(),
+                     msgbase::QwkBoardLine({control.board_id, control.user_name}));
   }
-  for (const msgbase::QwkConferenceName* conference : fresh) {
-    areas[conference->number] =
-        NewArea(state, control.board_id, conference->number, conference->name);
+  NewAreas(state, control.board_id, fresh, areas, map_lines);
+  msgbase::AppendQwkMap(state.root, map_lines);
+  // The folders that get messages are counted and noted in the journal together, with one
+  // sync, rather than one sync at the first message of each.
+  std::vector<bool> headed(state.areas.size());
+  for (const auto& [number, area] : areas) {
+    const std::string folder = msgbase::AreaFolderPath(state.root, state.areas[area].folder);
+    if (!platform::FolderExists(folder)) platform::MakeDirectory(folder);
+    headed[static_cast<std::size_t>(area)] = true;
   }
+  NoteFoldersAhead(state, headed);
   return "";
 }
 
@@ -580,7 +606,10 @@ bool FileQwkPackets(DistributorState& state) {
   }
   TakePackets(state);
   for (QwkPacket& packet : state.qwk->packets) FilePacket(state, packet);
-  for (auto& [folder, side] : state.qwk->sides) side->Close();
+  for (auto& [folder, side] : state.qwk->sides) {
+    WriteSide(side);
+    side.file.Close();
+  }
   state.qwk->sides.clear();
   return !state.qwk->packets.empty();
 }

@@ -202,32 +202,37 @@ bool QwkMessageReader::Open(std::string_view dos_path) {
   }
   size_ = st.st_size;
   offset_ = std::min<long long>(size_, kQwkBlock);
-  lseek(fd_, offset_, SEEK_SET);
   return true;
 }
 
 bool QwkMessageReader::ReadBlocks(std::size_t count, std::string& into) {
-  into.resize(count * kQwkBlock);
-  std::size_t done = 0;
-  while (done < into.size()) {
-    const ssize_t got = read(fd_, into.data() + done, into.size() - done);
+  constexpr std::size_t kPiece = 256 * 1024;
+  const std::size_t wanted = count * kQwkBlock;
+  into.clear();
+  while (into.size() < wanted) {
+    const long long end = buffer_at_ + static_cast<long long>(buffer_.size());
+    if (offset_ >= buffer_at_ && offset_ < end) {
+      const auto from = static_cast<std::size_t>(offset_ - buffer_at_);
+      const std::size_t take = std::min(wanted - into.size(), buffer_.size() - from);
+      into.append(buffer_, from, take);
+      offset_ += static_cast<long long>(take);
+      continue;
+    }
+    buffer_.resize(kPiece);
+    const ssize_t got = pread(fd_, buffer_.data(), kPiece, offset_);
     if (got < 0 && errno == EINTR) continue;
+    buffer_.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
+    buffer_at_ = offset_;
     if (got < 0) {
       platform::RaiseError(platform::ErrorFromErrno(errno));
       return false;
     }
     if (got == 0) break;
-    done += static_cast<std::size_t>(got);
   }
-  into.resize(done);
-  offset_ += static_cast<long long>(done);
-  return done == count * kQwkBlock;
+  return into.size() == wanted;
 }
 
-void QwkMessageReader::Seek(long long offset) {
-  offset_ = offset;
-  if (lseek(fd_, offset_, SEEK_SET) < 0) platform::RaiseError(platform::ErrorFromErrno(errno));
-}
+void QwkMessageReader::Seek(long long offset) { offset_ = offset; }
 
 QwkMessageReader::Step QwkMessageReader::Next(QwkMessage& message, std::string& why,
                                               bool read_text) {

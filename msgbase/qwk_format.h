@@ -140,6 +140,9 @@ class QwkMessageReader {
   long long size_ = 0;
   long long offset_ = 0;
   long block_ = 0;
+  // The file is read a large piece at a time: most messages take a block or a few.
+  std::string buffer_;
+  long long buffer_at_ = 0;  // where in the file buffer_ begins
 };
 
 // CONTROL.DAT: the board, the packet and its conferences, line by line.

@@ -172,9 +172,10 @@ TEST(QwkFilingTest, BadPacketsAreKeptWholeWithTheirReasonAndFileNothing) {
   absurd.replace(116, 6, "900000");
   const std::string cut = good.substr(0, good.size() - msgbase::kQwkBlock);
   std::string areas_full;
-  for (int k = 0; k < 201; ++k)
-    areas_full +=
-        std::string("A").append(std::to_string(k)) + " Area " + std::to_string(k) + "\r\n";
+  for (int k = 0; k < 201; ++k) {
+    // Appended to, not "A" + string: GCC 12 at -O3 wrongly reports an overlap there.
+    areas_full.append("A").append(std::to_string(k)).append(" Area ").append("\r\n");
+  }
   const struct Row {
     const char* name;
     std::string control;
