@@ -31,6 +31,7 @@
 #include "distributor/state.h"
 #include "msgbase/area_directory.h"
 #include "msgbase/bag_grammar.h"
+#include "msgbase/base_names.h"
 #include "msgbase/ledger.h"
 #include "msgbase/message_count.h"
 #include "msgbase/message_file.h"
@@ -69,10 +70,10 @@ struct QwkRun {
 
 namespace {
 
-constexpr char kHolding[] = "QWK$";
-constexpr char kUnpacked[] = "UNPACK$";
-constexpr char kCapture[] = "ZIP$.TMP";
-constexpr char kSeenFolder[] = "QWKSEEN";
+constexpr const char* kHolding = msgbase::kQwkHoldingFolder;
+constexpr const char* kUnpacked = msgbase::kQwkUnpackFolder;
+constexpr const char* kCapture = msgbase::kCaptureFile;
+constexpr const char* kSeenFolder = msgbase::kQwkSeenFolder;
 // Messages keyed and filed at a time: 16 bytes each in memory.
 constexpr std::size_t kChunk = 65536;
 // CONTROL.DAT holds two lines per conference and a few more.
@@ -153,7 +154,7 @@ std::string Unpack(DistributorState& state, const QwkPacket& packet, const std::
       platform::DeleteFile(into + "\\" + name);
   }
   const std::string capture = HoldingFolder(state) + "\\" + kCapture;
-  platform::RunCommand("PKUNZIP -O " + packet.path + " " + into + " >" + capture);
+  platform::RunCommand(tools::UnpackCommand(packet.path, into) + " >" + capture);
   platform::TextChannel lines;
   lines.OpenInput(capture);
   std::string why;
@@ -167,7 +168,7 @@ std::string Unpack(DistributorState& state, const QwkPacket& packet, const std::
       platform::RaiseError(platform::kOtherFailure);
     } else if ((line.starts_with(tools::kRefusedLine) || line.starts_with(tools::kDamagedLine)) &&
                why.empty()) {
-      why = line.substr(std::string_view("PKUNZIP: ").size());
+      why = line.substr(tools::kStatusPrefix.size());
     } else if (line.starts_with(tools::kIncompleteLine) && why.empty()) {
       why = "not unpacked completely";
     } else if (line.starts_with(tools::kCantFindLine) && why.empty()) {
@@ -249,12 +250,12 @@ struct Keyed {
 void MergeKeys(DistributorState& state, const std::string& board, std::vector<Keyed>& keys,
                std::vector<bool>& known) {
   std::sort(keys.begin(), keys.end());
-  const std::string fresh = SeenPath(state, board, ".NEW");
-  const std::string scratch = SeenPath(state, board, ".TMP");
+  const std::string fresh = SeenPath(state, board, msgbase::kQwkSeenNewExtension);
+  const std::string scratch = SeenPath(state, board, msgbase::kQwkSeenScratchExtension);
   const bool started = state.qwk->boards.count(board) != 0;
   const std::string folder = state.root + "\\" + kSeenFolder;
   if (!platform::FolderExists(folder)) platform::MakeDirectory(folder);
-  KeyFile old(started ? fresh : SeenPath(state, board, ".DAT"));
+  KeyFile old(started ? fresh : SeenPath(state, board, msgbase::kQwkSeenExtension));
   platform::TextChannel out;
   out.OpenReplacing(scratch);
   std::string bytes;
@@ -583,14 +584,14 @@ void FilePacket(DistributorState& state, QwkPacket& packet) {
     return;
   }
   if (known) {
-    ++state.skipped;
     Log(state, packet.shown, "skipped: the packet was filed by an earlier run");
   } else {
     state.filed.push_back(id.Line());
   }
   SayLine(state, "Packet " + Shown(packet.shown) + ": " + std::to_string(filed) +
                      (filed == 1 ? " message in " : " messages in ") +
-                     std::to_string(touched.size()) + (touched.size() == 1 ? " area" : " areas"));
+                     std::to_string(touched.size()) + (touched.size() == 1 ? " area" : " areas") +
+                     (known ? " (filed by an earlier run)" : ""));
 }
 
 }  // namespace
@@ -601,7 +602,8 @@ bool FileQwkPackets(DistributorState& state) {
   const std::string seen = state.root + "\\" + kSeenFolder;
   for (const std::string& name : platform::FilesIn(seen)) {
     const std::string upper = platform::Upper(name);
-    if (upper.ends_with(".NEW") || upper.ends_with(".TMP"))
+    if (upper.ends_with(msgbase::kQwkSeenNewExtension) ||
+        upper.ends_with(msgbase::kQwkSeenScratchExtension))
       platform::DeleteFile(seen + "\\" + name);
   }
   TakePackets(state);
@@ -617,9 +619,9 @@ bool FileQwkPackets(DistributorState& state) {
 void FinishQwkPackets(DistributorState& state) {
   if (!state.qwk || state.qwk->packets.empty()) return;
   for (const std::string& board : state.qwk->boards) {
-    const std::string fresh = SeenPath(state, board, ".NEW");
+    const std::string fresh = SeenPath(state, board, msgbase::kQwkSeenNewExtension);
     platform::SyncFile(fresh);
-    platform::ReplaceFile(fresh, SeenPath(state, board, ".DAT"));
+    platform::ReplaceFile(fresh, SeenPath(state, board, msgbase::kQwkSeenExtension));
   }
   if (!state.qwk->boards.empty()) platform::SyncFolder(state.root + "\\" + kSeenFolder);
   for (const QwkPacket& packet : state.qwk->packets) {

@@ -29,6 +29,19 @@ inline constexpr char kMessageExtension[] = ".MSG";
 inline constexpr char kBagExtension[] = ".ZIP";
 inline constexpr char kBagTextExtension[] = ".TXT";
 
+// What the distributor keeps of the QWK boards whose packets it files: the conference map
+// in the root, the record of every message filed from a board (QWKSEEN\<board>.DAT, with
+// the .NEW the run builds beside it), and beside each area's folder in MESSAGE its side
+// file (<folder>.QWK). Packets being filed wait in INBOUND\QWK$, unpacked into its UNPACK$.
+inline constexpr char kQwkMapFile[] = "QWKMAP.BBS";
+inline constexpr char kQwkSeenFolder[] = "QWKSEEN";
+inline constexpr char kQwkSeenExtension[] = ".DAT";
+inline constexpr char kQwkSeenNewExtension[] = ".NEW";
+inline constexpr char kQwkSeenScratchExtension[] = ".TMP";
+inline constexpr char kQwkSideExtension[] = ".QWK";
+inline constexpr char kQwkHoldingFolder[] = "QWK$";    // in INBOUND
+inline constexpr char kQwkUnpackFolder[] = "UNPACK$";  // in INBOUND\QWK$
+
 // The programs the reader starts from the root: the distributor and the mail packer, as
 // the set-up links them and as the reader names them.
 inline constexpr char kDistributorLink[] = "TAMSEL";

@@ -18,9 +18,9 @@
 #include <string_view>
 #include <vector>
 
-namespace msgbase {
+#include "msgbase/base_names.h"
 
-inline constexpr char kQwkMapFile[] = "QWKMAP.BBS";
+namespace msgbase {
 
 struct QwkBoardEntry {
   std::string id;  // upper case

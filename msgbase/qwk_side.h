@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
-namespace msgbase {
+#include "msgbase/base_names.h"
 
-inline constexpr char kQwkSideExtension[] = ".QWK";
+namespace msgbase {
 
 struct QwkSideEntry {
   bool is_private = false;
