@@ -2,8 +2,10 @@
 #include "msgbase/qwk_side.h"
 
 #include <charconv>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
 
-#include "msgbase/ledger.h"
 #include "platform/disk.h"
 #include "platform/file_ops.h"
 #include "platform/text_file.h"
@@ -11,8 +13,9 @@
 namespace msgbase {
 namespace {
 
-// 128 bits of the SHA-256 are plenty for the messages of one area.
-constexpr std::size_t kKeyLength = 32;
+// 64 bits of FNV-1a are plenty for the messages of one area, and need no crypto library in
+// the reader, which writes a key for every reply in a board's area.
+constexpr std::size_t kKeyLength = 16;
 
 bool IsHex(std::string_view text) {
   return text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
@@ -26,12 +29,18 @@ std::string QwkSidePath(std::string_view root, std::string_view folder) {
 
 std::string QwkSideKey(std::string_view number_line, std::string_view from_line,
                        std::string_view to_line, std::string_view subject_line) {
-  Digest digest;
+  std::uint64_t hash = 14695981039346656037ull;
   for (const std::string_view line : {number_line, from_line, to_line, subject_line}) {
-    digest.Add(line);
-    digest.Add("\r\n");
+    for (const std::string_view bytes : {line, std::string_view("\r\n")}) {
+      for (const char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+      }
+    }
   }
-  return digest.Hex().substr(0, kKeyLength);
+  char text[kKeyLength + 1];
+  std::snprintf(text, sizeof text, "%016" PRIx64, hash);
+  return text;
 }
 
 std::string QwkSideKeyOfFile(std::string_view message_dos_path) {

@@ -36,12 +36,12 @@ TEST(QwkSideTest, EntriesFollowTheMessageFileNotItsNumber) {
 }
 
 TEST(QwkSideTest, LinesNotOfTheFormAreRefused) {
-  const std::string key(32, 'a');
+  const std::string key(16, 'a');
   std::string got;
   QwkSideEntry entry;
   EXPECT_TRUE(ParseQwkSideLine(key + " P 0", got, entry));
   for (const std::string& line : {key + " X 0", key + " P -1", key + " P 1x", key + "  P 1",
-                                  std::string(32, 'G') + " P 1", key + " P "}) {
+                                  std::string(16, 'G') + " P 1", key + " P "}) {
     EXPECT_FALSE(ParseQwkSideLine(line, got, entry)) << line;
   }
 }

@@ -132,17 +132,27 @@ void PackArea(PackerState& state, const Area& area) {
   }
   state.step = "packing the area " + area.name;
   const int count = static_cast<int>(msgbase::CountListing(state.root, area.folder));
+  // The mail of an area that files a board's conference goes into the board's REP.
+  const msgbase::QwkConferenceEntry* conference = ConferenceOfArea(state, area.folder);
   int packed = 0;
   for (int n = 1; n <= count; ++n) {
     const std::string path = msgbase::MessagePath(state.root, area.folder, static_cast<float>(n));
     const std::optional<MessageLines> message = ReadOutgoing(state, path);
     if (!message) continue;
-    if (packed == 0) WriteAreaHeader(state, area.name);
-    WriteMessage(state, message->lines);
+    if (conference != nullptr) {
+      if (!PackRepMessage(state, *conference, area.folder, *message)) break;
+    } else {
+      if (packed == 0) WriteAreaHeader(state, area.name);
+      WriteMessage(state, message->lines);
+    }
     RecordMessage(state, area.folder, n, MessageCheck(message->lines));
     ++packed;
   }
   if (packed == 0) return;
+  if (conference != nullptr) {
+    Note("Packing " + area.name + ": " + std::to_string(packed) + " for " + conference->board);
+    return;
+  }
   NoteNameAsSent(area);
   Note("Packing " + area.name + ": " + std::to_string(packed));
   state.messages += packed;
@@ -151,6 +161,8 @@ void PackArea(PackerState& state, const Area& area) {
 
 // Areas in the order of the area directory; a folder listed twice is packed once.
 void PackAreas(PackerState& state) {
+  state.step = "reading the conference map " + std::string(msgbase::kQwkMapFile);
+  LoadBoards(state);
   state.step = std::string("reading the area directory ") + msgbase::kAreaDirectoryFile;
   platform::TextChannel directory;
   directory.OpenInput(msgbase::AreaDirectoryPath(state.root));
@@ -173,23 +185,30 @@ void PackAreas(PackerState& state) {
 void SealBag(PackerState& state) {
   state.step = "writing the bag text " + std::string(kBodyScratch);
   state.body.Close();
-  state.step = "writing the mail bag " + Shown(state, OutboundFile(state, kBagScratch));
-  platform::WriteZipOfOneMember(OutboundFile(state, kBagScratch), msgbase::BagTextName(state.bag),
-                                state.when, BagHeader(state), RootFile(state, kBodyScratch));
+  if (state.messages > 0) {
+    state.step = "writing the mail bag " + Shown(state, OutboundFile(state, kBagScratch));
+    platform::WriteZipOfOneMember(OutboundFile(state, kBagScratch), msgbase::BagTextName(state.bag),
+                                  state.when, BagHeader(state), RootFile(state, kBodyScratch));
+  }
+  WriteReps(state);
   state.step = "writing the commit record " + std::string(kRecordName);
   SealRecord(state);
-  state.step =
-      "naming the mail bag " + Shown(state, OutboundFile(state, msgbase::BagFileName(state.bag)));
-  platform::RenameFile(OutboundFile(state, kBagScratch),
-                       OutboundFile(state, msgbase::BagFileName(state.bag)));
-  state.record_must_stay = true;
+  if (state.messages > 0) {
+    state.step =
+        "naming the mail bag " + Shown(state, OutboundFile(state, msgbase::BagFileName(state.bag)));
+    platform::RenameFile(OutboundFile(state, kBagScratch),
+                         OutboundFile(state, msgbase::BagFileName(state.bag)));
+    state.record_must_stay = true;
+  }
+  NameReps(state);
   platform::SyncFolder(OutboundFile(state, ""));
   platform::DeleteFile(RootFile(state, kBodyScratch));
 }
 
 void Report(const PackerState& state) {
+  ReportReps(state);
   if (state.messages == 0) {
-    Note("No new mail to pack");
+    if (RepMessages(state) == 0) Note("No new mail to pack");
     return;
   }
   Note("Mail bag " + msgbase::InFolder(kOutbound, msgbase::BagFileName(state.bag)) + ": " +
@@ -207,6 +226,7 @@ void CleanUpAfterFailure(PackerState& state) {
     // the record is read back as untrusted input: a cut line is dropped
   }
   if (state.record_must_stay) return;
+  RemoveRepScratches(state);
   for (const std::string& path : {RootFile(state, kRecordName), RootFile(state, kBodyScratch),
                                   OutboundFile(state, kBagScratch)}) {
     try {
@@ -232,7 +252,7 @@ int Run(PackerState& state) {
   state.step = "writing the bag text " + std::string(kBodyScratch);
   state.body.OpenOutput(RootFile(state, kBodyScratch));
   PackAreas(state);
-  if (state.messages == 0) {
+  if (state.messages == 0 && RepMessages(state) == 0) {
     state.body.Close();
     state.record.Close();
     platform::DeleteFile(RootFile(state, kBodyScratch));

@@ -10,6 +10,8 @@
 
 #include "msgbase/base_names.h"
 #include "msgbase/intent_log.h"
+#include "msgbase/qwk_map.h"
+#include "packer/rep.h"
 #include "platform/text_file.h"
 
 namespace packer {
@@ -44,6 +46,7 @@ struct PackerState {
   // record stays until that mail is marked, whatever fails meanwhile.
   bool record_must_stay = false;
   std::string step;  // what the run is doing, for the line that names a failure
+  RepRun reps;       // the boards' reply packets
 };
 
 // A message file's lines as the line reader takes them (CR, CR LF or LF ends a line, the
@@ -84,6 +87,26 @@ void SealRecord(PackerState& state);
 bool RecoverInterruptedRun(PackerState& state);
 // Marks every message of the record, syncs the base and removes the record.
 void MarkRecorded(PackerState& state);
+
+// rep.cc: the boards' reply packets, OUTBOUND\<board id>.REP.
+// Reads the conference map QWKMAP.BBS.
+void LoadBoards(PackerState& state);
+// The board's conference that the area files; nullptr for an area of no board.
+const msgbase::QwkConferenceEntry* ConferenceOfArea(const PackerState& state,
+                                                    std::string_view folder);
+// Writes the message into its board's REP; false when the board's mail cannot go this run.
+bool PackRepMessage(PackerState& state, const msgbase::QwkConferenceEntry& conference,
+                    std::string_view folder, const MessageLines& message);
+int RepMessages(const PackerState& state);
+// Each REP whole and synced under its scratch name in OUTBOUND, named in the record.
+void WriteReps(PackerState& state);
+// After the record is sealed: each REP gets its name, over the one that was waiting.
+void NameReps(PackerState& state);
+void ReportReps(const PackerState& state);
+// A run cut short after its commit: the REPs still under their scratch names get theirs.
+void FinishRepNames(PackerState& state, const std::vector<std::string>& notes);
+// Removes the REPs' scratch files (in OUTBOUND and the root).
+void RemoveRepScratches(PackerState& state);
 
 // pack.cc: one run on the console that is open; gives the exit status.
 int Pack();

@@ -182,6 +182,7 @@ bool RecoverInterruptedRun(PackerState& state) {
                                  record.bag + ", packed by a run that was cut short");
       state.step = "marking the mail of " + std::string(kOutbound) + "\\" + record.bag;
       state.record_must_stay = true;
+      FinishRepNames(state, record.messages);
       MarkRecorded(state);
       state.record_must_stay = false;
     } else {
@@ -197,6 +198,7 @@ bool RecoverInterruptedRun(PackerState& state) {
   }
   RemoveIfThere(scratch_bag);
   RemoveIfThere(RootFile(state, kBodyScratch));
+  RemoveRepScratches(state);
   return true;
 }
 

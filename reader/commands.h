@@ -78,6 +78,20 @@ void ReadHighlighted(ReaderState& state, std::string_view text);
 // One line of the root's TAGLINES.BBS at random, for E and R; "" without one (tagline.cc).
 std::string RandomTagline(const ReaderState& state);
 
+// board_name.cc: the areas of a QWK board. The user's name as the board of the current area
+// knows it; "" for an area of no board.
+std::string BoardUserName(const ReaderState& state);
+// The user's own name: the profile's exactly, or the board's in any case.
+bool IsOwnName(const ReaderState& state, std::string_view board_name, std::string_view name);
+// The name ReplyRecipient takes as the user's: the From line's author when that is the
+// user's own name by IsOwnName, else the profile's.
+std::string OwnNameFor(const ReaderState& state, std::string_view board_name,
+                       std::string_view from_line);
+// After R in a board's area: the side file gets the board's number of the answered message
+// (its header lines 1 to 5 as stored) for the reply at reply_path.
+void RecordBoardReply(const ReaderState& state, const std::string (&answered)[6],
+                      const std::string& reply_path);
+
 }  // namespace reader
 
 #endif  // READER_COMMANDS_H_

@@ -144,12 +144,14 @@ void Reply(ReaderState& state) {
   if (!current.IsOpen()) return;  // missing, and the user went on: nothing to answer
   WriteStatusLine(state);
   std::string header[6];
+  std::string stored[6];
   for (int slot = 0; slot < 5; ++slot) {
-    header[slot] = current.ReadLine();
+    header[slot] = stored[slot] = current.ReadLine();
     if (slot == 1) header[slot] = msgbase::ShownNumberLine(Mark(state), header[slot]);
     platform::ConsoleWriteLine(header[slot]);
   }
-  const std::string recipient = msgbase::ReplyRecipient(header[2], header[3], state.user_name);
+  const std::string recipient = msgbase::ReplyRecipient(
+      header[2], header[3], OwnNameFor(state, BoardUserName(state), header[2]));
   const std::string prefix = msgbase::QuotePrefix(recipient);
   const std::string date = msgbase::MessageDate(header[1]);
 
@@ -177,10 +179,12 @@ void Reply(ReaderState& state) {
     return;
   }
 
+  const float count_before = state.message_count;
   DeliverNewMessage(state,
                     {kToLabel + recipient, msgbase::ReplySubjectLine(header[4]), "",
                      msgbase::AttributionLine(date, recipient), ""},
                     msgbase::kReplyTagline);
+  if (state.message_count > count_before) RecordBoardReply(state, stored, FileSlot());
 }
 
 void Modify(ReaderState& state) {
@@ -191,7 +195,7 @@ void Modify(ReaderState& state) {
   platform::TextChannel current;
   std::string header[6];
   if (!ReadHeader(state, current, header)) return;  // missing: nothing to rewrite
-  if (msgbase::FieldOf(header[2]) != state.user_name) return;
+  if (!IsOwnName(state, BoardUserName(state), msgbase::FieldOf(header[2]))) return;
   Addressing typed;
   if (!AskAddressing(state, typed)) return;
 

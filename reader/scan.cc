@@ -18,10 +18,11 @@
 namespace reader {
 namespace {
 
-// The colour and the blank in front of a name: the user's own name, compared exactly, in
-// bright yellow, every other name in bright magenta.
-std::string NameColour(const std::string& name, const std::string& user_name) {
-  return std::string(name == user_name ? kYellow : kMagenta) + " ";
+// The colour and the blank in front of a name: the user's own name (the profile's compared
+// exactly, or the board's in any case) in bright yellow, every other name in bright magenta.
+std::string NameColour(const ReaderState& state, const std::string& board_name,
+                       const std::string& name) {
+  return std::string(IsOwnName(state, board_name, name) ? kYellow : kMagenta) + " ";
 }
 
 // The first message of the scan. A negative or fractional start names no message file, so
@@ -42,6 +43,7 @@ void HeaderScan(ReaderState& state) {
   platform::ScreenBatch batch;  // the rows reach the terminal a screen at a time
   const float start = StartOf(typed, Mark(state));
   platform::SetEchoColour(7, 0);
+  const std::string board_name = BoardUserName(state);
 
   for (float n = start; n <= state.message_count; ++n) {
     platform::TextChannel file;
@@ -59,14 +61,14 @@ void HeaderScan(ReaderState& state) {
     platform::ConsoleWrite(std::string(kYellowOnBlue) + "From:");
     const std::string from_line = file.ReadLine();
     const std::string author = msgbase::FieldOf(from_line);
-    platform::ConsoleWrite(NameColour(author, state.user_name) + author);
+    platform::ConsoleWrite(NameColour(state, board_name, author) + author);
     // The addressee starts at column 49 while the From line fits in 35 characters; a longer
     // one pushes "To:" right behind the author.
     platform::ConsoleWrite(platform::Blanks(std::max(0, 35 - static_cast<int>(from_line.size()))));
 
     platform::ConsoleWrite(std::string(kYellowOnBlue) + "To:");
     const std::string addressee = msgbase::FieldOf(file.ReadLine());
-    platform::ConsoleWriteLine(NameColour(addressee, state.user_name) + addressee);
+    platform::ConsoleWriteLine(NameColour(state, board_name, addressee) + addressee);
     file.Close();
   }
 

@@ -52,6 +52,16 @@ int NearestPaletteIndex(uint8_t r, uint8_t g, uint8_t b) {
   return best;
 }
 
+using Clock = std::chrono::steady_clock;
+
+int MsLeft(Clock::time_point deadline) {
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left < 0 ? 0 : static_cast<int>(left);
+}
+
+}  // namespace
+
 void AppendUtf8(uint32_t c, std::string& out) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -69,16 +79,6 @@ void AppendUtf8(uint32_t c, std::string& out) {
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
 }
-
-using Clock = std::chrono::steady_clock;
-
-int MsLeft(Clock::time_point deadline) {
-  const auto left =
-      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return left < 0 ? 0 : static_cast<int>(left);
-}
-
-}  // namespace
 
 bool operator==(const Colour& a, const Colour& b) { return a.fg == b.fg && a.bg == b.bg; }
 
@@ -102,6 +102,7 @@ struct Terminal::Impl {
   int status = -1;
   VTerm* vt = nullptr;
   VTermScreen* screen = nullptr;
+  bool latin1 = false;  // the program's bytes are Latin-1: the emulator gets them as UTF-8
 
   // Reads what the program wrote, waiting up to timeout_ms for the first bytes. True when
   // bytes came.
@@ -120,7 +121,13 @@ struct Terminal::Impl {
         output_ended = true;
         return got;
       }
-      vterm_input_write(vt, buffer, static_cast<size_t>(n));
+      if (latin1) {
+        std::string utf8;
+        for (ssize_t i = 0; i < n; ++i) AppendUtf8(static_cast<unsigned char>(buffer[i]), utf8);
+        vterm_input_write(vt, utf8.data(), utf8.size());
+      } else {
+        vterm_input_write(vt, buffer, static_cast<size_t>(n));
+      }
       got = true;
     }
   }
@@ -234,8 +241,9 @@ Terminal::Terminal(std::vector<std::string> argv, std::vector<std::string> env, 
     : Terminal(std::move(argv), std::move(env), std::move(cwd), kRows, kCols) {}
 
 Terminal::Terminal(std::vector<std::string> argv, std::vector<std::string> env, std::string cwd,
-                   int rows, int cols)
+                   int rows, int cols, bool utf8)
     : impl_(std::make_unique<Impl>()) {
+  impl_->latin1 = !utf8;
   impl_->rows = rows;
   impl_->cols = cols;
   impl_->vt = vterm_new(rows, cols);

@@ -3,6 +3,7 @@
 #ifndef TESTS_E2E_HARNESS_H_
 #define TESTS_E2E_HARNESS_H_
 
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -34,6 +35,8 @@ inline constexpr Colour kRed{12, 0};  // the command line's echo
 
 // A row as Terminal::Row() gives it: `text` and blanks up to column 80.
 std::string Padded(std::string_view text);
+// Appends the UTF-8 form of a character.
+void AppendUtf8(uint32_t c, std::string& out);
 
 // One program in an 80x25 pseudo-terminal. The program's output feeds a terminal emulator
 // as it comes; the screen is read back from the emulator. Rows and columns are 1-based.
@@ -42,9 +45,10 @@ class Terminal {
   // Starts argv[0] (a path) with exactly the environment `env` ("NAME=value" entries) in
   // `cwd` (the harness's own directory when empty).
   Terminal(std::vector<std::string> argv, std::vector<std::string> env, std::string cwd = "");
-  // The same in a terminal of `rows` and `cols`.
+  // The same in a terminal of `rows` and `cols`; one that is not `utf8` takes the program's
+  // bytes as Latin-1, as a terminal of that 8-bit character set does.
   Terminal(std::vector<std::string> argv, std::vector<std::string> env, std::string cwd, int rows,
-           int cols);
+           int cols, bool utf8 = true);
   ~Terminal();  // kills the program if it still runs
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;

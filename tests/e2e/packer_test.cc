@@ -7,13 +7,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "msgbase/qwk_format.h"
+#include "msgbase/qwk_side.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/test_base.h"
 #include "tests/support/mail.h"
@@ -383,6 +387,210 @@ TEST(PackerTest, AMessageThatCannotBeReadWhileMarkingFailsTheRunAndTheNextMarksI
   }
   EXPECT_GE(in_marking, 4);  // the open and a read, of each error, while marking
   RecordProperty("faults_while_marking", in_marking);
+}
+
+// The REP fault tests' base: a board's area with two messages to send and one from the
+// network, a REP of the board still waiting in OUTBOUND with one older reply, and one
+// message of a local area for the bag.
+void MakeRepFaultBase(TestBase& base) {
+  base.WriteFile("QWKMAP.BBS", "BOARD BLUEBBS ANNA AMALIA\r\nCONF BLUEBBS 3 BLUEB003\r\n");
+  base.WriteMessage("BLUEB003", 1, Message(1, "Board inbound", true));
+  base.WriteMessage("BLUEB003", 2, Message(2, "Board one", false));
+  base.WriteMessage("BLUEB003", 3, Message(3, "Board two", false, {"Two lines", "of text"}));
+  base.WriteMessage("GEN", 1, Message(1, "Bag one", false));
+  msgbase::QwkMessage old;
+  old.header.number = 3;
+  old.header.conference = 3;
+  old.to = "All";
+  old.from = "ANNA AMALIA";
+  old.subject = "Old reply";
+  old.lines = {"Sent earlier"};
+  std::string block0 = "BLUEBBS";
+  block0.resize(msgbase::kQwkBlock, ' ');
+  const fs::path msg = fs::path(base.root()).parent_path() / "BLUEBBS.MSG";
+  base.WriteFile("../BLUEBBS.MSG", block0 + msgbase::WriteQwkMessage(old));
+  fs::create_directories(fs::path(base.root()) / "OUTBOUND");
+  Shell("zip -jq " + base.root() + "/OUTBOUND/BLUEBBS.REP " + msg.string());
+}
+
+// The subjects of the messages of OUTBOUND\BLUEBBS.REP, read with the layout's reader.
+std::multiset<std::string> RepSubjects(const TestBase& base) {
+  std::multiset<std::string> subjects;
+  const fs::path unpacked = fs::path(base.root()).parent_path() / "rep";
+  fs::remove_all(unpacked);
+  fs::create_directories(unpacked);
+  const Ran unzip =
+      Shell("cd " + unpacked.string() + " && unzip -q " + base.root() + "/OUTBOUND/BLUEBBS.REP");
+  EXPECT_EQ(unzip.status, 0) << "BLUEBBS.REP is no whole ZIP archive:\n" << unzip.output;
+  msgbase::QwkMessageReader reader;
+  if (!fs::exists(unpacked / "BLUEBBS.MSG") || !reader.Open((unpacked / "BLUEBBS.MSG").string())) {
+    ADD_FAILURE() << "no BLUEBBS.MSG in BLUEBBS.REP";
+    return subjects;
+  }
+  msgbase::QwkMessage message;
+  std::string why;
+  while (reader.Next(message, why) == msgbase::QwkMessageReader::Step::kMessage) {
+    EXPECT_EQ(message.header.number, 3) << message.subject;
+    EXPECT_EQ(message.from, "ANNA AMALIA") << message.subject;
+    subjects.insert(message.subject);
+  }
+  EXPECT_EQ(why, "");
+  return subjects;
+}
+
+// After faulted runs and a clean one: the waiting reply and each new board message once in
+// the REP, the local one once in a bag and none of the board's there, all marked, no
+// scratch file anywhere.
+void ExpectRepSentExactlyOnce(const TestBase& base) {
+  EXPECT_EQ(RepSubjects(base), (std::multiset<std::string>{"Board one", "Board two", "Old reply"}));
+  std::string all_bags;
+  for (const std::string& name : OutboundFiles(base)) {
+    if (name == "BLUEBBS.REP") continue;
+    ASSERT_TRUE(name.size() == 12 && name.ends_with(".ZIP")) << "not a bag: " << name;
+    all_bags += Shell("unzip -p " + base.root() + "/OUTBOUND/" + name).output;
+  }
+  EXPECT_EQ(all_bags.find("Board"), std::string::npos) << all_bags;
+  const size_t bag_one = all_bags.find("Subject: Bag one");
+  EXPECT_NE(bag_one, std::string::npos);
+  EXPECT_EQ(all_bags.find("Subject: Bag one", bag_one + 1), std::string::npos) << "twice";
+  for (const char* path :
+       {"MESSAGE/BLUEB003/2.MSG", "MESSAGE/BLUEB003/3.MSG", "MESSAGE/GEN/1.MSG"}) {
+    EXPECT_NE(base.ReadFile(path).find("(Mailed)\r\n"), std::string::npos) << path;
+  }
+  for (const auto& entry : fs::directory_iterator(base.root())) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with("MOLSKA$")) << entry.path();
+    EXPECT_NE(entry.path().filename(), "MOLSKA.$$$");
+  }
+}
+
+// Runs molska under strace with the fault, expecting it to hit the run (killed, or ended
+// with its failure line), then a clean run, then the check.
+void RepFaultThenRerun(const std::vector<std::string>& injections, bool kill) {
+  std::string trace;
+  for (const std::string& injection : injections) trace += injection + " ";
+  SCOPED_TRACE(trace);
+  TestBase base({{"GEN", "General", 0}, {"BLUEB003", "Blue Main Board", 0}});
+  MakeRepFaultBase(base);
+  std::string outputs;
+  for (const std::string& injection : injections) {
+    const Ran faulted = Traced(base, "-o /dev/null -e " + injection);
+    outputs += faulted.output;
+    if (kill) {
+      EXPECT_EQ(faulted.status, 128 + SIGKILL) << faulted.output;
+    } else if (faulted.status != 0) {  // a failed write to the console goes unseen
+      EXPECT_EQ(faulted.status, 1) << faulted.output;
+      EXPECT_NE(faulted.output.find("Packing failed: error 61 (Disk full) while "),
+                std::string::npos)
+          << faulted.output;
+    }
+  }
+  const Ran rerun = Molska(base);
+  ASSERT_EQ(rerun.status, 0) << "faulted runs:\n" << outputs << "rerun:\n" << rerun.output;
+  ExpectRepSentExactlyOnce(base);
+}
+
+int RepCallsInACleanRun(const std::string& syscall) {
+  TestBase base({{"GEN", "General", 0}, {"BLUEB003", "Blue Main Board", 0}});
+  MakeRepFaultBase(base);
+  const std::string log = base.root() + "/../trace";
+  const Ran run = Traced(base, "-o " + log + " -e trace=" + syscall);
+  EXPECT_EQ(run.status, 0) << run.output;
+  ExpectRepSentExactlyOnce(base);
+  return std::atoi(Shell("grep -c '^[0-9]* *" + syscall + "(' " + log).output.c_str());
+}
+
+TEST(PackerTest, KillOrFullDiskAtAnyStepOfARepRunSendsEachMessageExactlyOnce) {
+  if (access(kStrace, X_OK) != 0) GTEST_SKIP() << "strace is missing: scripts/install-deps";
+  // Every call that writes, syncs or names: the REP's and the bag's texts and archives, the
+  // record, the renames (the bag's, the REP's over the waiting one), the marking.
+  for (const char* syscall :
+       {"write", "fsync", "fdatasync", "rename", "renameat2", "unlinkat", "syncfs"}) {
+    const int calls = RepCallsInACleanRun(syscall);
+    if (std::string(syscall) == "write") {
+      ASSERT_GT(calls, 5);
+    }
+    for (int n = 1; n <= calls; ++n) {
+      RepFaultThenRerun(
+          {"inject=" + std::string(syscall) + ":signal=KILL:when=" + std::to_string(n)}, true);
+    }
+  }
+  const int writes = RepCallsInACleanRun("write");
+  for (int n = 1; n <= writes; ++n) {
+    RepFaultThenRerun({"inject=write:error=ENOSPC:when=" + std::to_string(n)}, false);
+  }
+  // Killed after the bag got its name, before the REP got its: the next run names the REP
+  // and marks; killed there too, the run after it does.
+  const std::string cut = "inject=rename:signal=KILL:when=1";
+  for (const char* again :
+       {"inject=rename:signal=KILL:when=1", "inject=rename:signal=KILL:when=2",
+        "inject=fsync:signal=KILL:when=1", "inject=syncfs:signal=KILL:when=1"}) {
+    RepFaultThenRerun({cut, again}, true);
+  }
+}
+
+TEST(PackerTest, UnreadableWaitingRepKeepsItsBoardsMailForLater) {
+  TestBase base({{"GEN", "General", 0}, {"BLUEB003", "Blue Main Board", 0}});
+  MakeRepFaultBase(base);
+  base.WriteFile("OUTBOUND/BLUEBBS.REP", "no archive");
+  const Ran run = Molska(base);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("OUTBOUND\\BLUEBBS.REP cannot be read (it is no ZIP archive): the "
+                            "new mail of BLUEBBS stays until it is uploaded or removed"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(base.ReadFile("OUTBOUND/BLUEBBS.REP"), "no archive");
+  EXPECT_EQ(base.ReadFile("MESSAGE/BLUEB003/2.MSG").find("(Mailed)"), std::string::npos);
+  EXPECT_NE(base.ReadFile("MESSAGE/GEN/1.MSG").find("(Mailed)"), std::string::npos);
+  // Once the user removes it, the board's mail goes into a REP of its own.
+  base.RemoveFile("OUTBOUND/BLUEBBS.REP");
+  const Ran again = Molska(base);
+  EXPECT_EQ(again.status, 0) << again.output;
+  EXPECT_NE(again.output.find("Reply packet OUTBOUND\\BLUEBBS.REP: 2 new messages"),
+            std::string::npos)
+      << again.output;
+}
+
+TEST(PackerTest, RepHoldsTheBoardsBlocksWithConferenceNamesFlagAndNumberAnswered) {
+  TestBase base({{"BLUEB003", "Blue Main Board", 0}});
+  base.WriteFile("QWKMAP.BBS", "BOARD BLUEBBS ANNA AMALIA\r\nCONF BLUEBBS 300 BLUEB003\r\n");
+  const Lines reply = {"",
+                       " Msg No: 2 . 11-30-26 08:15",
+                       "   From: Test User",
+                       "     To: Bob",
+                       "Subject: Re: a subject that runs past the field",
+                       "",
+                       "Line one",
+                       "Line two"};
+  base.WriteMessage("BLUEB003", 1, reply);
+  // The side file: private, answering the board's message 1041.
+  base.WriteFile("MESSAGE/BLUEB003.QWK",
+                 msgbase::QwkSideKey(reply[1], reply[2], reply[3], reply[4]) + " P 1041\r\n");
+  const Ran run = Molska(base);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("Packing Blue Main Board: 1 for BLUEBBS"), std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("Reply packet OUTBOUND\\BLUEBBS.REP: 1 new message"), std::string::npos)
+      << run.output;
+  const std::string msg =
+      Shell("unzip -p " + base.root() + "/OUTBOUND/BLUEBBS.REP BLUEBBS.MSG").output;
+  ASSERT_EQ(msg.size() % 128, 0u);
+  ASSERT_GE(msg.size(), 3 * 128u);
+  EXPECT_EQ(msg.substr(0, 128), "BLUEBBS" + std::string(121, ' '));
+  const std::string header = msg.substr(128, 128);
+  EXPECT_EQ(header.substr(0, 1), "+");               // private
+  EXPECT_EQ(header.substr(1, 7), "300    ");         // the conference number
+  EXPECT_EQ(header.substr(8, 13), "11-30-2608:15");  // date and time
+  EXPECT_EQ(header.substr(21, 25), "Bob" + std::string(22, ' '));
+  EXPECT_EQ(header.substr(46, 25), "ANNA AMALIA" + std::string(14, ' '));
+  EXPECT_EQ(header.substr(71, 25), "Re: a subject that runs p");
+  EXPECT_EQ(header.substr(108, 8), "1041    ");  // the number answered
+  EXPECT_EQ(std::stol(header.substr(116, 6)) * 128, static_cast<long>(msg.size()) - 128);
+  EXPECT_EQ(static_cast<unsigned char>(header[122]), 0xE1);
+  EXPECT_EQ(header.substr(123, 2), std::string("\x2c\x01", 2));  // 300, low byte first
+  const std::string text = msg.substr(256);
+  EXPECT_EQ(text.substr(0, text.find_last_not_of(' ') + 1),
+            "Subject: Re: a subject that runs past the field\xE3Line one\xE3Line two\xE3");
+  EXPECT_NE(base.ReadFile("MESSAGE/BLUEB003/1.MSG").find(" 08:15(Mailed)\r\n"), std::string::npos);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "msgbase/qwk_side.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/test_base.h"
 
@@ -43,6 +45,54 @@ TEST(ThreadTest, FollowsTheSubjectToTheEndOfTheChain) {
   reader->Send(" ");
   ASSERT_TRUE(WaitForCommandLine(*reader));
   EXPECT_TRUE(reader->Row(2).starts_with("Current: 4 ")) << "the mark stays";
+}
+
+// The side file's key of a message, from its lines 2 to 5.
+std::string SideKey(const std::vector<std::string>& lines) {
+  return msgbase::QwkSideKey(lines[1], lines[2], lines[3], lines[4]);
+}
+
+std::vector<std::string> BoardMessage(int board_number, const std::string& subject) {
+  return {"",
+          " Msg No: " + std::to_string(board_number) + " . 12-01-26 10:00(Mailed)",
+          "   From: Al",
+          "     To: All",
+          "Subject: " + subject,
+          "",
+          "text"};
+}
+
+TEST(ThreadTest, AMessageFromAPacketIsFollowedByTheOneThatAnswersIt) {
+  const struct {
+    bool answer_undone;  // a later side line takes message 3's answer back
+    int next;
+  } cases[] = {{false, 3}, {true, 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer_undone);
+    TestBase base({{"GEN", "General", 0}});
+    const std::vector<std::vector<std::string>> messages = {
+        BoardMessage(101, "Question"), BoardMessage(102, "Other"),
+        BoardMessage(103, "Something else entirely"), BoardMessage(104, "Re: Question")};
+    std::string side;
+    for (int n = 1; n <= 4; ++n) base.WriteMessage("GEN", n, messages[n - 1]);
+    side += SideKey(messages[1]) + " - 0\r\n";
+    side += SideKey(messages[2]) + " - 101\r\n";
+    if (c.answer_undone) side += SideKey(messages[2]) + " P 0\r\n";
+    base.WriteFile("MESSAGE/GEN.QWK", side);
+    auto reader = base.StartReaderAtMenu();
+    reader->Send("1\r");
+    ASSERT_TRUE(reader->WaitFor(kClosing)) << reader->ScreenText();
+    reader->Send(" ");
+    ASSERT_TRUE(WaitForCommandLine(*reader));
+    reader->Send("t\r");
+    ASSERT_TRUE(reader->WaitFor(kClosing)) << reader->ScreenText();
+    EXPECT_TRUE(reader->Row(1).starts_with(" Msg No: " + std::to_string(c.next) + " . "))
+        << reader->ScreenText();
+    reader->Send(" ");
+    ASSERT_TRUE(WaitForCommandLine(*reader));
+    reader->Send("t\r");  // no message answers it, nor one of its subject comes later
+    ASSERT_TRUE(reader->WaitFor(kEndOfThread, 4)) << reader->ScreenText();
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "msgbase/qwk_format.h"
 #include "tests/fault/fault_base.h"
 
 namespace fault {
@@ -180,14 +182,15 @@ std::string PackerMessage(int area, int n, bool mailed) {
                "Body of message " + std::to_string(n), ""});
 }
 
-// The bytes of every member of the mail bags of OUTBOUND, one after the other; a file there
-// that is not a whole archive fails the test.
+// The bytes of every member of the mail bags (and the board's REP) of OUTBOUND, one after
+// the other; a file there that is not a whole archive fails the test.
 std::string BagTexts(const std::string& root, const std::string& outputs) {
   std::string all;
   if (!fs::exists(root + "/OUTBOUND")) return all;
   for (const auto& entry : fs::directory_iterator(root + "/OUTBOUND")) {
     const std::string name = entry.path().filename().string();
-    EXPECT_TRUE(name.size() == 12 && name.ends_with(".ZIP")) << "not a bag: " << name << outputs;
+    EXPECT_TRUE((name.size() == 12 && name.ends_with(".ZIP")) || name == "BLUEBBS.REP")
+        << "not a bag: " << name << outputs;
     FILE* pipe = popen(("unzip -p " + entry.path().string() + " 2>&1").c_str(), "r");
     std::string text;
     char buffer[4096];
@@ -200,6 +203,41 @@ std::string BagTexts(const std::string& root, const std::string& outputs) {
   return all;
 }
 
+size_t Times(const std::string& text, const std::string& what) {
+  size_t count = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// After the packer's runs on the two areas of PackerMessage: every message marked, each odd
+// one sent once, area rep_area's (0: none) in the board's REP as a blank-padded header field
+// and the others' in the bags; nothing left behind.
+void ExpectPackedOnce(const std::string& root, const std::string& outputs, int rep_area) {
+  EXPECT_EQ(outputs.find("changed before it was marked"), std::string::npos) << outputs;
+  const std::string sent = BagTexts(root, outputs);
+  for (int area = 1; area <= 2; ++area) {
+    for (int n = 1; n <= 8; ++n) {
+      SCOPED_TRACE("area " + std::to_string(area) + " message " + std::to_string(n));
+      EXPECT_EQ(
+          ReadFile(root + "/MESSAGE/F" + std::to_string(area) + "/" + std::to_string(n) + ".MSG"),
+          PackerMessage(area, n, true))
+          << outputs;
+      const std::string subject = "Area " + std::to_string(area) + " message " + std::to_string(n);
+      const size_t once = n % 2 == 1 ? 1u : 0u;
+      EXPECT_EQ(Times(sent, "Subject: " + subject + "\r\n"), area == rep_area ? 0u : once)
+          << "times in the bags\n"
+          << outputs;
+      if (rep_area != 0) {
+        EXPECT_EQ(Times(sent, subject + " "), area == rep_area ? once : 0u) << "times in the REP\n"
+                                                                            << outputs;
+      }
+    }
+  }
+  EXPECT_EQ(Leftovers(root), std::vector<std::string>{}) << outputs;
+}
+
 TEST(PowerCutTest, PackerSendsAndMarksEveryMessageOnceThroughAPowerCutAtAnyPoint) {
   Trial made;
   WriteFile(made.root + "/VEXODIR.BBS", "F1 Area 1\r\nF2 Area 2\r\n");
@@ -210,30 +248,43 @@ TEST(PowerCutTest, PackerSendsAndMarksEveryMessageOnceThroughAPowerCutAtAnyPoint
                 PackerMessage(area, n, n % 2 == 0));
     }
   }
-  CutAtEveryPoint(
-      made.root, {{"molska", "", {}}}, {{"molska", "", {}}},
-      [](const std::string& root, const std::string& outputs, bool) {
-        EXPECT_EQ(outputs.find("changed before it was marked"), std::string::npos) << outputs;
-        const std::string bags = BagTexts(root, outputs);
-        for (int area = 1; area <= 2; ++area) {
-          for (int n = 1; n <= 8; ++n) {
-            SCOPED_TRACE("area " + std::to_string(area) + " message " + std::to_string(n));
-            EXPECT_EQ(ReadFile(root + "/MESSAGE/F" + std::to_string(area) + "/" +
-                               std::to_string(n) + ".MSG"),
-                      PackerMessage(area, n, true))
-                << outputs;
-            const std::string subject =
-                "Subject: Area " + std::to_string(area) + " message " + std::to_string(n) + "\r\n";
-            size_t times = 0;
-            for (size_t at = bags.find(subject); at != std::string::npos;
-                 at = bags.find(subject, at + 1)) {
-              ++times;
-            }
-            EXPECT_EQ(times, n % 2 == 1 ? 1u : 0u) << "times in the bags\n" << outputs;
-          }
-        }
-        EXPECT_EQ(Leftovers(root), std::vector<std::string>{}) << outputs;
-      });
+  CutAtEveryPoint(made.root, {{"molska", "", {}}}, {{"molska", "", {}}},
+                  [](const std::string& root, const std::string& outputs, bool) {
+                    ExpectPackedOnce(root, outputs, 0);
+                  });
+}
+
+// Area 2 files conference 7 of a QWK board: its mail goes into the board's REP, area 1's
+// into a bag; a REP of the board with one older reply waits in OUTBOUND.
+TEST(PowerCutTest, PackerSendsABoardsMailOnceInItsRepThroughAPowerCutAtAnyPoint) {
+  Trial made;
+  WriteFile(made.root + "/VEXODIR.BBS", "F1 Area 1\r\nF2 Area 2\r\n");
+  WriteFile(made.root + "/USERID.BBS", Crlf({"Test User", "", "", "", ""}));
+  WriteFile(made.root + "/QWKMAP.BBS", "BOARD BLUEBBS TEST USER\r\nCONF BLUEBBS 7 F2\r\n");
+  for (int area = 1; area <= 2; ++area) {
+    for (int n = 1; n <= 8; ++n) {
+      WriteFile(made.root + "/MESSAGE/F" + std::to_string(area) + "/" + std::to_string(n) + ".MSG",
+                PackerMessage(area, n, n % 2 == 0));
+    }
+  }
+  msgbase::QwkMessage old;
+  old.header.number = 7;
+  old.to = "All";
+  old.from = "TEST USER";
+  old.subject = "Older reply";
+  std::string block0 = "BLUEBBS";
+  block0.resize(msgbase::kQwkBlock, ' ');
+  WriteFile(made.top + "/BLUEBBS.MSG", block0 + msgbase::WriteQwkMessage(old));
+  fs::create_directories(made.root + "/OUTBOUND");
+  ASSERT_EQ(
+      std::system(
+          ("zip -jq " + made.root + "/OUTBOUND/BLUEBBS.REP " + made.top + "/BLUEBBS.MSG").c_str()),
+      0);
+  CutAtEveryPoint(made.root, {{"molska", "", {}}}, {{"molska", "", {}}},
+                  [](const std::string& root, const std::string& outputs, bool) {
+                    ExpectPackedOnce(root, outputs, 2);
+                    EXPECT_EQ(Times(BagTexts(root, outputs), "Older reply "), 1u) << outputs;
+                  });
 }
 
 // The reader's D on message 3 of four, then M on message 2, each as keys; after a power cut

@@ -1,0 +1,273 @@
+// The boards' reply packets. A message of an area that files a board's conference goes into
+// that board's REP: a header block with the conference number, the date and time of its
+// number line, To, the user's name as the board knows it, Subject, the private flag and the
+// number of the message it answers (from the area's side file), then its text. A REP still
+// waiting in OUTBOUND from an earlier run is written anew with its messages first, as a
+// board takes one REP per upload. The REPs get their names with the bag, under the same
+// commit record: the first output to get its name (the bag, or the first REP when there is
+// no bag) is the commit, and a later run gives the others their names.
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "msgbase/message_file.h"
+#include "msgbase/qwk_format.h"
+#include "msgbase/qwk_map.h"
+#include "msgbase/qwk_side.h"
+#include "packer/packer.h"
+#include "packer/zip_writer.h"
+#include "platform/console.h"
+#include "platform/dos_path.h"
+#include "platform/durable_file.h"
+#include "platform/file_ops.h"
+#include "platform/text_ops.h"
+
+namespace packer {
+namespace {
+
+constexpr std::string_view kRepLabel = "Rep: ";
+constexpr size_t kMostBoards = 100;
+
+void Note(const std::string& line) { platform::ConsoleWriteLine(line); }
+
+std::string Numbered(const char* stem, size_t k) {
+  char name[16];
+  std::snprintf(name, sizeof name, "%s%02zu", stem, k);
+  return name;
+}
+
+std::string RepName(const RepBoard& board) { return board.id + ".REP"; }
+
+// The scratch name of the k-th REP in OUTBOUND: the bag's when the run has no bag, so that
+// the first name given is always the one the record's recovery looks for.
+std::string RepScratch(const PackerState& state, size_t k) {
+  return k == 0 && state.messages == 0 ? std::string(kBagScratch) : Numbered("MOLSKA$.R", k);
+}
+
+// Copies the .MSG of the REP waiting in OUTBOUND to `to`; false, with why, when the archive
+// cannot be read or holds no <id>.MSG.
+bool CopyWaitingMsg(const std::string& rep, const std::string& id, const std::string& to,
+                    std::string& why) {
+  archive* in = archive_read_new();
+  archive_read_support_format_zip(in);
+  bool found = false;
+  why = "it is no ZIP archive";
+  if (archive_read_open_filename(in, platform::HostPath(rep).c_str(), 1 << 16) == ARCHIVE_OK) {
+    why = "it holds no " + id + ".MSG";
+    archive_entry* entry = nullptr;
+    while (!found && archive_read_next_header(in, &entry) == ARCHIVE_OK) {
+      const char* name = archive_entry_pathname(entry);
+      if (name == nullptr || platform::Upper(name) != id + ".MSG") continue;
+      found = true;
+      platform::TextChannel out;
+      out.OpenOutput(to);
+      char buffer[1 << 14];
+      la_ssize_t n = 0;
+      while ((n = archive_read_data(in, buffer, sizeof buffer)) > 0) {
+        out.Write(std::string_view(buffer, static_cast<size_t>(n)));
+      }
+      out.Close();
+      if (n < 0) {
+        found = false;
+        why = std::string("its ") + id + ".MSG cannot be unpacked";
+      }
+    }
+  }
+  archive_read_free(in);
+  return found;
+}
+
+// Counts the messages of a .MSG; false, with why, for one the layout's reader refuses.
+bool CountMessages(const std::string& msg, int& count, std::string& why) {
+  msgbase::QwkMessageReader reader;
+  if (!reader.Open(msg)) return false;
+  msgbase::QwkMessage message;
+  for (count = 0;; ++count) {
+    const msgbase::QwkMessageReader::Step step = reader.Next(message, why);
+    if (step == msgbase::QwkMessageReader::Step::kEnd) return true;
+    if (step == msgbase::QwkMessageReader::Step::kBad) return false;
+  }
+}
+
+// The board's REP being built, begun on its first message; nullptr for a board whose mail
+// cannot go this run.
+RepBoard* BoardOf(PackerState& state, const std::string& id) {
+  for (RepBoard& board : state.reps.boards) {
+    if (board.id == id) return board.blocked ? nullptr : &board;
+  }
+  RepBoard& board = state.reps.boards.emplace_back();
+  const size_t k = state.reps.boards.size() - 1;
+  board.id = id;
+  // Each REP of a run has scratch files numbered 00 to 99: a further board waits a run.
+  if (k >= kMostBoards) {
+    Note("More than " + std::to_string(kMostBoards) + " boards have new mail: the mail of " + id +
+         " waits for the next run");
+    board.blocked = true;
+    return nullptr;
+  }
+  const msgbase::QwkBoardEntry* entry = msgbase::FindQwkBoard(state.reps.map, id);
+  board.user_name = entry != nullptr && !entry->user_name.empty() ? entry->user_name : state.user;
+  board.body = RootFile(state, Numbered("MOLSKA$.Q", k));
+  const std::string waiting = OutboundFile(state, RepName(board));
+  const std::string old = RootFile(state, Numbered("MOLSKA$.O", k));
+  bool have_old = false;
+  if (platform::FileExists(waiting)) {
+    state.step = "reading the waiting " + Shown(state, waiting);
+    std::string why;
+    if (!CopyWaitingMsg(waiting, id, old, why) || !CountMessages(old, board.waiting, why)) {
+      Note(Shown(state, waiting) + " cannot be read (" + why + "): the new mail of " + id +
+           " stays until it is uploaded or removed");
+      if (platform::FileExists(old)) platform::DeleteFile(old);
+      board.blocked = true;
+      return nullptr;
+    }
+    have_old = true;
+  }
+  state.step = "writing the reply packet text " + Shown(state, board.body);
+  board.channel.OpenOutput(board.body);
+  if (have_old) {
+    platform::ReadBlocks(old, [&board](std::string_view bytes) { board.channel.Write(bytes); });
+    platform::DeleteFile(old);
+  } else {
+    std::string block0 = id;
+    block0.resize(msgbase::kQwkBlock, ' ');
+    board.channel.Write(block0);
+  }
+  return &board;
+}
+
+// "mm-dd-yy" and "hh:mm" of a number line " Msg No: n . mm-dd-yy hh:mm"; the epoch's for a
+// line without them.
+void DateAndTimeOf(const std::string& number_line, msgbase::QwkHeader& header) {
+  const std::string date = msgbase::MessageDate(number_line);
+  const size_t at = date.empty() ? std::string::npos : number_line.find(date);
+  if (date.size() == 8) header.date = date;
+  if (at != std::string::npos && number_line.size() >= at + 14 && number_line[at + 8] == ' ' &&
+      number_line[at + 11] == ':') {
+    header.time = number_line.substr(at + 9, 5);
+  }
+}
+
+}  // namespace
+
+void LoadBoards(PackerState& state) { state.reps.map = msgbase::LoadQwkMap(state.root); }
+
+const msgbase::QwkConferenceEntry* ConferenceOfArea(const PackerState& state,
+                                                    std::string_view folder) {
+  return msgbase::FindQwkFolder(state.reps.map, folder);
+}
+
+bool PackRepMessage(PackerState& state, const msgbase::QwkConferenceEntry& conference,
+                    std::string_view folder, const MessageLines& message) {
+  RepBoard* board = BoardOf(state, conference.board);
+  if (board == nullptr) return false;
+  const std::vector<std::string>& lines = message.lines;
+  auto field = [&lines](size_t k) {
+    return lines.size() > k && lines[k].size() >= msgbase::kLabelWidth
+               ? lines[k].substr(msgbase::kLabelWidth)
+               : std::string();
+  };
+  msgbase::QwkMessage out;
+  out.header.number = conference.number;
+  out.header.conference = conference.number;
+  out.header.logical = static_cast<std::uint16_t>(board->waiting + board->messages + 1);
+  DateAndTimeOf(lines[1], out.header);
+  out.from = board->user_name;
+  out.to = field(3);
+  out.subject = field(4);
+  msgbase::QwkSideEntry side;
+  if (lines.size() >= 5 &&
+      msgbase::FindQwkSide(state.root, folder,
+                           msgbase::QwkSideKey(lines[1], lines[2], lines[3], lines[4]), side)) {
+    out.header.status = side.is_private ? msgbase::kQwkPrivate : msgbase::kQwkPublic;
+    out.header.reply_to = side.reply_to;
+  }
+  // The text: every line behind the header and the blank line under it.
+  for (size_t k = 6; k < lines.size(); ++k) out.lines.push_back(lines[k]);
+  state.step = "writing the reply packet text " + Shown(state, board->body);
+  board->channel.Write(msgbase::WriteQwkMessage(out));
+  ++board->messages;
+  return true;
+}
+
+int RepMessages(const PackerState& state) {
+  int count = 0;
+  for (const RepBoard& board : state.reps.boards) count += board.messages;
+  return count;
+}
+
+void WriteReps(PackerState& state) {
+  size_t k = 0;
+  for (RepBoard& board : state.reps.boards) {
+    if (board.blocked || board.messages == 0) continue;
+    state.step = "writing the reply packet text " + Shown(state, board.body);
+    board.channel.Close();
+    const std::string scratch = RepScratch(state, k++);
+    state.step = "writing the reply packet " + Shown(state, OutboundFile(state, scratch));
+    platform::WriteZipOfOneMember(OutboundFile(state, scratch), board.id + ".MSG", state.when, "",
+                                  board.body);
+    state.record.Note(std::string(kRepLabel) + scratch + " " + RepName(board), false);
+  }
+}
+
+void NameReps(PackerState& state) {
+  if (RepMessages(state) == 0) return;
+  size_t k = 0;
+  for (RepBoard& board : state.reps.boards) {
+    if (board.blocked || board.messages == 0) continue;
+    const std::string scratch = OutboundFile(state, RepScratch(state, k++));
+    state.step = "naming the reply packet " + Shown(state, OutboundFile(state, RepName(board)));
+    platform::ReplaceFile(scratch, OutboundFile(state, RepName(board)));
+    state.record_must_stay = true;
+  }
+  // The caller syncs OUTBOUND.
+  for (RepBoard& board : state.reps.boards) {
+    if (platform::FileExists(board.body)) platform::DeleteFile(board.body);
+  }
+}
+
+void ReportReps(const PackerState& state) {
+  for (const RepBoard& board : state.reps.boards) {
+    if (board.blocked || board.messages == 0) continue;
+    Note("Reply packet " + std::string(kOutbound) + "\\" + RepName(board) + ": " +
+         std::to_string(board.messages) + (board.messages == 1 ? " new message" : " new messages") +
+         (board.waiting == 0 ? "" : ", " + std::to_string(board.waiting) + " waiting before"));
+  }
+}
+
+void FinishRepNames(PackerState& state, const std::vector<std::string>& notes) {
+  for (const std::string& line : notes) {
+    if (!line.starts_with(kRepLabel)) continue;
+    const size_t blank = line.find(' ', kRepLabel.size());
+    if (blank == std::string::npos) continue;
+    const std::string scratch = line.substr(kRepLabel.size(), blank - kRepLabel.size());
+    const std::string name = line.substr(blank + 1);
+    // Names the record gives are the packer's own: a scratch of OUTBOUND and a board's REP.
+    if (!scratch.starts_with("MOLSKA$.") || !name.ends_with(".REP") ||
+        !msgbase::IsQwkBoardId(name.substr(0, name.size() - 4))) {
+      continue;
+    }
+    if (platform::FileExists(OutboundFile(state, scratch))) {
+      platform::ReplaceFile(OutboundFile(state, scratch), OutboundFile(state, name));
+    }
+  }
+  platform::SyncFolder(OutboundFile(state, ""));
+}
+
+void RemoveRepScratches(PackerState& state) {
+  state.reps.boards.clear();
+  for (const std::string& pattern :
+       {OutboundFile(state, "MOLSKA$.R*"), RootFile(state, "MOLSKA$.Q*"),
+        RootFile(state, "MOLSKA$.O*")}) {
+    try {
+      platform::DeleteMatching(pattern);
+    } catch (const PackFailure&) {
+      // the next start removes them
+    }
+  }
+}
+
+}  // namespace packer

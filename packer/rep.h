@@ -1,0 +1,34 @@
+// The reply packets of one run: the new mail of the areas that file a QWK board's
+// conferences leaves in OUTBOUND\<board id>.REP, one per board, instead of the bag.
+#ifndef PACKER_REP_H_
+#define PACKER_REP_H_
+
+#include <string>
+#include <vector>
+
+#include "msgbase/qwk_map.h"
+#include "platform/text_file.h"
+
+namespace packer {
+
+// One board's REP being built: BBSID.MSG is written whole in a scratch file of the root
+// (its block 0, the messages of a REP still waiting in OUTBOUND, then the new ones), then
+// packed under a scratch name in OUTBOUND that gets the REP's name with the bag.
+struct RepBoard {
+  std::string id;         // upper case
+  std::string user_name;  // as the board knows the user: the From of every message
+  std::string body;       // root\MOLSKA$.Qnn: the .MSG being written
+  platform::TextChannel channel;
+  int waiting = 0;       // messages of the REP that was waiting
+  int messages = 0;      // new ones
+  bool blocked = false;  // the waiting REP cannot be read: the board's mail stays for later
+};
+
+struct RepRun {
+  msgbase::QwkMap map;
+  std::vector<RepBoard> boards;
+};
+
+}  // namespace packer
+
+#endif  // PACKER_REP_H_

@@ -1,0 +1,69 @@
+// The areas that file a QWK board's conferences: there the board's spelling of the user's
+// name (line 7 of its CONTROL.DAT, kept in the conference map), in any case, is the user's
+// own name too; and a reply written there keeps, in the area's side file, the board's
+// number of the message it answers, which the board's REP sends.
+#include <string>
+#include <string_view>
+
+#include "msgbase/message_file.h"
+#include "msgbase/qwk_map.h"
+#include "msgbase/qwk_side.h"
+#include "platform/text_ops.h"
+#include "reader/commands.h"
+
+namespace reader {
+
+std::string BoardUserName(const ReaderState& state) {
+  const msgbase::QwkMap map = msgbase::LoadQwkMap(state.root);
+  const msgbase::QwkConferenceEntry* conference = msgbase::FindQwkFolder(map, CurrentFolder(state));
+  if (conference == nullptr) return "";
+  const msgbase::QwkBoardEntry* board = msgbase::FindQwkBoard(map, conference->board);
+  return board == nullptr ? "" : board->user_name;
+}
+
+bool IsOwnName(const ReaderState& state, std::string_view board_name, std::string_view name) {
+  if (name == state.user_name) return true;
+  return !board_name.empty() && platform::Upper(name) == platform::Upper(board_name);
+}
+
+std::string OwnNameFor(const ReaderState& state, std::string_view board_name,
+                       std::string_view from_line) {
+  const std::string author = from_line.size() >= msgbase::kLabelWidth
+                                 ? std::string(from_line.substr(msgbase::kLabelWidth))
+                                 : std::string();
+  return IsOwnName(state, board_name, author) && !author.empty() ? author : state.user_name;
+}
+
+void RecordBoardReply(const ReaderState& state, const std::string (&answered)[6],
+                      const std::string& reply_path) {
+  const msgbase::QwkMap map = msgbase::LoadQwkMap(state.root);
+  if (msgbase::FindQwkFolder(map, CurrentFolder(state)) == nullptr) return;
+  // " Msg No: 123 . 12-24-26 10:30(Mailed)": the board's number of the message.
+  const std::string& number_line = answered[1];
+  const size_t colon = number_line.find(':');
+  long number = 0;
+  for (size_t k = colon == std::string::npos ? number_line.size() : colon + 1;
+       k < number_line.size() && number_line[k] != '.'; ++k) {
+    if (number_line[k] >= '0' && number_line[k] <= '9') {
+      number = number * 10 + (number_line[k] - '0');
+      if (number > 99999999) return;  // no number a board's field holds
+    } else if (number_line[k] != ' ') {
+      return;
+    }
+  }
+  if (number == 0) return;
+  msgbase::QwkSideEntry entry;
+  msgbase::QwkSideEntry answered_entry;
+  // A reply to a private message stays private.
+  if (msgbase::FindQwkSide(state.root, CurrentFolder(state),
+                           msgbase::QwkSideKey(answered[1], answered[2], answered[3], answered[4]),
+                           answered_entry)) {
+    entry.is_private = answered_entry.is_private;
+  }
+  entry.reply_to = number;
+  const std::string key = msgbase::QwkSideKeyOfFile(reply_path);
+  if (key.empty()) return;
+  msgbase::AppendQwkSide(state.root, CurrentFolder(state), {msgbase::QwkSideLine(key, entry)});
+}
+
+}  // namespace reader

@@ -1,0 +1,100 @@
+// The areas of a QWK board in the reader: the board's spelling of the user's name, in any
+// case, is the user's own there (S, R, M), and R records the answered message's number.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+#include "tests/e2e/test_base.h"
+
+namespace e2e {
+namespace {
+
+// Area 1 files BLUEBBS's conference 2, whose user is "ANNA AMALIA"; area 2 is local.
+// Message 1 of each is from the board's spelling in other capitals, to Bob; message 2 from
+// Bob to the board's spelling.
+void MakeBoardBase(TestBase& base) {
+  base.WriteFile("QWKMAP.BBS", "BOARD BLUEBBS ANNA AMALIA\r\nCONF BLUEBBS 2 BLUEB002\r\n");
+  for (const char* folder : {"BLUEB002", "LOCAL"}) {
+    base.WriteMessage(folder, 1,
+                      {"", " Msg No: 1041 . 12-01-26 10:00(Mailed)", "   From: anna AMALIA",
+                       "     To: Bob", "Subject: Hello", "", "Text"});
+    base.WriteMessage(folder, 2,
+                      {"", " Msg No: 1042 . 12-01-26 11:00(Mailed)", "   From: Bob",
+                       "     To: ANNA AMALIA", "Subject: Re: Hello", "", "Text"});
+  }
+  base.WriteFile("LASTMARK.BBS", " 1 \r\n 1 \r\n");
+}
+
+const std::vector<AreaSpec> kAreas = {{"BLUEB002", "BLUEBBS Chat", 0}, {"LOCAL", "Local", 0}};
+const Profile kProfile = {.user = "Anna Amalia"};
+
+TEST(BoardNameTest, ScanColoursTheBoardsSpellingOnlyInTheBoardsAreas) {
+  const struct {
+    const char* area;
+    Colour own;
+  } cases[] = {{"a1", kYellow}, {"a2", kMagenta}};
+  TestBase base(kAreas, kProfile);
+  MakeBoardBase(base);
+  auto reader = base.StartReaderAtMenu();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.area);
+    reader->Send(std::string(c.area) + "\r");
+    ASSERT_TRUE(WaitForCommandLine(*reader));
+    reader->Send("s\r");
+    ASSERT_TRUE(reader->WaitForCursor(4, 32)) << reader->ScreenText();
+    reader->Send("1\r");
+    ASSERT_TRUE(reader->WaitFor("Please press any key to continue")) << reader->ScreenText();
+    EXPECT_EQ(reader->ColourAt(5, 19), c.own) << reader->ScreenText();  // anna AMALIA
+    EXPECT_EQ(reader->ColourAt(5, 49), kMagenta);                       // Bob
+    EXPECT_EQ(reader->ColourAt(6, 19), kMagenta);
+    EXPECT_EQ(reader->ColourAt(6, 49), c.own);  // ANNA AMALIA
+    reader->Send(" ");
+    ASSERT_TRUE(WaitForCommandLine(*reader));
+  }
+}
+
+TEST(BoardNameTest, ReplyToOwnMessageGoesToItsAddresseeAndRecordsTheNumberAnswered) {
+  TestBase base(kAreas, kProfile);
+  MakeBoardBase(base);
+  auto reader = base.StartReaderAtMenu();
+  // In the board's area the author is the user: the reply goes to Bob; in the local area
+  // the author is someone else.
+  for (const char* area : {"a1", "a2"}) {
+    reader->Send(std::string(area) + "\r");
+    ASSERT_TRUE(WaitForCommandLine(*reader));
+    reader->Send("r\r");
+    ASSERT_TRUE(reader->WaitFor("Reply to this message [Y/n]?")) << reader->ScreenText();
+    reader->Send("y");
+    ASSERT_TRUE(WaitForCommandLine(*reader));
+  }
+  EXPECT_NE(base.ReadFile("MESSAGE/BLUEB002/3.MSG").find("\r\n     To: Bob\r\n"), std::string::npos)
+      << base.ReadFile("MESSAGE/BLUEB002/3.MSG");
+  EXPECT_NE(base.ReadFile("MESSAGE/LOCAL/3.MSG").find("\r\n     To: anna AMALIA\r\n"),
+            std::string::npos)
+      << base.ReadFile("MESSAGE/LOCAL/3.MSG");
+  // The side file of the board's area: the reply's key, public, the number answered.
+  const std::string side = base.ReadFile("MESSAGE/BLUEB002.QWK");
+  EXPECT_NE(side.find(" - 1041\r\n"), std::string::npos) << side;
+  EXPECT_FALSE(base.Exists("MESSAGE/LOCAL.QWK"));
+}
+
+TEST(BoardNameTest, ModifyTakesTheBoardsSpellingAsTheAuthor) {
+  TestBase base(kAreas, kProfile);
+  MakeBoardBase(base);
+  auto reader = base.StartReaderAtMenu();
+  reader->Send("m\r");
+  // The addressing screen comes: the message is the user's own.
+  ASSERT_TRUE(reader->WaitForCursor(4, 10)) << reader->ScreenText();
+  reader->Send("\r");  // an empty addressee changes nothing
+  ASSERT_TRUE(WaitForCommandLine(*reader));
+  reader->Send("a2\r");
+  ASSERT_TRUE(WaitForCommandLine(*reader));
+  reader->Send("m\r");
+  ASSERT_TRUE(WaitForCommandLine(*reader));  // not the user's: nothing asked
+  EXPECT_FALSE(reader->WaitFor("     To: ", 4, 0)) << reader->ScreenText();
+}
+
+}  // namespace
+}  // namespace e2e
