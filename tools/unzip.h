@@ -65,10 +65,13 @@ class Unzipper {
   // True when every member came out whole; found tells whether it was read as an archive.
   bool Unpack(int archive_fd, const std::string& archive_text, bool& found);
 
+  // An archive as it is read (defined with the reading).
+  struct Source;
+
  private:
   struct Survey;
   struct Progress;
-  void SurveyArchive(int archive_fd, Survey& survey);
+  void SurveyArchive(const Source& source, Survey& survey);
   std::string Refusal(const Survey& survey, std::uint64_t archive_size) const;
   // Why the disk has no room for what the archive unpacks to; empty when it has.
   std::string NoRoom(const Survey& survey) const;
@@ -93,6 +96,7 @@ class Unzipper {
   std::unordered_map<std::string, std::string> present_;
   std::unordered_set<std::string> given_;
   std::unordered_map<std::string, int> next_number_;
+  std::string small_archive_;  // the bytes of an archive read whole, reused
 };
 
 }  // namespace tools
