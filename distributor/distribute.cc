@@ -105,8 +105,9 @@ void RemoveLeftovers(DistributorState& state, const std::string& capture_path) {
 }
 
 // One extracted file: filed, unless the ledger knows it (from an earlier run or from this
-// one); then it goes, as the mail bag it came from stays until the end of the run. A file
-// with no line of the grammar is no bag text: it is kept, and the ledger does not learn it.
+// one); then it goes with the others, before the run's sync, as the mail bag it came from
+// stays until the end of the run. A file with no line of the grammar is no bag text: it is
+// kept, and the ledger does not learn it.
 void FileExtracted(DistributorState& state, const std::string& path) {
   AreaHeaderScan scan(state);
   const msgbase::FiledBagText id{
@@ -132,7 +133,7 @@ void FileExtracted(DistributorState& state, const std::string& path) {
     state.filed.push_back(id.Line());
     state.filed_now.insert(id.Key());
   }
-  platform::DeleteFile(path);
+  state.read.push_back(path);
 }
 
 // What the archiver said of one archive: its members extracted, in order, and how it ended.
@@ -206,6 +207,9 @@ bool FileArchiverOutput(DistributorState& state, const std::string& capture_path
   if (!report.members.empty()) FileArchive(state, report);
   if (state.message_open) FinishMessage(state);
   state.unfiled.Close();
+  // Gone before the sync, they never need to reach the disk.
+  DeleteFiles(state.read);
+  state.read.clear();
   return true;
 }
 

@@ -85,6 +85,7 @@ struct DistributorState {
   // The inbound files the run works on, and the archiver's word on each, by its DOS path.
   std::vector<InboundFile> listed;
   std::map<std::string, ArchiveOutcome> outcomes;
+  std::vector<std::string> read;  // extracted files read, to be deleted together
 
   // An area section that names no area, kept under BADMAIL as a bag text of its own.
   platform::TextChannel unfiled;
