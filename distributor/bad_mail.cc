@@ -7,7 +7,6 @@
 #include "platform/disk.h"
 #include "platform/dos_path.h"
 #include "platform/file_ops.h"
-#include "shared/dos_names.h"
 
 namespace distributor {
 
@@ -21,7 +20,7 @@ std::string FreeBadMailPath(const DistributorState& state, const std::string& wa
   const std::string folder = BadMailFolder(state);
   if (!platform::FolderExists(folder)) platform::MakeDirectory(folder);
   for (int k = 0;; ++k) {
-    const std::string path = folder + "\\" + (k == 0 ? wanted : tools::NumberedName(wanted, k));
+    const std::string path = folder + "\\" + (k == 0 ? wanted : platform::NumberedName(wanted, k));
     if (!platform::FileExists(path) && !platform::FolderExists(path)) return path;
   }
 }

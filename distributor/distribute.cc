@@ -24,7 +24,7 @@
 #include "platform/run_error.h"
 #include "platform/text_file.h"
 #include "platform/text_ops.h"
-#include "shared/archiver_lines.h"
+#include "tools/archiver_lines.h"
 
 namespace distributor {
 

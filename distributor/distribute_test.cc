@@ -18,7 +18,7 @@
 #include "platform/base_lock.h"
 #include "platform/console.h"
 #include "platform/run_error.h"
-#include "platform/test_files.h"
+#include "tests/support/test_files.h"
 #include "tools/zip_maker.h"
 
 namespace distributor {

@@ -16,7 +16,7 @@
 
 #include "fuzz/scratch_folder.h"
 #include "platform/write_all.h"
-#include "shared/archiver_lines.h"
+#include "tools/archiver_lines.h"
 #include "tools/unzip.h"
 
 namespace {

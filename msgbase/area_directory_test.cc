@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/test_files.h"
+#include "tests/support/test_files.h"
 
 namespace msgbase {
 namespace {

@@ -8,7 +8,7 @@
 #include "gtest/gtest.h"
 #include "msgbase/ledger.h"
 #include "platform/file_ops.h"
-#include "platform/test_files.h"
+#include "tests/support/test_files.h"
 
 namespace msgbase {
 namespace {

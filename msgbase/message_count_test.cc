@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/run_error.h"
-#include "platform/test_files.h"
+#include "tests/support/test_files.h"
 
 namespace msgbase {
 namespace {

@@ -11,6 +11,7 @@
 #include "msgbase/message_file.h"
 #include "msgbase/root.h"
 #include "packer/packer.h"
+#include "packer/zip_writer.h"
 #include "platform/base_lock.h"
 #include "platform/console.h"
 #include "platform/durable_file.h"
@@ -18,7 +19,6 @@
 #include "platform/run_error.h"
 #include "platform/text_file.h"
 #include "platform/text_ops.h"
-#include "platform/zip_writer.h"
 
 namespace packer {
 namespace {

@@ -15,7 +15,7 @@
 #include "msgbase/bag_grammar.h"
 #include "packer/packer.h"
 #include "platform/console.h"
-#include "platform/test_files.h"
+#include "tests/support/test_files.h"
 
 namespace packer {
 namespace {

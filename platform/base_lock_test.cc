@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "gtest/gtest.h"
-#include "platform/test_files.h"
+#include "tests/support/test_files.h"
 
 namespace platform {
 namespace {

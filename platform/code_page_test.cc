@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/test_files.h"
+#include "tests/support/test_files.h"
 
 namespace platform {
 namespace {

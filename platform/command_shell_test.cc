@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/test_files.h"
 #include "platform/text_ops.h"
+#include "tests/support/test_files.h"
 
 namespace platform {
 namespace {

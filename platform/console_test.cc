@@ -11,7 +11,7 @@
 
 #include "platform/run_error.h"
 #include "platform/screen.h"
-#include "platform/test_pty.h"
+#include "tests/support/test_pty.h"
 
 namespace platform {
 namespace {

@@ -455,4 +455,13 @@ std::string DosBaseNameOf(std::string_view dos_path) {
   return std::string(dos_path.substr(at + 1));
 }
 
+std::string NumberedName(const std::string& name, int k) {
+  const size_t dot = name.rfind('.');
+  const std::string stem = name.substr(0, dot);
+  const std::string ext = dot == std::string::npos ? "" : name.substr(dot);
+  // Appended to, not "~" + string: GCC 12 at -O3 wrongly reports an overlap there.
+  const std::string tail = std::string("~").append(std::to_string(k));
+  return stem.substr(0, tail.size() < 8 ? 8 - tail.size() : 0) + tail + ext;
+}
+
 }  // namespace platform

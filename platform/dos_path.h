@@ -88,6 +88,11 @@ void ForgetFolderNames();
 std::string DosFolderOf(std::string_view dos_path);
 std::string DosBaseNameOf(std::string_view dos_path);
 
+// File names as DOS takes them: eight characters, a "." and three. The k-th other name for
+// a file whose name is taken: the stem cut to make room for "~" and k, the extension kept.
+// BAG00001.TXT gives BAG000~1.TXT, then BAG000~2.TXT.
+std::string NumberedName(const std::string& name, int k);
+
 }  // namespace platform
 
 #endif  // PLATFORM_DOS_PATH_H_

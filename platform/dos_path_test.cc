@@ -7,8 +7,8 @@
 #include <string>
 
 #include "platform/file_ops.h"
-#include "platform/test_files.h"
 #include "platform/text_file.h"
+#include "tests/support/test_files.h"
 
 namespace platform {
 namespace {

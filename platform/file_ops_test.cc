@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/dos_path.h"
-#include "platform/test_files.h"
+#include "tests/support/test_files.h"
 
 namespace platform {
 namespace {

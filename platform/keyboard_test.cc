@@ -7,7 +7,7 @@
 
 #include "platform/code_page.h"
 #include "platform/terminal.h"
-#include "platform/test_pty.h"
+#include "tests/support/test_pty.h"
 
 namespace platform {
 namespace {

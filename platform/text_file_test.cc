@@ -10,7 +10,7 @@
 
 #include "platform/console.h"
 #include "platform/file_ops.h"
-#include "platform/test_files.h"
+#include "tests/support/test_files.h"
 
 namespace platform {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/test_files.h"
 #include "reader/commands.h"
+#include "tests/support/test_files.h"
 
 namespace reader {
 namespace {

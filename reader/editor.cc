@@ -8,8 +8,8 @@
 #include "platform/command_shell.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
-#include "platform/work_file_charset.h"
 #include "reader/commands.h"
+#include "reader/work_file_charset.h"
 
 namespace reader {
 namespace {

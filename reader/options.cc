@@ -4,9 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include "msgbase/new_base.h"
 #include "platform/program_flags.h"
 #include "reader/commands.h"
-#include "reader/new_base.h"
+#include "reader/work_file_charset.h"
 
 namespace reader {
 namespace {
@@ -49,8 +50,20 @@ bool OptionValue(std::string_view name, int argc, char** argv, int& i, std::stri
   return false;
 }
 
+// The text in code page 437, or false when it holds a character the base cannot hold.
+bool ToBaseText(const std::string& text, std::string& cp437) {
+  const std::string charset = platform::TerminalCharset();
+  if (charset.empty()) {
+    cp437 = text;
+    return true;
+  }
+  int replaced = 0;
+  cp437 = platform::CharsetToCp437(text, charset, replaced);
+  return replaced == 0;
+}
+
 int NewBaseFromArguments(int argc, char** argv) {
-  NewBaseRequest request;
+  msgbase::NewBaseRequest request;
   bool has_folder = false;
   bool has_user = false;
   for (int i = 1; i < argc; ++i) {
@@ -81,7 +94,7 @@ int NewBaseFromArguments(int argc, char** argv) {
   }
   if (!has_folder || request.folder.empty()) return Refuse("--new-base wants a folder");
   if (!has_user) return Refuse("--new-base wants --user NAME");
-  return MakeNewBase(request);
+  return msgbase::MakeNewBase(request, ToBaseText);
 }
 
 }  // namespace

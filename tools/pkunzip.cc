@@ -15,7 +15,7 @@
 #include "platform/dos_path.h"
 #include "platform/file_ops.h"
 #include "platform/program_flags.h"
-#include "shared/archiver_lines.h"
+#include "tools/archiver_lines.h"
 #include "tools/unzip.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "platform/test_files.h"
+#include "tests/support/test_files.h"
 #include "tools/zip_maker.h"
 
 extern char** environ;

@@ -22,8 +22,7 @@
 
 #include "platform/dos_path.h"
 #include "platform/write_all.h"
-#include "shared/archiver_lines.h"
-#include "shared/dos_names.h"
+#include "tools/archiver_lines.h"
 
 namespace tools {
 
@@ -462,7 +461,7 @@ bool Unzipper::Install(std::string& name, std::string& host, std::string& why) {
   const std::string base = name;
   int& next = next_number_[base];
   for (int k = next;; ++k) {
-    const std::string candidate = k == 0 ? base : NumberedName(base, k);
+    const std::string candidate = k == 0 ? base : platform::NumberedName(base, k);
     if (given_.count(candidate) != 0) continue;
     bool renamed = false;
     if (auto it = present_.find(candidate); it != present_.end()) {

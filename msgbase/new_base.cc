@@ -1,7 +1,7 @@
 // The set-up of a new message base: VEXODIR.BBS, the MESSAGE folders, USERID.BBS,
 // LASTMARK.BBS, the help file, INBOUND, OUTBOUND and BADMAIL, and TAMSEL and MOLSKA as links
 // to the installed programs.
-#include "reader/new_base.h"
+#include "msgbase/new_base.h"
 
 #include <cstdio>
 #include <string>
@@ -14,9 +14,8 @@
 #include "platform/run_error.h"
 #include "platform/text_file.h"
 #include "platform/text_ops.h"
-#include "platform/work_file_charset.h"
 
-namespace reader {
+namespace msgbase {
 namespace {
 
 // Every name a base holds in its root, found case-blind as the programs find them.
@@ -39,25 +38,12 @@ bool IsFolderName(const std::string& folder) {
   return true;
 }
 
-// The text in code page 437, or false when it holds a character the base cannot hold.
-bool ToBaseText(const std::string& text, std::string& cp437) {
-  const std::string charset = platform::TerminalCharset();
-  if (charset.empty()) {
-    cp437 = text;
-    return true;
-  }
-  int replaced = 0;
-  cp437 = platform::CharsetToCp437(text, charset, replaced);
-  return replaced == 0;
-}
-
 // Checks the request (names trimmed, the default areas when none are given); the reason
 // when it is refused.
 std::string Checked(NewBaseRequest& request) {
   if (request.areas.empty()) request.areas = kDefaultAreas;
-  if (request.areas.size() > static_cast<std::size_t>(msgbase::kDistributorAreas.max_areas)) {
-    return "a base holds at most " + std::to_string(msgbase::kDistributorAreas.max_areas) +
-           " areas";
+  if (request.areas.size() > static_cast<std::size_t>(kDistributorAreas.max_areas)) {
+    return "a base holds at most " + std::to_string(kDistributorAreas.max_areas) + " areas";
   }
   if (request.user.empty()) return "the user name is empty";
   for (std::size_t i = 0; i < request.areas.size(); ++i) {
@@ -76,12 +62,12 @@ std::string Checked(NewBaseRequest& request) {
 
 // The request's texts in code page 437, as the files of the base hold them; the reason
 // when one holds a character that code page 437 lacks.
-std::string InBaseText(NewBaseRequest& base) {
+std::string InBaseText(NewBaseRequest& base, const ToBaseText& to_base_text) {
   std::vector<std::string*> texts = {&base.user, &base.editor, &base.signature, &base.printer};
   for (NewArea& area : base.areas) texts.push_back(&area.name);
   for (std::string* text : texts) {
     const std::string given = *text;
-    if (!ToBaseText(given, *text))
+    if (!to_base_text(given, *text))
       return "\"" + given + "\" holds characters that code page 437 lacks";
   }
   return "";
@@ -161,12 +147,12 @@ std::string RootOf(const std::string& folder) {
 
 }  // namespace
 
-int MakeNewBase(NewBaseRequest request) {
+int MakeNewBase(NewBaseRequest request, const ToBaseText& to_base_text) {
   NewBaseRequest base;
   std::string refused = Checked(request);
   if (refused.empty()) {
     base = request;
-    refused = InBaseText(base);
+    refused = InBaseText(base, to_base_text);
   }
   if (!refused.empty()) {
     Say(stderr, refused + "; no base made");
@@ -217,4 +203,4 @@ int MakeNewBase(NewBaseRequest request) {
   return 0;
 }
 
-}  // namespace reader
+}  // namespace msgbase

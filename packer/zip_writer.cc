@@ -1,6 +1,6 @@
 // The outgoing mail bag, written with libarchive onto a descriptor of our own, so that it
 // is created new and synced before it counts as written.
-#include "platform/zip_writer.h"
+#include "packer/zip_writer.h"
 
 #include <archive.h>
 #include <archive_entry.h>

@@ -1,7 +1,7 @@
 // The lines the archiver writes to its standard output, which the distributor captures and
 // reads. Each line is one of these prefixes followed by its text.
-#ifndef SHARED_ARCHIVER_LINES_H_
-#define SHARED_ARCHIVER_LINES_H_
+#ifndef TOOLS_ARCHIVER_LINES_H_
+#define TOOLS_ARCHIVER_LINES_H_
 
 namespace tools {
 
@@ -30,4 +30,4 @@ inline constexpr char kFinishedLine[] = "PKUNZIP: finished: ";
 
 }  // namespace tools
 
-#endif  // SHARED_ARCHIVER_LINES_H_
+#endif  // TOOLS_ARCHIVER_LINES_H_

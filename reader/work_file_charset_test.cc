@@ -1,4 +1,4 @@
-#include "platform/work_file_charset.h"
+#include "reader/work_file_charset.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Helpers shared by the unit tests: host files read and written whole, a temporary folder,
 // the errors a call raises, and environment and directory changes undone at the end.
-#ifndef PLATFORM_TEST_FILES_H_
-#define PLATFORM_TEST_FILES_H_
+#ifndef TESTS_SUPPORT_TEST_FILES_H_
+#define TESTS_SUPPORT_TEST_FILES_H_
 
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -111,4 +111,4 @@ class ScopedCurrentFolder {
 
 }  // namespace platform
 
-#endif  // PLATFORM_TEST_FILES_H_
+#endif  // TESTS_SUPPORT_TEST_FILES_H_

@@ -1,6 +1,6 @@
 // Writing a ZIP archive of one deflated member, durably: the outgoing mail bag.
-#ifndef PLATFORM_ZIP_WRITER_H_
-#define PLATFORM_ZIP_WRITER_H_
+#ifndef PACKER_ZIP_WRITER_H_
+#define PACKER_ZIP_WRITER_H_
 
 #include <ctime>
 #include <string_view>
@@ -16,4 +16,4 @@ void WriteZipOfOneMember(std::string_view zip_dos_path, std::string_view member_
 
 }  // namespace platform
 
-#endif  // PLATFORM_ZIP_WRITER_H_
+#endif  // PACKER_ZIP_WRITER_H_

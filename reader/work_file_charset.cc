@@ -1,6 +1,6 @@
 // The work file and other texts between code page 437 and the terminal's character set,
 // through iconv.
-#include "platform/work_file_charset.h"
+#include "reader/work_file_charset.h"
 
 #include <fcntl.h>
 #include <iconv.h>

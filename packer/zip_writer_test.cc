@@ -1,5 +1,5 @@
 // The outgoing mail bag: one deflated member, read back whole; a name that is taken stays.
-#include "platform/zip_writer.h"
+#include "packer/zip_writer.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -7,7 +7,7 @@
 #include <string>
 
 #include "gtest/gtest.h"
-#include "platform/test_files.h"
+#include "tests/support/test_files.h"
 
 namespace platform {
 namespace {

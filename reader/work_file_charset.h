@@ -1,7 +1,7 @@
 // Text handed to the user's own programs (the editor, the command line) in the terminal's
 // character set, and back into code page 437.
-#ifndef PLATFORM_WORK_FILE_CHARSET_H_
-#define PLATFORM_WORK_FILE_CHARSET_H_
+#ifndef READER_WORK_FILE_CHARSET_H_
+#define READER_WORK_FILE_CHARSET_H_
 
 #include <string>
 #include <string_view>
@@ -29,4 +29,4 @@ int FileFromTerminalCharset(std::string_view dos_path);
 
 }  // namespace platform
 
-#endif  // PLATFORM_WORK_FILE_CHARSET_H_
+#endif  // READER_WORK_FILE_CHARSET_H_

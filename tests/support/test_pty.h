@@ -1,6 +1,6 @@
 // A pseudo-terminal for the tests of the terminal and the keyboard.
-#ifndef PLATFORM_TEST_PTY_H_
-#define PLATFORM_TEST_PTY_H_
+#ifndef TESTS_SUPPORT_TEST_PTY_H_
+#define TESTS_SUPPORT_TEST_PTY_H_
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -43,4 +43,4 @@ inline bool IsRaw(int fd) {
 
 }  // namespace platform
 
-#endif  // PLATFORM_TEST_PTY_H_
+#endif  // TESTS_SUPPORT_TEST_PTY_H_
