@@ -105,7 +105,7 @@ void RemoveLeftovers(DistributorState& state, const std::string& capture_path) {
 }
 
 // One extracted file: filed, unless the ledger knows it (from an earlier run or from this
-// one); then it goes with the others, before the run's sync, as the mail bag it came from
+// one); then it goes, on a thread of its own, before the run's sync, as the mail bag it came from
 // stays until the end of the run. A file with no line of the grammar is no bag text: it is
 // kept, and the ledger does not learn it.
 void FileExtracted(DistributorState& state, const std::string& path) {
@@ -133,7 +133,7 @@ void FileExtracted(DistributorState& state, const std::string& path) {
     state.filed.push_back(id.Line());
     state.filed_now.insert(id.Key());
   }
-  state.read.push_back(path);
+  state.read.Add(path);
 }
 
 // What the archiver said of one archive: its members extracted, in order, and how it ended.
@@ -208,8 +208,7 @@ bool FileArchiverOutput(DistributorState& state, const std::string& capture_path
   if (state.message_open) FinishMessage(state);
   state.unfiled.Close();
   // Gone before the sync, they never need to reach the disk.
-  DeleteFiles(state.read);
-  state.read.clear();
+  state.read.Finish();
   return true;
 }
 

@@ -4,10 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <ctime>
+#include <deque>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -89,38 +92,82 @@ bool Unchanged(const DistributorState& state, const InboundFile& file) {
          Nanoseconds(st.st_mtim) == file.modified;
 }
 
-void DeleteFiles(const std::vector<std::string>& dos_paths) {
-  std::vector<std::string> hosts;
-  std::vector<std::string> dos;
-  for (const std::string& path : dos_paths) {
-    // A name in small letters is deleted through the platform, which keeps such names.
-    const std::string name = platform::DosBaseNameOf(path);
-    if (platform::Upper(name) != name) {
-      platform::DeleteFile(path);
-      continue;
-    }
-    hosts.push_back(platform::HostPath(path));
-    dos.push_back(path);
+struct Deleter::Shared {
+  std::mutex lock;
+  std::condition_variable work;
+  std::deque<std::size_t> waiting;  // indexes into the paths
+  std::vector<std::string> hosts;   // by index, the host paths
+  std::vector<std::string> dos;     // ... and the DOS paths, for a failure's report
+  std::vector<std::size_t> failed;
+  bool closing = false;
+};
+
+Deleter::Deleter() : shared_(std::make_unique<Shared>()) {}
+
+Deleter::~Deleter() {
+  {
+    const std::lock_guard<std::mutex> hold(shared_->lock);
+    shared_->closing = true;
   }
-  // Where the disk is told of every block freed, a deletion waits for the device; several
-  // at a time wait together.
-  constexpr std::size_t kFilesPerWorker = 64;
-  const std::size_t workers = std::min<std::size_t>(16, hosts.size() / kFilesPerWorker + 1);
-  std::atomic<std::size_t> next = 0;
-  std::vector<char> failed(hosts.size(), 0);
-  auto work = [&] {
-    for (std::size_t k = next++; k < hosts.size(); k = next++) {
-      if (unlink(hosts[k].c_str()) != 0 && errno != ENOENT) failed[k] = 1;
-    }
-  };
-  std::vector<std::thread> threads;
-  for (std::size_t k = 1; k < workers; ++k) threads.emplace_back(work);
-  work();
-  for (std::thread& thread : threads) thread.join();
+  shared_->work.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+}
+
+void Deleter::Add(const std::string& dos_path) {
+  // A name in small letters is deleted through the platform, which keeps such names.
+  const std::string name = platform::DosBaseNameOf(dos_path);
+  if (platform::Upper(name) != name) {
+    platform::DeleteFile(dos_path);
+    return;
+  }
+  std::string host = platform::HostPath(dos_path);
+  std::size_t waiting = 0;
+  {
+    const std::lock_guard<std::mutex> hold(shared_->lock);
+    shared_->hosts.push_back(std::move(host));
+    shared_->dos.push_back(dos_path);
+    shared_->waiting.push_back(shared_->hosts.size() - 1);
+    waiting = shared_->waiting.size();
+  }
+  shared_->work.notify_one();
+  // A thread more for every so many files waiting, up to a few.
+  constexpr std::size_t kFilesPerThread = 32;
+  constexpr std::size_t kMostThreads = 16;
+  if (threads_.size() < kMostThreads && waiting > threads_.size() * kFilesPerThread) {
+    threads_.emplace_back([shared = shared_.get()] {
+      std::unique_lock<std::mutex> hold(shared->lock);
+      for (;;) {
+        shared->work.wait(hold, [shared] { return shared->closing || !shared->waiting.empty(); });
+        if (shared->waiting.empty()) return;
+        const std::size_t k = shared->waiting.front();
+        shared->waiting.pop_front();
+        const std::string host = shared->hosts[k];
+        hold.unlock();
+        const bool gone = unlink(host.c_str()) == 0 || errno == ENOENT;
+        hold.lock();
+        if (!gone) shared->failed.push_back(k);
+      }
+    });
+  }
+}
+
+void Deleter::Finish() {
+  {
+    const std::lock_guard<std::mutex> hold(shared_->lock);
+    shared_->closing = true;
+  }
+  shared_->work.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+  threads_.clear();
   // A deletion that failed fails again, reported as every failed deletion is.
-  for (std::size_t k = 0; k < hosts.size(); ++k) {
-    if (failed[k] != 0) platform::DeleteFile(dos[k]);
-  }
+  for (const std::size_t k : shared_->failed) platform::DeleteFile(shared_->dos[k]);
+  shared_ = std::make_unique<Shared>();
+}
+
+void DeleteFiles(const std::vector<std::string>& dos_paths) {
+  Deleter deleter;
+  for (const std::string& path : dos_paths) deleter.Add(path);
+  deleter.Finish();
 }
 
 }  // namespace distributor

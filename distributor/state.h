@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -58,6 +59,24 @@ struct KeptFile {
   std::string why;
 };
 
+// inbound.cc: deletes files on threads of its own while the run goes on: where the disk is told of
+// every block freed, each deletion waits for the device, and several wait together.
+class Deleter {
+ public:
+  Deleter();
+  ~Deleter();  // waits for what was added, reporting nothing
+  Deleter(const Deleter&) = delete;
+  Deleter& operator=(const Deleter&) = delete;
+  void Add(const std::string& dos_path);
+  // Waits until every file added is gone; a deletion that failed is then a run-time error.
+  void Finish();
+
+ private:
+  struct Shared;
+  std::unique_ptr<Shared> shared_;
+  std::vector<std::thread> threads_;
+};
+
 struct DistributorState {
   std::string root;
   std::vector<msgbase::Area> areas;  // the distributor's own copy of the area directory
@@ -85,7 +104,7 @@ struct DistributorState {
   // The inbound files the run works on, and the archiver's word on each, by its DOS path.
   std::vector<InboundFile> listed;
   std::map<std::string, ArchiveOutcome> outcomes;
-  std::vector<std::string> read;  // extracted files read, to be deleted together
+  Deleter read;  // deletes the extracted files once they are read
 
   // An area section that names no area, kept under BADMAIL as a bag text of its own.
   platform::TextChannel unfiled;
