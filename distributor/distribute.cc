@@ -157,6 +157,10 @@ void FileArchive(DistributorState& state, ArchiveReport& report) {
       for (const std::string& member : report.members) FileExtracted(state, member);
       break;
   }
+  if (report.outcome.complete && report.members.empty()) {
+    // Nothing of it is filed or kept: it stays whole, so that it leaves a trace.
+    report.outcome = {false, "it holds no file"};
+  }
   if (!report.outcome.complete) {
     std::string filed;
     for (const std::string& member : report.members) {

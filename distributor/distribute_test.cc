@@ -571,9 +571,11 @@ TEST(DistributeTest, InboundFileNotUnpackedCompletelyIsMovedToBadMail) {
   const struct {
     std::string name;
     std::vector<tools::ZipMember> members;  // nothing: a file that is no archive
+    std::size_t filed;                      // messages filed, of both bags
   } rows[] = {
-      {"a member refused", {{"../ESCAPE.TXT", "x"}, {"BAG1.TXT", ""}}},
-      {"no archive", {}},
+      {"a member refused", {{"../ESCAPE.TXT", "x"}, {"BAG1.TXT", ""}}, 2},
+      {"no archive", {}, 1},
+      {"an archive that holds no file", {{"EMPTY", "", tools::ZipMember::Kind::kFolder}}, 1},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -585,7 +587,9 @@ TEST(DistributeTest, InboundFileNotUnpackedCompletelyIsMovedToBadMail) {
       WriteFile(root + "/INBOUND/BROKEN.ZIP", "PK but not really");
     } else {
       std::vector<tools::ZipMember> members = row.members;
-      members.back().data = Bag(Join({{"   Area: General", "---"}, Message(" Msg No: 2 . a")}));
+      if (members.back().kind != tools::ZipMember::Kind::kFolder) {
+        members.back().data = Bag(Join({{"   Area: General", "---"}, Message(" Msg No: 2 . a")}));
+      }
       PutZip(root, "BROKEN.ZIP", members);
     }
     const std::string broken = ReadFile(root + "/INBOUND/BROKEN.ZIP");
@@ -595,7 +599,7 @@ TEST(DistributeTest, InboundFileNotUnpackedCompletelyIsMovedToBadMail) {
     EXPECT_EQ(run.ending, Ending::kKeyWait);
     EXPECT_EQ(KeptFiles(root), (Files{{"BROKEN.ZIP", broken}}));
     EXPECT_TRUE(FilesUnder(root + "/INBOUND").empty());
-    EXPECT_EQ(FilesUnder(root + "/MESSAGE/GEN").size(), row.members.empty() ? 1u : 2u);
+    EXPECT_EQ(FilesUnder(root + "/MESSAGE/GEN").size(), row.filed);
   }
 }
 
