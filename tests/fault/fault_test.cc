@@ -122,7 +122,9 @@ TEST_P(KilledArchiverTest, WhatAKilledArchiverLeftIsNeitherFiledNorKept) {
   const std::string wrapper = tools.path() + "/pkunzip";
   {
     std::ofstream script(wrapper);
+    // The leak checker of a sanitizer build cannot run under a tracer.
     script << "#!/bin/sh\n"
+              "export ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\"\n"
               "if [ -n \"$COUNT_TO\" ]; then\n"
               "  exec strace -c -o \"$COUNT_TO\" -e trace=$SYSCALL '"
            << bin
