@@ -3,6 +3,8 @@
 #include <string>
 
 #include "distributor/state.h"
+#include "msgbase/bag_grammar.h"
+#include "msgbase/base_names.h"
 #include "msgbase/message_file.h"
 #include "platform/disk.h"
 #include "platform/dos_path.h"
@@ -12,7 +14,9 @@ namespace distributor {
 
 namespace {
 
-std::string BadMailFolder(const DistributorState& state) { return state.root + "\\BADMAIL"; }
+std::string BadMailFolder(const DistributorState& state) {
+  return msgbase::RootPath(state.root, msgbase::kBadMailFolder);
+}
 
 // The DOS path of a file of the bad mail folder that does not exist yet, named after
 // `wanted` (made first when it is missing).
@@ -20,7 +24,8 @@ std::string FreeBadMailPath(const DistributorState& state, const std::string& wa
   const std::string folder = BadMailFolder(state);
   if (!platform::FolderExists(folder)) platform::MakeDirectory(folder);
   for (int k = 0;; ++k) {
-    const std::string path = folder + "\\" + (k == 0 ? wanted : platform::NumberedName(wanted, k));
+    const std::string path =
+        msgbase::InFolder(folder, k == 0 ? wanted : platform::NumberedName(wanted, k));
     if (!platform::FileExists(path) && !platform::FolderExists(path)) return path;
   }
 }
@@ -28,17 +33,20 @@ std::string FreeBadMailPath(const DistributorState& state, const std::string& wa
 }  // namespace
 
 void OpenUnfiled(DistributorState& state, std::string_view why) {
-  const std::string path = FreeBadMailPath(state, "UNFILED.TXT");
+  const std::string path = FreeBadMailPath(state, msgbase::kUnfiledFile);
   // An undone run takes the file back with the messages it filed.
   state.journal.NoteFile(path);
   state.unfiled.OpenNew(path, platform::TextChannel::Sync::kUnsynced);
-  // Six lines that a later run skips unread, naming where the section came from.
-  state.unfiled.WriteLine("");
-  state.unfiled.WriteLine(std::string("Not filed: ") + std::string(why));
-  state.unfiled.WriteLine("Mail bag: " + (state.archive.empty() ? "(not named)" : state.archive));
-  state.unfiled.WriteLine("Bag text: " + state.bag_text);
-  state.unfiled.WriteLine("Add the area to VEXODIR.BBS and put this file into a mail bag.");
-  state.unfiled.WriteLine(std::string(79, '='));
+  // The head lines, which a later run skips unread, name where the section came from.
+  const msgbase::BagHeadTexts head = {
+      "",
+      std::string("Not filed: ") + std::string(why),
+      "Mail bag: " + (state.archive.empty() ? "(not named)" : state.archive),
+      "Bag text: " + state.bag_text,
+      std::string("Add the area to ") + msgbase::kAreaDirectoryFile +
+          " and put this file into a mail bag.",
+  };
+  for (const std::string& line : msgbase::BagHeadLines(head)) state.unfiled.WriteLine(line);
   ++state.kept;
   Log(state, platform::DosBaseNameOf(path), "kept: " + std::string(why));
 }
@@ -61,8 +69,9 @@ void WriteLog(DistributorState& state) {
   const std::string folder = BadMailFolder(state);
   if (!platform::FolderExists(folder)) platform::MakeDirectory(folder);
   platform::AppendFile log;
-  log.Open(folder + "\\TAMSEL.LOG");
+  log.Open(msgbase::InFolder(folder, msgbase::kBadMailLog));
   for (const std::string& line : state.log) log.AppendLine(line, false);
+  log.Sync();
   log.Close();
   state.log.clear();
 }

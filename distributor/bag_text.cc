@@ -19,10 +19,7 @@ namespace distributor {
 
 namespace {
 
-using msgbase::kAreaHeader;
-using msgbase::kEndLine;
 using msgbase::kMailed;
-using msgbase::kNumberLine;
 
 std::string NextLine(DistributorState& state, platform::TextChannel& bag) {
   bool cut = false;
@@ -67,7 +64,7 @@ void OpenSection(DistributorState& state, platform::TextChannel& bag, const std:
   if (state.message_open) FinishMessage(state);  // a message left open ends here
   state.unfiled.Close();
   state.in_section = true;
-  const std::string keyword = platform::TrimLeft(platform::Mid(line, 9));
+  const std::string keyword = msgbase::AreaKeyword(line);
   state.matched = false;
   for (int k = 0; k < static_cast<int>(state.areas.size()); ++k) {
     if (state.areas[k].name == keyword) {
@@ -109,22 +106,23 @@ void StartMessage(DistributorState& state, const std::string& line) {
 
 // One line after the six skipped ones, by the first rule that applies.
 void HandleLine(DistributorState& state, platform::TextChannel& bag, const std::string& line) {
-  if (line.starts_with(kAreaHeader)) {
+  const msgbase::BagLine kind = msgbase::KindOfBagLine(line);
+  if (kind == msgbase::BagLine::kAreaHeader) {
     OpenSection(state, bag, line);
-  } else if (state.matched && line.starts_with(kEndLine)) {
+  } else if (state.matched && kind == msgbase::BagLine::kEnd) {
     if (state.message_open) FinishMessage(state);  // with no message open it ends nothing
-  } else if (state.matched && line.starts_with(kNumberLine)) {
+  } else if (state.matched && kind == msgbase::BagLine::kNumber) {
     StartMessage(state, line);
   } else if (state.matched) {
     // Lines between an END line and the next number line are not filed.
     if (state.message_open) state.message.WriteLine(line);
   } else if (state.unfiled.IsOpen()) {
     state.unfiled.WriteLine(line);
-  } else if (!state.in_section && line.starts_with(kNumberLine)) {
+  } else if (!state.in_section && kind == msgbase::BagLine::kNumber) {
     // A message before any area header line of the run: kept, with an area header line
     // for the user to complete.
     OpenUnfiled(state, "these messages came before any area header line");
-    state.unfiled.WriteLine(std::string(kAreaHeader) + " ");
+    state.unfiled.WriteLine(msgbase::AreaHeaderLine(""));
     state.unfiled.WriteLine("(write the area name behind \"Area:\" on the line above)");
     state.unfiled.WriteLine(line);
   }
@@ -133,6 +131,8 @@ void HandleLine(DistributorState& state, platform::TextChannel& bag, const std::
 }  // namespace
 
 void AreaHeaderScan::Feed(std::string_view block) {
+  using msgbase::kAreaHeader;
+  using msgbase::kNumberLine;
   static_assert(kAreaHeader.size() == kNumberLine.size());
   for (std::size_t k = 0; k < block.size() && !grammar_ && !ended_; ++k) {
     const char c = block[k];
@@ -161,7 +161,7 @@ void AreaHeaderScan::Feed(std::string_view block) {
     if (!line_start) continue;
     const size_t end = block.find_first_of("\r\n", from);
     if (end == std::string_view::npos) break;  // the line goes on in the next block
-    const std::string keyword = platform::TrimLeft(std::string(block.substr(from, end - from)));
+    const std::string keyword = msgbase::AreaKeyword(block.substr(at, end - at));
     for (size_t k = 0; k < state_.areas.size(); ++k) {
       if (state_.areas[k].name == keyword) {
         headed_[k] = true;

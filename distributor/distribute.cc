@@ -11,6 +11,7 @@
 
 #include "distributor/state.h"
 #include "msgbase/area_directory.h"
+#include "msgbase/base_names.h"
 #include "msgbase/filing_journal.h"
 #include "msgbase/number_text.h"
 #include "msgbase/root.h"
@@ -31,17 +32,14 @@ namespace distributor {
 namespace {
 
 constexpr char kBanner[] = "Message Tamsel V1.21";
-constexpr char kBusyLine[] =
-    "The message base is in use by another program: the mail stays in INBOUND";
 
 // The run in progress, for the error handler, which undoes what it filed.
 DistributorState* running = nullptr;
 
-// Any run-time error ends the run. What it filed is undone (a failure there leaves the
-// journal for the next run to finish the undoing); the inbound folder keeps the mail bags,
-// so the next run files them again.
+// Any run-time error ends the run. What it filed is undone (a failure there, which no
+// handler takes, leaves the journal for the next run to finish the undoing); the inbound
+// folder keeps the mail bags, so the next run files them again.
 void ReportErrorAndEnd(int code) {
-  platform::InstallErrorHandler([](int) { throw platform::ProgramEnd{kFailed}; });
   if (running != nullptr) {
     DistributorState& state = *running;
     running = nullptr;
@@ -57,7 +55,7 @@ void ReportErrorAndEnd(int code) {
   platform::ConsoleWriteLine("Error" + msgbase::NumberText(static_cast<float>(code)) + " (" +
                              platform::ErrorName(code) + "): the mail stays in the inbound folder");
   platform::ConsoleWriteLine("Press any key to continue");
-  throw platform::ProgramEnd{kFailed};
+  throw platform::ProgramEnd{platform::kExitFailed};
 }
 
 void LoadAreas(DistributorState& state) {
@@ -71,32 +69,46 @@ std::string Rest(const std::string& line, std::string_view prefix) {
   return line.substr(prefix.size());
 }
 
+std::string InboundFolder(const DistributorState& state) {
+  return msgbase::RootPath(state.root, msgbase::kInboundFolder);
+}
+
 std::string InboundPath(const DistributorState& state, const std::string& name) {
-  return state.root + "\\INBOUND\\" + name;
+  return msgbase::InFolder(InboundFolder(state), name);
 }
 
 // A failure of this machine rather than of the mail: the disk is full, or some other
 // failure of the device.
 [[noreturn]] void RaiseLocalFailure(const DistributorState& state) {
   constexpr std::int64_t kNearlyFull = 1 << 20;
-  const std::int64_t free = platform::FreeBytes(state.root + "\\INBOUND");
+  const std::int64_t free = platform::FreeBytes(InboundFolder(state));
   platform::RaiseError(free >= 0 && free < kNearlyFull ? platform::kDiskFull
                                                        : platform::kOtherFailure);
-  throw platform::ProgramEnd{kFailed};  // the handler does not return
+  throw platform::ProgramEnd{platform::kExitFailed};  // the handler does not return
 }
 
 // What an interrupted run left in the inbound folder: the files its archiver extracted,
-// which the mail bags still there give again. The capture file of that run names them.
+// which the mail bags still there give again. The capture file of that run names them,
+// each before it got its name (a file of that name that is another file stays).
 void RemoveLeftovers(DistributorState& state, const std::string& capture_path) {
   if (!platform::FileExists(capture_path)) return;
-  const std::string inbound = state.root + "\\INBOUND";
+  const std::string inbound = InboundFolder(state);
   platform::TextChannel capture;
   capture.OpenInput(capture_path);
   while (!capture.AtEnd()) {
     const std::string line = capture.ReadLine();
-    if (!line.starts_with(tools::kExplodingLine)) continue;
-    const std::string path = Rest(line, tools::kExplodingLine);
-    if (platform::DosFolderOf(path) == inbound && platform::FileExists(path)) {
+    std::string path;
+    if (line.starts_with(tools::kExplodingLine)) {
+      path = Rest(line, tools::kExplodingLine);
+    } else if (line.starts_with(tools::kNamingLine)) {
+      const std::string rest = Rest(line, tools::kNamingLine);
+      const size_t blank = rest.find(' ');
+      path = rest.substr(blank + 1);
+      if (blank == std::string::npos || platform::FileIdentity(path) != rest.substr(0, blank)) {
+        continue;
+      }
+    }
+    if (!path.empty() && platform::DosFolderOf(path) == inbound && platform::FileExists(path)) {
       platform::DeleteFile(path);
     }
   }
@@ -105,7 +117,7 @@ void RemoveLeftovers(DistributorState& state, const std::string& capture_path) {
 }
 
 // One extracted file: filed, unless the ledger knows it (from an earlier run or from this
-// one); then it goes, on a thread of its own, before the run's sync, as the mail bag it came from
+// one); then it goes with the others, before the run's sync, as the mail bag it came from
 // stays until the end of the run. A file with no line of the grammar is no bag text: it is
 // kept, and the ledger does not learn it.
 void FileExtracted(DistributorState& state, const std::string& path) {
@@ -133,7 +145,7 @@ void FileExtracted(DistributorState& state, const std::string& path) {
     state.filed.push_back(id.Line());
     state.filed_now.insert(id.Key());
   }
-  state.read.Add(path);
+  state.read.push_back(path);
 }
 
 // What the archiver said of one archive: its members extracted, in order, and how it ended.
@@ -193,7 +205,7 @@ bool FileArchiverOutput(DistributorState& state, const std::string& capture_path
     } else if (line.starts_with(tools::kNoRoomLine)) {
       platform::RaiseError(platform::kDiskFull);
     } else if (line.starts_with(tools::kDamagedLine) &&
-               line.find(": cannot write") != std::string::npos) {
+               line.find(": " + std::string(tools::kCannotWrite)) != std::string::npos) {
       RaiseLocalFailure(state);
     } else if (line.starts_with(tools::kRefusedLine) || line.starts_with(tools::kDamagedLine)) {
       if (report.outcome.why.empty()) {
@@ -212,21 +224,21 @@ bool FileArchiverOutput(DistributorState& state, const std::string& capture_path
   if (state.message_open) FinishMessage(state);
   state.unfiled.Close();
   // Gone before the sync, they never need to reach the disk.
-  state.read.Finish();
+  DeleteFiles(state.read);
+  state.read.clear();
   return true;
 }
 
 // The archiver run on the files listed, unpacking them into the run's own folder; gives
 // the path of its output.
 std::string RunArchiver(DistributorState& state) {
-  const std::string inbound = state.root + "\\INBOUND";
-  const std::string list_path = inbound + "\\" + kListName;
-  const std::string capture_path = inbound + "\\" + kCaptureName;
+  const std::string list_path = InboundPath(state, kListName);
+  const std::string capture_path = InboundPath(state, msgbase::kCaptureFile);
   platform::TextChannel list;
   list.OpenOutput(list_path);
   for (const InboundFile& file : state.listed) list.WriteLine(InboundPath(state, file.name));
   list.Close();
-  platform::RunCommand("PKUNZIP -O @" + list_path + " " + UnpackFolder(state) + " >" +
+  platform::RunCommand(tools::UnpackCommand("@" + list_path, UnpackFolder(state)) + " >" +
                        capture_path);
   return capture_path;
 }
@@ -236,7 +248,7 @@ std::string RunArchiver(DistributorState& state) {
 void CommitRun(DistributorState& state) {
   FlushScreen(state);
   if (state.filed.empty() && state.kept == 0) return;
-  platform::SyncFileSystem(state.root + "\\MESSAGE");
+  platform::SyncFileSystem(msgbase::RootPath(state.root, msgbase::kMessageFolder));
   state.journal.Commit(state.filed);
   msgbase::AppendLedger(state.root, state.filed);
 }
@@ -261,14 +273,18 @@ void EmptyInbound(DistributorState& state) {
     }
   }
   DeleteFiles(unpacked);
-  RemoveScratch(state);
+  RemoveScratch(state, false);
 }
 
 // The lines after the total: what was kept, skipped or cut, when anything was.
 void ReportKept(DistributorState& state) {
-  const std::string see = ", see BADMAIL\\TAMSEL.LOG";
+  const std::string see =
+      ", see " + msgbase::InFolder(msgbase::kBadMailFolder, msgbase::kBadMailLog);
   auto files = [](int n) { return std::to_string(n) + (n == 1 ? " file" : " files"); };
-  if (state.kept > 0) SayLine(state, "Kept in BADMAIL: " + files(state.kept) + see);
+  if (state.kept > 0) {
+    SayLine(state,
+            "Kept in " + std::string(msgbase::kBadMailFolder) + ": " + files(state.kept) + see);
+  }
   if (state.skipped > 0) {
     SayLine(state, "Filed before, not filed again: " + std::to_string(state.skipped) +
                        (state.skipped == 1 ? " bag text" : " bag texts") + see);
@@ -282,26 +298,28 @@ void ReportKept(DistributorState& state) {
 }  // namespace
 
 Result Distribute() {
-  platform::InstallErrorHandler(ReportErrorAndEnd);
+  platform::ScopedErrorHandler handler(ReportErrorAndEnd);
   platform::ClearScreen();
   const std::optional<std::string> root = msgbase::FindRootByName();
   if (!root) {
     platform::ConsoleWriteLine(msgbase::kRootNotSet);
-    return {Ending::kRootNotSet, kFailed};
+    return {Ending::kRootNotSet, platform::kExitFailed};
   }
   auto state = std::make_unique<DistributorState>(*root);
   platform::ConsoleWriteLine(kBanner);
   platform::BaseLock lock;
   if (!lock.TryTake(state->root)) {
-    platform::ConsoleWriteLine(kBusyLine);
-    return {Ending::kBusy, kBaseBusy};
+    platform::ConsoleWriteLine(
+        std::string("The message base is in use by another program: the mail stays in ") +
+        msgbase::kInboundFolder);
+    return {Ending::kBusy, platform::kExitBaseBusy};
   }
   msgbase::RecoverFiling(state->root);
   LoadAreas(*state);
   state->ledger = msgbase::LoadLedger(state->root);
 
-  const std::string inbound = state->root + "\\INBOUND";
-  const std::string capture_path = inbound + "\\" + kCaptureName;
+  const std::string inbound = InboundFolder(*state);
+  const std::string capture_path = InboundPath(*state, msgbase::kCaptureFile);
   RemoveLeftovers(*state, capture_path);
   RemoveScratch(*state);
   state->listed = ListInbound(*state);
@@ -314,7 +332,7 @@ Result Distribute() {
     FlushScreen(*state);
     EmptyInbound(*state);
     WriteLog(*state);
-    return {Ending::kNoMailBags, state->kept > 0 ? kKeptMail : kAllFiled};
+    return {Ending::kNoMailBags, state->kept > 0 ? platform::kExitKeptMail : platform::kExitDone};
   }
   CommitRun(*state);
   EmptyInbound(*state);
@@ -326,7 +344,7 @@ Result Distribute() {
   ReportKept(*state);
   SayLine(*state, "Press any key to continue");
   FlushScreen(*state);
-  return {Ending::kKeyWait, state->kept > 0 ? kKeptMail : kAllFiled};
+  return {Ending::kKeyWait, state->kept > 0 ? platform::kExitKeptMail : platform::kExitDone};
 }
 
 }  // namespace distributor

@@ -3,6 +3,8 @@
 #ifndef DISTRIBUTOR_DISTRIBUTE_H_
 #define DISTRIBUTOR_DISTRIBUTE_H_
 
+#include "platform/exit_status.h"
+
 namespace distributor {
 
 enum class Ending {
@@ -12,21 +14,14 @@ enum class Ending {
   kKeyWait,     // the total is shown; "Press any key to continue" waits for a key
 };
 
-// The exit status of a run, for scripts and schedulers.
-inline constexpr int kAllFiled = 0;  // also a run that found no mail bag
-inline constexpr int kFailed = 1;    // a run-time error (the mail stays in INBOUND), or no root
-// 2 is an argument the program does not know (see platform/program_flags.h).
-inline constexpr int kKeptMail = 3;   // filed, but something was kept in BADMAIL
-inline constexpr int kBaseBusy = 75;  // try again later: the mail stays in INBOUND
-
 struct Result {
   Ending ending = Ending::kKeyWait;
-  int status = kAllFiled;
+  int status = platform::kExitDone;  // see platform/exit_status.h
 };
 
 // One run, on the console that is open. Installs the error handler, which reports a
 // run-time error, undoes what the run filed, asks for a key and ends the run with
-// ProgramEnd{kFailed}; the inbound folder then keeps its mail bags for the next run.
+// ProgramEnd{kExitFailed}; the inbound folder then keeps its mail bags for the next run.
 Result Distribute();
 
 }  // namespace distributor

@@ -18,6 +18,9 @@
 #include "platform/base_lock.h"
 #include "platform/console.h"
 #include "platform/run_error.h"
+#include "platform/text_ops.h"
+#include "tests/support/console_run.h"
+#include "tests/support/mail.h"
 #include "tests/support/test_files.h"
 #include "tools/zip_maker.h"
 
@@ -26,28 +29,18 @@ namespace {
 
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
-using Files = std::map<std::string, std::string>;  // relative path, bytes
+using support::Crlf;
+using support::Files;
+using support::FilesUnder;
+using support::kEndText;
+using support::Lines;
 
-const std::string kEnd = std::string(33, ' ') + "*** END ***";
-
-std::string Crlf(const Lines& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string ReadFile(const fs::path& path) { return platform::ReadFile(path.string()); }
 
 // Dated a minute back, as mail a transport delivered a while ago: the distributor leaves a
 // file modified within the last seconds for its next run.
 void WriteFile(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
+  platform::WriteFile(path.string(), bytes);
   fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::minutes(1));
 }
 
@@ -72,22 +65,13 @@ std::string MakeBase(const platform::TestFolder& folder, const Lines& area_lines
 }
 
 // A bag text: six lines of its own, then the lines given.
-std::string Bag(const Lines& lines) {
-  Lines text = {"",
-                "        Mail bag",
-                "   Packed: 02-14-96 04:00",
-                "   For: Test User",
-                "   Messages: some",
-                std::string(79, '=')};
-  text.insert(text.end(), lines.begin(), lines.end());
-  return Crlf(text);
-}
+std::string Bag(const Lines& lines) { return support::BagText(lines); }
 
 // A message as a bag carries it, from its number line to its END line.
 Lines Message(const std::string& number_line, const Lines& body = {"Hello"}) {
   Lines lines = {number_line, "   From: Anna Berg", "     To: All", "Subject: Hi", ""};
   lines.insert(lines.end(), body.begin(), body.end());
-  lines.push_back(kEnd);
+  lines.push_back(kEndText);
   return lines;
 }
 
@@ -110,18 +94,6 @@ void PutZip(const std::string& root, const std::string& name,
   tools::WriteZip(root + "/INBOUND/" + name, members);
 }
 
-// Every file under the folder, by its path relative to it.
-Files FilesUnder(const fs::path& folder) {
-  Files files;
-  if (!fs::exists(folder)) return files;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    if (entry.is_regular_file()) {
-      files[fs::relative(entry.path(), folder).string()] = ReadFile(entry.path());
-    }
-  }
-  return files;
-}
-
 // The files kept in BADMAIL, without the log that says why.
 Files KeptFiles(const std::string& root) {
   Files kept = FilesUnder(root + "/BADMAIL");
@@ -137,31 +109,15 @@ struct Outcome {
 };
 
 // Runs the distributor with VEXOPATH set to the root (unset for nullptr) and the root as
-// the current directory, its console writing into a file.
+// the current directory (the reader starts it there), the archiver of this build on PATH,
+// its console writing into a file; the environment and the folder are restored after it.
 Outcome Distributing(const char* root) {
-  if (root == nullptr) {
-    unsetenv("VEXOPATH");
-  } else {
-    setenv("VEXOPATH", root, 1);
-  }
-  // The reader starts the distributor in the root; the folder is left again afterwards, as
-  // the test removes it.
-  platform::ScopedCurrentFolder current(root != nullptr && *root != '\0' ? root : ".");
-  unsetenv("COMSPEC");
-  // The archiver of this build is found on the path.
-  static const std::string archiver = [] {
-    const char* path = std::getenv("PATH");
-    const std::string bin = std::getenv("ROVIK_BIN") != nullptr ? std::getenv("ROVIK_BIN") : "";
-    setenv("PATH", (bin + ":" + (path != nullptr ? path : "/usr/bin:/bin")).c_str(), 1);
-    return bin + "/pkunzip";
-  }();
+  const std::string archiver = support::ProgramFolder() + "/pkunzip";
   EXPECT_EQ(access(archiver.c_str(), X_OK), 0) << "no archiver at " << archiver;
-  std::string log = (fs::temp_directory_path() / "screenXXXXXX").string();
-  const int out = mkstemp(log.data());
-  const int in = open("/dev/null", O_RDONLY);
   Outcome run;
-  {
-    platform::ConsoleSession console(in, out);
+  const std::optional<std::string> vexopath =
+      root == nullptr ? std::nullopt : std::optional<std::string>(root);
+  run.screen = support::RunInBase(vexopath, root != nullptr && *root != '\0' ? root : ".", [&run] {
     try {
       const Result result = Distribute();
       run.ending = result.ending;
@@ -169,13 +125,9 @@ Outcome Distributing(const char* root) {
     } catch (const platform::ProgramEnd& end) {
       run.error_status = end.status;
     }
-  }
-  close(in);
-  close(out);
-  run.screen = ReadFile(log);
+  });
   // The screen clear that starts the run is the one sequence the distributor writes.
   if (run.screen.starts_with("\x1b[2J")) run.screen.erase(0, 4);
-  fs::remove(log);
   return run;
 }
 
@@ -223,10 +175,11 @@ TEST(DistributeTest, BagTextsAreFiledByTheirAreaKeywords) {
       {"the six first lines are skipped, whatever they hold",
        {"GEN General"},
        {},
-       {Crlf(Join({{"   Area: General", msg3, "text", kEnd, "five", "   Area: General", "seven"},
-                   Message(msg1),
-                   {"   Area: General", "---"},
-                   Message(msg2)}))},
+       {Crlf(
+           Join({{"   Area: General", msg3, "text", kEndText, "five", "   Area: General", "seven"},
+                 Message(msg1),
+                 {"   Area: General", "---"},
+                 Message(msg2)}))},
        {{"GEN/1.MSG", Filed(msg2 + "(Mailed)")}}},
       {"the seventh line is the first one read",
        {"GEN General"},
@@ -236,16 +189,17 @@ TEST(DistributeTest, BagTextsAreFiledByTheirAreaKeywords) {
       {"the line after an area header line is dropped unread",
        {"GEN General", "LOCAL Local Talk"},
        {},
-       {Bag(Join({{"   Area: General", msg1, "   From: x", kEnd, "   Area: General",
+       {Bag(Join({{"   Area: General", msg1, "   From: x", kEndText, "   Area: General",
                    "   Area: Local Talk"},
                   Message(msg2)}))},
        {{"GEN/1.MSG", Filed(msg2 + "(Mailed)")}}},
       {"an END line is known by its first 44 characters",
        {"GEN General"},
        {},
-       {Bag(Join({{"   Area: General", "---", msg1, "body", std::string(32, ' ') + "*** END ***",
-                   std::string(34, ' ') + "*** END ***", kEnd + " continued", "between messages"},
-                  Message(msg2)}))},
+       {Bag(Join(
+           {{"   Area: General", "---", msg1, "body", std::string(32, ' ') + "*** END ***",
+             std::string(34, ' ') + "*** END ***", kEndText + " continued", "between messages"},
+            Message(msg2)}))},
        {{"GEN/1.MSG", Crlf({"", msg1 + "(Mailed)", "body", std::string(32, ' ') + "*** END ***",
                             std::string(34, ' ') + "*** END ***"})},
         {"GEN/2.MSG", Filed(msg2 + "(Mailed)")}}},
@@ -276,8 +230,8 @@ TEST(DistributeTest, BagTextsAreFiledByTheirAreaKeywords) {
       {"lines ended by CR alone or LF alone",
        {"GEN General"},
        {},
-       {"1\r2\r3\r4\r5\r6\r   Area: General\r---\r" + msg1 + "\rbody\r" + kEnd + "\r",
-        "1\n2\n3\n4\n5\n6\n" + msg2 + "\nbody\n" + kEnd + "\n"},
+       {"1\r2\r3\r4\r5\r6\r   Area: General\r---\r" + msg1 + "\rbody\r" + kEndText + "\r",
+        "1\n2\n3\n4\n5\n6\n" + msg2 + "\nbody\n" + kEndText + "\n"},
        {{"GEN/1.MSG", Crlf({"", msg1 + "(Mailed)", "body"})},
         {"GEN/2.MSG", Crlf({"", msg2 + "(Mailed)", "body"})}}},
       {"Ctrl-Z ends a bag text",
@@ -328,7 +282,7 @@ TEST(DistributeTest, ScreenShowsEachSectionItsDotsAndTheTotal) {
             "\r\nTotal Messages:  3 \r\n"
             "Kept in BADMAIL: 1 file, see BADMAIL\\TAMSEL.LOG\r\n"
             "Press any key to continue\r\n");
-  EXPECT_EQ(run.status, kKeptMail);
+  EXPECT_EQ(run.status, platform::kExitKeptMail);
 }
 
 // A member with no area header line and no number line is no bag text: nothing of it could
@@ -346,7 +300,7 @@ TEST(DistributeTest, MemberThatIsNoBagTextIsKeptAndNotRecorded) {
             "Message Tamsel V1.21\r\n\r\nTotal Messages:  0 \r\n"
             "Kept in BADMAIL: 2 files, see BADMAIL\\TAMSEL.LOG\r\n"
             "Press any key to continue\r\n");
-  EXPECT_EQ(run.status, kKeptMail);
+  EXPECT_EQ(run.status, platform::kExitKeptMail);
   EXPECT_TRUE(FilesUnder(root + "/INBOUND").empty());
   EXPECT_EQ(KeptFiles(root), (Files{{"NOTES.TXT", "not a bag text\r\n"}, {"MORE.TXT", notes}}));
   EXPECT_NE(ReadFile(root + "/BADMAIL/TAMSEL.LOG")
@@ -390,7 +344,7 @@ TEST(DistributeTest, ArrivalsNotYetWholeOrDuringTheRunWaitForTheNextRun) {
   const Outcome none = Distributing(root);
 
   EXPECT_EQ(none.screen, "Message Tamsel V1.21\r\nCan't find any mail bags\r\n");
-  EXPECT_EQ(none.status, kAllFiled);
+  EXPECT_EQ(none.status, platform::kExitDone);
   EXPECT_EQ(FilesUnder(inbound), waiting);
   EXPECT_FALSE(fs::exists(root + "/BADMAIL"));
 
@@ -404,16 +358,16 @@ TEST(DistributeTest, ArrivalsNotYetWholeOrDuringTheRunWaitForTheNextRun) {
                                                    "/LATE.ZIP' '" + inbound + "'\nexec '" + real +
                                                    "' \"$@\"\n");
   fs::permissions(elsewhere.path() + "/bin/pkunzip", fs::perms::owner_all);
-  const std::string path = std::getenv("PATH");
-  setenv("PATH", (elsewhere.path() + "/bin:" + path).c_str(), 1);
+  // The programs' folder the run puts first on the path is the wrapper's, for this run.
+  setenv("ROVIK_BIN", (elsewhere.path() + "/bin").c_str(), 1);
   const Outcome run = Distributing(root);
-  setenv("PATH", path.c_str(), 1);
+  setenv("ROVIK_BIN", real.substr(0, real.rfind('/')).c_str(), 1);
 
   // The screen of a run of bags alone.
   EXPECT_EQ(run.screen,
             "Message Tamsel V1.21\r\n\r\nGeneral .\r\nTotal Messages:  1 \r\n"
             "Press any key to continue\r\n");
-  EXPECT_EQ(run.status, kAllFiled);
+  EXPECT_EQ(run.status, platform::kExitDone);
   EXPECT_FALSE(fs::exists(root + "/BADMAIL"));
   Files left = waiting;
   left["LATE.ZIP"] = late;
@@ -426,7 +380,7 @@ TEST(DistributeTest, ArrivalsNotYetWholeOrDuringTheRunWaitForTheNextRun) {
   fs::last_write_time(inbound + "LATE.ZIP",
                       fs::file_time_type::clock::now() - std::chrono::minutes(1));
   const Outcome next = Distributing(root);
-  EXPECT_EQ(next.status, kAllFiled);
+  EXPECT_EQ(next.status, platform::kExitDone);
   EXPECT_NE(next.screen.find("Total Messages:  2 \r\n"), std::string::npos) << next.screen;
   left.erase("FRESH.ZIP");
   left.erase("LATE.ZIP");
@@ -450,7 +404,7 @@ TEST(DistributeTest, WhatAKilledArchiverLeftIsRemovedNeitherFiledNorKept) {
 
   const Outcome run = Distributing(root);
 
-  EXPECT_EQ(run.status, kAllFiled);
+  EXPECT_EQ(run.status, platform::kExitDone);
   EXPECT_EQ(FilesUnder(root + "/MESSAGE/GEN"), (Files{{"1.MSG", Filed(" Msg No: 1 . a(Mailed)")}}));
   EXPECT_FALSE(fs::exists(root + "/BADMAIL"));
   EXPECT_TRUE(fs::is_empty(inbound));
@@ -473,7 +427,7 @@ TEST(DistributeTest, SameBagTextTwiceInOneRunIsFiledOnce) {
                             "BADMAIL\\TAMSEL.LOG\r\n"),
             std::string::npos)
       << run.screen;
-  EXPECT_EQ(run.status, kAllFiled);
+  EXPECT_EQ(run.status, platform::kExitDone);
   EXPECT_TRUE(FilesUnder(root + "/INBOUND").empty());
   EXPECT_NE(ReadFile(root + "/BADMAIL/TAMSEL.LOG")
                 .find("  COPY.TXT  skipped: filed before in this run (mail bag "),
@@ -652,11 +606,11 @@ TEST(DistributeTest, MessageLeftOpenIsFiledAsIfItsEndLineHadCome) {
     Files expected;
   } rows[] = {
       {"before the next number line",
-       {Bag({"   Area: General", "---", a, "text a", b, "text b", kEnd})},
+       {Bag({"   Area: General", "---", a, "text a", b, "text b", kEndText})},
        {{"GEN/1.MSG", Crlf({"", a + "(Mailed)", "text a"})},
         {"GEN/2.MSG", Crlf({"", b + "(Mailed)", "text b"})}}},
       {"before the next area header line",
-       {Bag({"   Area: General", "---", a, "text a", "   Area: Local Talk", "---", b, kEnd})},
+       {Bag({"   Area: General", "---", a, "text a", "   Area: Local Talk", "---", b, kEndText})},
        {{"GEN/1.MSG", Crlf({"", a + "(Mailed)", "text a"})},
         {"LOCAL/1.MSG", Crlf({"", b + "(Mailed)"})}}},
       {"at the end of its bag text, and of the run",
@@ -664,7 +618,7 @@ TEST(DistributeTest, MessageLeftOpenIsFiledAsIfItsEndLineHadCome) {
        {{"GEN/1.MSG", Crlf({"", a + "(Mailed)", "text a"})},
         {"GEN/2.MSG", Crlf({"", b + "(Mailed)", "text b"})}}},
       {"an END line with no message open ends nothing",
-       {Bag({"   Area: General", "---", kEnd, a, "text a", kEnd, kEnd})},
+       {Bag({"   Area: General", "---", kEndText, a, "text a", kEndText, kEndText})},
        {{"GEN/1.MSG", Crlf({"", a + "(Mailed)", "text a"})}}},
   };
   for (const auto& row : rows) {
@@ -810,7 +764,7 @@ TEST(DistributeTest, BagTextFiledBeforeIsNotFiledAgain) {
                               "BADMAIL\\TAMSEL.LOG\r\n"),
             std::string::npos)
       << again.screen;
-  EXPECT_EQ(again.status, kAllFiled);
+  EXPECT_EQ(again.status, platform::kExitDone);
   EXPECT_TRUE(FilesUnder(root + "/INBOUND").empty());
   EXPECT_NE(
       ReadFile(root + "/BADMAIL/TAMSEL.LOG").find("  AGAIN.TXT  skipped: filed by an earlier run"),
@@ -828,7 +782,7 @@ TEST(DistributeTest, PartlyFiledBagIsKeptWithWhatWasFiledFromIt) {
 
   const Outcome run = Distributing(root);
 
-  EXPECT_EQ(run.status, kKeptMail);
+  EXPECT_EQ(run.status, platform::kExitKeptMail);
   const std::string log = ReadFile(root + "/BADMAIL/TAMSEL.LOG");
   EXPECT_NE(log.find("  MIXED.ZIP  kept: refused: ../BAD.TXT: name climbs out of the folder;"
                      " filed from it: GOOD.TXT"),
@@ -854,7 +808,7 @@ TEST(DistributeTest, BusyBaseIsLeftAloneWithStatus75) {
   const Outcome run = Distributing(root);
 
   EXPECT_EQ(run.ending, Ending::kBusy);
-  EXPECT_EQ(run.status, kBaseBusy);
+  EXPECT_EQ(run.status, platform::kExitBaseBusy);
   EXPECT_EQ(run.screen,
             "Message Tamsel V1.21\r\n"
             "The message base is in use by another program: the mail stays in INBOUND\r\n");
@@ -891,10 +845,9 @@ TEST(DistributeTest, AreaDirectoryIsReadUpTo201Lines) {
     SCOPED_TRACE(std::to_string(lines) + " lines");
     const platform::TestFolder folder;
     Lines directory;
-    for (int k = 1; k <= lines; ++k)
-      // Appended, not "A" + string: GCC 12 at -O3 wrongly reports an overlap there.
-      directory.push_back(std::string("A").append(std::to_string(k)) + " Area " +
-                          std::to_string(k));
+    for (int k = 1; k <= lines; ++k) {
+      directory.push_back(platform::Concat("A", std::to_string(k), " Area ", std::to_string(k)));
+    }
     const std::string root = MakeBase(folder, directory);
     PutZip(root, "MAIL1.ZIP",
            {{"BAG1.TXT", Bag(Join({{"   Area: Area 201", "---"},

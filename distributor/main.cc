@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   if (const int answered = platform::AnswerFlags(argc, argv, "tamsel", kUsage); answered >= 0) {
     return answered;
   }
-  int status = distributor::kAllFiled;
+  int status = platform::kExitDone;
   bool wait = false;
   {
     platform::ConsoleSession console;

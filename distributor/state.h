@@ -10,11 +10,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <unordered_set>
 #include <vector>
 
 #include "msgbase/area_directory.h"
+#include "msgbase/base_names.h"
 #include "msgbase/filing_journal.h"
 #include "msgbase/ledger.h"
 #include "platform/text_file.h"
@@ -43,7 +43,7 @@ struct InboundFile {
 
 // The run's own scratch in INBOUND: the archiver's output, the list of the archives it is
 // given, and the folder it unpacks them into.
-inline constexpr char kCaptureName[] = "ZIP$.TMP";
+inline constexpr const char* kCaptureName = msgbase::kCaptureFile;
 inline constexpr char kListName[] = "ZIP$.LST";
 inline constexpr char kUnpackName[] = "ZIP$";
 
@@ -57,24 +57,6 @@ struct ArchiveOutcome {
 struct KeptFile {
   std::string name;
   std::string why;
-};
-
-// inbound.cc: deletes files on threads of its own while the run goes on: where the disk is told of
-// every block freed, each deletion waits for the device, and several wait together.
-class Deleter {
- public:
-  Deleter();
-  ~Deleter();  // waits for what was added, reporting nothing
-  Deleter(const Deleter&) = delete;
-  Deleter& operator=(const Deleter&) = delete;
-  void Add(const std::string& dos_path);
-  // Waits until every file added is gone; a deletion that failed is then a run-time error.
-  void Finish();
-
- private:
-  struct Shared;
-  std::unique_ptr<Shared> shared_;
-  std::vector<std::thread> threads_;
 };
 
 struct DistributorState {
@@ -104,7 +86,7 @@ struct DistributorState {
   // The inbound files the run works on, and the archiver's word on each, by its DOS path.
   std::vector<InboundFile> listed;
   std::map<std::string, ArchiveOutcome> outcomes;
-  Deleter read;  // deletes the extracted files once they are read
+  std::vector<std::string> read;  // extracted files read, to be deleted together
 
   // An area section that names no area, kept under BADMAIL as a bag text of its own.
   platform::TextChannel unfiled;
@@ -124,8 +106,9 @@ struct DistributorState {
 };
 
 // inbound.cc: the inbound folder as a queue.
-// Removes what an earlier run (or its killed archiver) left of the run's scratch.
-void RemoveScratch(const DistributorState& state);
+// Removes what an earlier run (or its killed archiver) left of the run's scratch; at the
+// end of a run, what cannot be removed now the next start removes (no failure then).
+void RemoveScratch(const DistributorState& state, bool failure_is_error = true);
 std::string UnpackFolder(const DistributorState& state);
 // The files the run takes: every regular file of INBOUND but the run's scratch, a file
 // under a name a transport copies under (a leading dot, a .TMP or .PART ending) and a file
@@ -133,7 +116,7 @@ std::string UnpackFolder(const DistributorState& state);
 std::vector<InboundFile> ListInbound(const DistributorState& state);
 // Whether the file under its name is still the one listed, unchanged.
 bool Unchanged(const DistributorState& state, const InboundFile& file);
-// Deletes the files, several at a time.
+// Deletes the files.
 void DeleteFiles(const std::vector<std::string>& dos_paths);
 
 // bag_text.cc: reading one bag text and filing its messages.

@@ -37,7 +37,7 @@ const std::string& Root() {
       fs::create_directories(path + sub);
     }
     // The distributor's handler ends the run at a run-time error; so does this one.
-    platform::InstallErrorHandler([](int) { throw platform::ProgramEnd{1}; });
+    static platform::ScopedErrorHandler handler([](int) { throw platform::ProgramEnd{1}; });
     return path;
   }();
   return root;

@@ -19,7 +19,7 @@ struct Failed {};
 
 const std::string& FilePath() {
   static const std::string path = [] {
-    platform::InstallErrorHandler([](int) { throw Failed{}; });
+    static platform::ScopedErrorHandler handler([](int) { throw Failed{}; });
     return fuzz::ScratchFolder() + "/LINES.TXT";
   }();
   return path;

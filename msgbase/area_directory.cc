@@ -22,15 +22,28 @@ AreaLine SplitAreaLineDistributor(std::string_view line) {
   return area;
 }
 
-std::string AreaDirectoryPath(std::string_view root) { return std::string(root) + "\\VEXODIR.BBS"; }
+AreaLine SplitAreaLinePacker(std::string_view line) {
+  const size_t blank = line.find(' ');
+  AreaLine area;
+  area.folder = std::string(line.substr(0, blank));
+  if (blank != std::string_view::npos) area.name = platform::Trim(line.substr(blank + 1));
+  return area;
+}
 
 std::vector<Area> ReadAreas(platform::TextChannel& file, const AreaRules& rules) {
   std::vector<Area> areas;
-  while (static_cast<int>(areas.size()) < rules.max_areas && !file.AtEnd()) {
-    AreaLine line = rules.split(file.ReadLine());
-    areas.push_back({std::move(line.folder), std::move(line.name)});
-  }
+  ReadAreas(file, rules, [&areas](std::string_view, AreaLine area) {
+    areas.push_back({std::move(area.folder), std::move(area.name)});
+  });
   return areas;
+}
+
+void ReadAreas(platform::TextChannel& file, const AreaRules& rules,
+               const std::function<void(std::string_view line, AreaLine area)>& visit) {
+  for (int read = 0; read < rules.max_areas && !file.AtEnd(); ++read) {
+    const std::string line = file.ReadLine();
+    visit(line, rules.split(line));
+  }
 }
 
 }  // namespace msgbase

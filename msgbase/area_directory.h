@@ -2,10 +2,13 @@
 #ifndef MSGBASE_AREA_DIRECTORY_H_
 #define MSGBASE_AREA_DIRECTORY_H_
 
+#include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "msgbase/base_names.h"  // AreaDirectoryPath
 #include "platform/text_file.h"
 
 namespace msgbase {
@@ -21,6 +24,9 @@ struct AreaLine {
 AreaLine SplitAreaLineReader(std::string_view line);
 // The distributor's split: the line is trimmed first, then split at its first blank.
 AreaLine SplitAreaLineDistributor(std::string_view line);
+// The packer's split: the folder is everything before the first blank, the name the rest,
+// trimmed; a line without a blank is all folder and names no area.
+AreaLine SplitAreaLinePacker(std::string_view line);
 
 // One area of the directory: its folder under MESSAGE, the name shown and matched, and
 // the reader's last-read mark (0: no message read yet; the distributor keeps none).
@@ -38,13 +44,15 @@ struct AreaRules {
 };
 inline constexpr AreaRules kReaderAreas = {500, SplitAreaLineReader};
 inline constexpr AreaRules kDistributorAreas = {201, SplitAreaLineDistributor};
-
-// root + "\VEXODIR.BBS".
-std::string AreaDirectoryPath(std::string_view root);
+// The packer sends the mail of every line, however many there are.
+inline constexpr AreaRules kPackerAreas = {std::numeric_limits<int>::max(), SplitAreaLinePacker};
 
 // The areas of the open directory file, area 1 first: one per line, split by the rules,
 // up to their limit. The caller opens and closes the file.
 std::vector<Area> ReadAreas(platform::TextChannel& file, const AreaRules& rules);
+// The same lines one at a time, each with its text as read, for a caller that keeps none.
+void ReadAreas(platform::TextChannel& file, const AreaRules& rules,
+               const std::function<void(std::string_view line, AreaLine area)>& visit);
 
 }  // namespace msgbase
 

@@ -5,23 +5,26 @@
 #include <string>
 #include <vector>
 
+#include "platform/text_ops.h"
 #include "tests/support/test_files.h"
 
 namespace msgbase {
 namespace {
 
-TEST(AreaLineTest, ReaderAndDistributorSplitDifferently) {
+TEST(AreaLineTest, ReaderDistributorAndPackerSplitDifferently) {
   struct Row {
     const char* line;
     const char* reader_folder;
     const char* reader_name;
     const char* distributor_folder;
     const char* distributor_name;
+    const char* packer_folder;
+    const char* packer_name;
   } rows[] = {
-      {"GEN General chat", "GEN", "General chat", "GEN", "General chat"},
-      {"GEN    General", "GEN", "General", "GEN", "General"},
-      {"  GEN General", "", "GEN General", "GEN", "General"},
-      {"GEN\tX General", "GEN\tX", "General", "GEN\tX", "General"},  // a tab is no blank
+      {"GEN General chat", "GEN", "General chat", "GEN", "General chat", "GEN", "General chat"},
+      {"GEN    General  ", "GEN", "General", "GEN", "General", "GEN", "General"},
+      {"  GEN General", "", "GEN General", "GEN", "General", "", "GEN General"},
+      {"GEN\tX General", "GEN\tX", "General", "GEN\tX", "General", "GEN\tX", "General"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.line);
@@ -31,6 +34,9 @@ TEST(AreaLineTest, ReaderAndDistributorSplitDifferently) {
     const AreaLine distributor = SplitAreaLineDistributor(row.line);
     EXPECT_EQ(distributor.folder, row.distributor_folder);
     EXPECT_EQ(distributor.name, row.distributor_name);
+    const AreaLine packer = SplitAreaLinePacker(row.line);
+    EXPECT_EQ(packer.folder, row.packer_folder);
+    EXPECT_EQ(packer.name, row.packer_name);
   }
 }
 
@@ -48,15 +54,21 @@ TEST(AreaLineTest, LineWithoutBlankIsIllegalFunctionCall) {
   }
   EXPECT_EQ(SplitAreaLineReader("GEN ").folder, "GEN");
   EXPECT_EQ(SplitAreaLineReader("GEN ").name, "");
+  // The packer raises nothing: the line names no area, which it reports itself.
+  for (const char* line : {"GEN", "", "GEN "}) {
+    SCOPED_TRACE(line);
+    AreaLine packer;
+    EXPECT_EQ(platform::ErrorsOf([&] { packer = SplitAreaLinePacker(line); }), std::vector<int>{});
+    EXPECT_EQ(packer.folder, platform::Trim(line));
+    EXPECT_EQ(packer.name, "");
+  }
 }
 
 // A directory of `lines` areas: "F<k> Area <k>" on line k, CR LF after each.
 std::string Directory(int lines) {
   std::string text;
   for (int k = 1; k <= lines; ++k) {
-    // Appended piece by piece: "F" + a string draws a false -Wrestrict of GCC 12 at -O3.
-    text += 'F';
-    text += std::to_string(k) + " Area " + std::to_string(k) + "\r\n";
+    text += platform::Concat("F", std::to_string(k), " Area ", std::to_string(k), "\r\n");
   }
   return text;
 }

@@ -1,7 +1,6 @@
 // Message numbering and the listing-based count of an area's messages.
 #include "msgbase/message_count.h"
 
-#include "msgbase/number_text.h"
 #include "platform/command_shell.h"
 #include "platform/file_ops.h"
 #include "platform/text_file.h"
@@ -9,19 +8,11 @@
 
 namespace msgbase {
 
-std::string AreaFolderPath(std::string_view root, std::string_view folder) {
-  return std::string(root) + "\\MESSAGE\\" + std::string(folder);
-}
-
-std::string MessagePath(std::string_view root, std::string_view folder, float n) {
-  return AreaFolderPath(root, folder) + "\\" + Digits(n) + ".MSG";
-}
-
 float CountListing(std::string_view root, std::string_view folder) {
   const std::string command = "DIR " + AreaFolderPath(root, folder) + " > " + kListingFile;
-  // A line of the listing file itself begins with "$DIRTEMP"; an entry's line begins with
-  // the entry's name.
-  constexpr std::string_view kListingLine = "$DIRTEMP";
+  // A line of the listing file itself begins with the first eight characters of its name,
+  // as DOS lists a name; an entry's line begins with the entry's name.
+  constexpr std::string_view kListingLine = std::string_view(kListingFile).substr(0, 8);
   float count = 0;
   // The built-in DIR gives its entries without writing the listing out.
   if (platform::VisitDirListing(command, [&count, kListingLine](const char* name) {

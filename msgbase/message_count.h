@@ -6,14 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "msgbase/base_names.h"  // MessagePath, AreaFolderPath, kListingFile
+
 namespace msgbase {
-
-inline constexpr char kListingFile[] = "$DIRTEMP.DAT";
-
-// root + "\MESSAGE\" + folder + "\" + digits of n + ".MSG".
-std::string MessagePath(std::string_view root, std::string_view folder, float n);
-// root + "\MESSAGE\" + folder.
-std::string AreaFolderPath(std::string_view root, std::string_view folder);
 
 // Lists the area folder into $DIRTEMP.DAT through the command interpreter, counts the
 // listing's lines less the listing file's own line and the seven lines besides the files,

@@ -57,10 +57,7 @@ TEST(CountListingTest, ListingFileThatCannotBeMadeIsNotFound) {
   fs::create_directories(base.root() + "/GONE");
   fs::current_path(base.root() + "/GONE");
   fs::remove(base.root() + "/GONE");
-  std::vector<int> errors;
-  platform::InstallErrorHandler([&errors](int code) { errors.push_back(code); });
-  CountListing(base.root(), "GEN");
-  platform::InstallErrorHandler(nullptr);
+  const std::vector<int> errors = platform::ErrorsOf([&base] { CountListing(base.root(), "GEN"); });
   EXPECT_EQ(errors, (std::vector<int>{platform::kFileNotFound, platform::kBadFileMode,
                                       platform::kFileNotFound}));
 }

@@ -1,6 +1,7 @@
-// The set-up of a new message base: VEXODIR.BBS, the MESSAGE folders, USERID.BBS,
-// LASTMARK.BBS, the help file, INBOUND, OUTBOUND and BADMAIL, and TAMSEL and MOLSKA as links
-// to the installed programs.
+// The set-up of a new message base: the area directory, the area folders, the profile, the
+// marks, the help file, the folders of the mail bags and of bad mail, and the distributor and
+// the packer as links to the installed programs. The set-up works in the host's paths, as
+// the folder was given to it.
 #include "msgbase/new_base.h"
 
 #include <cstdio>
@@ -8,7 +9,9 @@
 #include <vector>
 
 #include "msgbase/area_directory.h"
+#include "msgbase/base_names.h"
 #include "platform/child_process.h"
+#include "platform/exit_status.h"
 #include "platform/file_ops.h"
 #include "platform/host_folders.h"
 #include "platform/run_error.h"
@@ -18,10 +21,10 @@
 namespace msgbase {
 namespace {
 
-// Every name a base holds in its root, found case-blind as the programs find them.
-constexpr const char* kBaseNames[] = {"VEXODIR.BBS", "USERID.BBS", "LASTMARK.BBS", "VEXOHELP.BBS",
-                                      "MESSAGE",     "INBOUND",    "OUTBOUND",     "BADMAIL",
-                                      "TAMSEL",      "TAMSEL.EXE", "MOLSKA",       "MOLSKA.EXE"};
+// The host path of a name in a folder.
+std::string Under(const std::string& folder, std::string_view name) {
+  return folder + "/" + std::string(name);
+}
 
 void Say(FILE* to, const std::string& text) { std::fprintf(to, "rovik: %s\n", text.c_str()); }
 
@@ -113,29 +116,30 @@ std::vector<std::string> ReadLines(Made& made, const std::string& path) {
 void MakeAll(Made& made, const NewBaseRequest& request, const std::string& root,
              const std::string& programs) {
   // Read first: a help file that cannot be read stops the set-up before anything is made.
-  const std::vector<std::string> help = ReadLines(made, platform::DataFolder() + "/VEXOHELP.BBS");
+  const std::vector<std::string> help = ReadLines(made, Under(platform::DataFolder(), kHelpFile));
   if (!platform::FolderExists(root)) MakeFolder(made, root);
   std::vector<std::string> directory;
   std::vector<std::string> marks;
-  MakeFolder(made, root + "/MESSAGE");
+  const std::string messages = Under(root, kMessageFolder);
+  MakeFolder(made, messages);
   for (const NewArea& area : request.areas) {
-    MakeFolder(made, root + "/MESSAGE/" + area.folder);
+    MakeFolder(made, Under(messages, area.folder));
     directory.push_back(area.folder + " " + area.name);
     marks.emplace_back(" 0 ");
   }
-  for (const char* folder : {"INBOUND", "OUTBOUND", "BADMAIL"}) {
-    MakeFolder(made, root + "/" + folder);
+  for (const char* folder : {kInboundFolder, kOutboundFolder, kBadMailFolder}) {
+    MakeFolder(made, Under(root, folder));
   }
-  WriteNewFile(made, root + "/USERID.BBS",
+  WriteNewFile(made, Under(root, kProfileFile),
                {request.user, "", request.editor, request.signature, request.printer});
-  WriteNewFile(made, root + "/LASTMARK.BBS", marks);
-  WriteNewFile(made, root + "/VEXOHELP.BBS", help);
-  Link(made, programs + "/tamsel", root + "/TAMSEL");
+  WriteNewFile(made, Under(root, kMarksFile), marks);
+  WriteNewFile(made, Under(root, kHelpFile), help);
+  Link(made, programs + "/tamsel", Under(root, kDistributorLink));
   if (platform::IsExecutableFile(programs + "/molska")) {
-    Link(made, programs + "/molska", root + "/MOLSKA");
+    Link(made, programs + "/molska", Under(root, kPackerLink));
   }
   // Last: until the area directory is there, the folder is no base the reader could use.
-  WriteNewFile(made, root + "/VEXODIR.BBS", directory);
+  WriteNewFile(made, Under(root, kAreaDirectoryFile), directory);
 }
 
 // The folder without the "/" at its end, which would double in every path of the base.
@@ -156,27 +160,27 @@ int MakeNewBase(NewBaseRequest request, const ToBaseText& to_base_text) {
   }
   if (!refused.empty()) {
     Say(stderr, refused + "; no base made");
-    return 1;
+    return platform::kExitFailed;
   }
   const std::string root = RootOf(request.folder);
-  for (const char* name : kBaseNames) {
-    const std::string path = root + "/" + name;
+  for (const char* name : kBaseRootNames) {
+    const std::string path = Under(root, name);
     if (platform::FileExists(path) || platform::FolderExists(path)) {
       Say(stderr, root + " already holds a message base (" + name + " is there); nothing changed");
-      return 1;
+      return platform::kExitFailed;
     }
   }
   const std::string programs = platform::RunningProgramFolder();
   if (!platform::IsExecutableFile(programs + "/tamsel")) {
     Say(stderr,
         "the distributor is not installed beside rovik (" + programs + "/tamsel); no base made");
-    return 1;
+    return platform::kExitFailed;
   }
 
   Made made;
-  platform::InstallErrorHandler([&](int code) {
+  platform::ScopedErrorHandler handler([&](int code) {
     Say(stderr, "run-time error " + std::to_string(code) + " on " + made.step + "; no base made");
-    throw platform::ProgramEnd{1};
+    throw platform::ProgramEnd{platform::kExitFailed};
   });
   try {
     MakeAll(made, base, root, programs);
@@ -192,7 +196,8 @@ int MakeNewBase(NewBaseRequest request, const ToBaseText& to_base_text) {
     std::printf("  %-8s %s\n", area.folder.c_str(), area.name.c_str());
   }
   if (!platform::IsExecutableFile(programs + "/molska")) {
-    std::printf("No mail packer (molska) is installed beside rovik: MOLSKA is not linked.\n");
+    std::printf("No mail packer (molska) is installed beside rovik: %s is not linked.\n",
+                kPackerLink);
   }
   // Quoted for the shell when the path holds anything but plain name characters.
   const bool plain = root.find_first_not_of(
@@ -200,7 +205,7 @@ int MakeNewBase(NewBaseRequest request, const ToBaseText& to_base_text) {
                          "0123456789/._-+") == std::string::npos;
   std::printf("Start the reader with: VEXOPATH=%s rovik\n",
               (plain ? root : "'" + root + "'").c_str());
-  return 0;
+  return platform::kExitDone;
 }
 
 }  // namespace msgbase

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "msgbase/area_directory.h"
 #include "msgbase/bag_grammar.h"
 #include "msgbase/message_count.h"
 #include "msgbase/message_file.h"
@@ -15,6 +16,7 @@
 #include "platform/base_lock.h"
 #include "platform/console.h"
 #include "platform/durable_file.h"
+#include "platform/exit_status.h"
 #include "platform/file_ops.h"
 #include "platform/run_error.h"
 #include "platform/text_file.h"
@@ -30,7 +32,7 @@ void Note(const std::string& line) { platform::ConsoleWriteLine(line); }
 std::string ReadUserName(const PackerState& state) {
   try {
     platform::TextChannel profile;
-    profile.OpenInput(RootFile(state, "USERID.BBS"));
+    profile.OpenInput(RootFile(state, msgbase::kProfileFile));
     return profile.AtEnd() ? std::string() : profile.ReadLine();
   } catch (const PackFailure&) {
     return "";  // the header line stays without a name
@@ -44,7 +46,7 @@ std::string FreeBagName(const PackerState& state) {
     localtime_r(&when, &local);
     char name[16];
     std::strftime(name, sizeof name, "%m%d%H%M", &local);
-    if (!platform::FileExists(OutboundFile(state, std::string(name) + ".ZIP"))) return name;
+    if (!platform::FileExists(OutboundFile(state, msgbase::BagFileName(name)))) return name;
   }
 }
 
@@ -72,7 +74,7 @@ std::optional<MessageLines> ReadOutgoing(const PackerState& state, const std::st
   }
   if (lines[1].find(msgbase::kMailed) != std::string::npos) return std::nullopt;
   // The receiving side starts a message only at a number line.
-  if (!lines[1].starts_with(msgbase::kNumberLine)) {
+  if (msgbase::KindOfBagLine(lines[1]) != msgbase::BagLine::kNumber) {
     Note(Shown(state, path) + ": line 2 is no \"" + std::string(msgbase::kNumberLine) +
          "\" line, not packed");
     return std::nullopt;
@@ -90,23 +92,22 @@ struct Area {
 };
 
 std::string AreaLineText(const Area& area) {
-  return "Area line " + std::to_string(area.line_number) + " of VEXODIR.BBS";
+  return "Area line " + std::to_string(area.line_number) + " of " + msgbase::kAreaDirectoryFile;
 }
 
 // False (and a line that says why) for an area line whose mail cannot be sent.
-bool SplitArea(const std::string& line, Area* area) {
-  const size_t blank = line.find(' ');
-  if (blank == 0) {
+bool TakeArea(std::string_view line, const msgbase::AreaLine& split, Area* area) {
+  if (line.starts_with(' ')) {
     Note(AreaLineText(*area) + " begins with a blank, so its folder is unclear: not packed");
     return false;
   }
-  area->folder = line.substr(0, blank);
-  area->name = blank == std::string::npos ? "" : platform::Trim(line.substr(blank + 1));
+  area->folder = split.folder;
+  area->name = split.name;
   if (area->name.empty()) {
     Note(AreaLineText(*area) + " names no area: not packed");
     return false;
   }
-  area->trailing_blanks = platform::TrimLeft(line.substr(blank + 1)) != area->name;
+  area->trailing_blanks = platform::TrimLeft(line.substr(line.find(' ') + 1)) != area->name;
   return true;
 }
 
@@ -150,20 +151,21 @@ void PackArea(PackerState& state, const Area& area) {
 
 // Areas in the order of the area directory; a folder listed twice is packed once.
 void PackAreas(PackerState& state) {
-  state.step = "reading the area directory VEXODIR.BBS";
+  state.step = std::string("reading the area directory ") + msgbase::kAreaDirectoryFile;
   platform::TextChannel directory;
-  directory.OpenInput(RootFile(state, "VEXODIR.BBS"));
+  directory.OpenInput(msgbase::AreaDirectoryPath(state.root));
   std::set<std::string> folders;
   std::set<std::string> names;
-  for (int line_number = 1; !directory.AtEnd(); ++line_number) {
-    const std::string line = directory.ReadLine();
-    Area area;
-    area.line_number = line_number;
-    if (!SplitArea(line, &area)) continue;
-    if (!folders.insert(platform::Upper(area.folder)).second) continue;
-    area.repeated_name = !names.insert(area.name).second;
-    PackArea(state, area);
-  }
+  int line_number = 0;
+  msgbase::ReadAreas(directory, msgbase::kPackerAreas,
+                     [&](std::string_view line, const msgbase::AreaLine& split) {
+                       Area area;
+                       area.line_number = ++line_number;
+                       if (!TakeArea(line, split, &area)) return;
+                       if (!folders.insert(platform::Upper(area.folder)).second) return;
+                       area.repeated_name = !names.insert(area.name).second;
+                       PackArea(state, area);
+                     });
 }
 
 // The bag is written whole and synced under its scratch name, the record sealed, and only
@@ -172,12 +174,14 @@ void SealBag(PackerState& state) {
   state.step = "writing the bag text " + std::string(kBodyScratch);
   state.body.Close();
   state.step = "writing the mail bag " + Shown(state, OutboundFile(state, kBagScratch));
-  platform::WriteZipOfOneMember(OutboundFile(state, kBagScratch), state.bag + ".TXT", state.when,
-                                BagHeader(state), RootFile(state, kBodyScratch));
+  platform::WriteZipOfOneMember(OutboundFile(state, kBagScratch), msgbase::BagTextName(state.bag),
+                                state.when, BagHeader(state), RootFile(state, kBodyScratch));
   state.step = "writing the commit record " + std::string(kRecordName);
   SealRecord(state);
-  state.step = "naming the mail bag " + Shown(state, OutboundFile(state, state.bag + ".ZIP"));
-  platform::RenameFile(OutboundFile(state, kBagScratch), OutboundFile(state, state.bag + ".ZIP"));
+  state.step =
+      "naming the mail bag " + Shown(state, OutboundFile(state, msgbase::BagFileName(state.bag)));
+  platform::RenameFile(OutboundFile(state, kBagScratch),
+                       OutboundFile(state, msgbase::BagFileName(state.bag)));
   state.record_must_stay = true;
   platform::SyncFolder(OutboundFile(state, ""));
   platform::DeleteFile(RootFile(state, kBodyScratch));
@@ -188,7 +192,7 @@ void Report(const PackerState& state) {
     Note("No new mail to pack");
     return;
   }
-  Note("Mail bag " + std::string(kOutbound) + "\\" + state.bag + ".ZIP: " +
+  Note("Mail bag " + msgbase::InFolder(kOutbound, msgbase::BagFileName(state.bag)) + ": " +
        std::to_string(state.messages) + (state.messages == 1 ? " message in " : " messages in ") +
        std::to_string(state.areas) + (state.areas == 1 ? " area" : " areas"));
 }
@@ -231,11 +235,12 @@ int Run(PackerState& state) {
     platform::DeleteFile(RootFile(state, kRecordName));
   } else {
     SealBag(state);
-    state.step = "marking the mail of " + Shown(state, OutboundFile(state, state.bag + ".ZIP"));
+    state.step =
+        "marking the mail of " + Shown(state, OutboundFile(state, msgbase::BagFileName(state.bag)));
     MarkRecorded(state);
   }
   Report(state);
-  return 0;
+  return platform::kExitDone;
 }
 
 }  // namespace
@@ -258,12 +263,12 @@ MessageLines SplitMessage(std::string_view bytes) {
 }
 
 std::string RootFile(const PackerState& state, std::string_view name) {
-  return state.root + "\\" + std::string(name);
+  return msgbase::RootPath(state.root, name);
 }
 
 std::string OutboundFile(const PackerState& state, std::string_view name) {
   const std::string folder = RootFile(state, kOutbound);
-  return name.empty() ? folder : folder + "\\" + std::string(name);
+  return name.empty() ? folder : msgbase::InFolder(folder, name);
 }
 
 std::string Shown(const PackerState& state, std::string_view dos_path) {
@@ -277,22 +282,23 @@ std::string ErrorText(int code) {
 }
 
 int Pack() {
-  platform::InstallErrorHandler([](int code) { throw PackFailure{code}; });
+  platform::ScopedErrorHandler handler([](int code) { throw PackFailure{code}; });
   const std::optional<std::string> root = msgbase::FindRootByName();
   if (!root) {
     Note(msgbase::kRootNotSet);
-    return 1;
+    return platform::kExitFailed;
   }
   Note(kBanner);
   platform::BaseLock lock;
   int lock_error = 0;
   if (!lock.TryTake(*root, &lock_error)) {
     if (lock_error != 0) {
-      Note("Nothing packed: the lock file BASE.LCK cannot be opened, " + ErrorText(lock_error));
-      return 1;
+      Note(std::string("Nothing packed: the lock file ") + platform::kLockFileName +
+           " cannot be opened, " + ErrorText(lock_error));
+      return platform::kExitFailed;
     }
     Note("The message base is busy: another program is writing it. Nothing packed; try later.");
-    return kBaseBusy;
+    return platform::kExitBaseBusy;
   }
   PackerState state;
   state.root = *root;
@@ -303,7 +309,7 @@ int Pack() {
     Note("Packing failed: " + ErrorText(failure.code) + " while " + state.step +
          (state.record_must_stay ? "; the bag went out and the next run marks its mail"
                                  : "; nothing was marked, the next run packs the mail again"));
-    return 1;
+    return platform::kExitFailed;
   }
 }
 

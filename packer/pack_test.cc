@@ -15,41 +15,27 @@
 #include "msgbase/bag_grammar.h"
 #include "packer/packer.h"
 #include "platform/console.h"
+#include "tests/support/console_run.h"
+#include "tests/support/mail.h"
 #include "tests/support/test_files.h"
 
 namespace packer {
 namespace {
 
 namespace fs = std::filesystem;
-using Lines = std::vector<std::string>;
-using Files = std::map<std::string, std::string>;  // path relative to the root, bytes
-
-const std::string kEnd(msgbase::kEndLine);
-
-std::string Crlf(const Lines& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
+using support::Crlf;
+using support::Files;
+using support::kEndText;
+using support::Lines;
 
 // A message as the reader writes it, unmarked.
 Lines Outgoing(int n, const std::string& subject, const Lines& body = {"Hello"}) {
-  Lines lines = {"",
-                 " Msg No: " + std::to_string(n) + " . 12-01-26 10:00",
-                 "   From: Test User",
-                 "     To: All",
-                 "Subject: " + subject,
-                 ""};
-  lines.insert(lines.end(), body.begin(), body.end());
-  return lines;
+  return support::StoredMessage(n, subject, false, body);
 }
 
 // The same message as it came through a mail bag.
 Lines Inbound(int n, const std::string& subject) {
-  Lines lines = Outgoing(n, subject);
-  lines[1] += "(Mailed)";
-  lines[2] = "   From: Anna Berg";
-  return lines;
+  return support::StoredMessage(n, subject, true);
 }
 
 // A base: VEXODIR.BBS of the lines, USERID.BBS, and the files given (relative paths).
@@ -59,13 +45,11 @@ void MakeBase(const platform::TestFolder& root, const Lines& areas, const Files&
   for (const auto& [path, bytes] : files) root.Write(path, bytes);
 }
 
+// The files under a folder of the root, by their paths relative to the root.
 Files FilesUnder(const platform::TestFolder& root, const std::string& folder) {
   Files files;
-  for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
-    if (entry.is_regular_file()) {
-      files[fs::relative(entry.path(), root.path()).string()] =
-          root.Read(fs::relative(entry.path(), root.path()).string());
-    }
+  for (const auto& [path, bytes] : support::FilesUnder(root / folder)) {
+    files[folder + "/" + path] = bytes;
   }
   return files;
 }
@@ -91,13 +75,7 @@ Files ZipMembers(const std::string& host_path) {
 
 // The bags in OUTBOUND, by file name.
 std::vector<std::string> Bags(const platform::TestFolder& root) {
-  std::vector<std::string> names;
-  if (!fs::exists(root / "OUTBOUND")) return names;
-  for (const auto& entry : fs::directory_iterator(root / "OUTBOUND")) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
+  return support::NamesIn(root / "OUTBOUND");
 }
 
 struct Outcome {
@@ -107,25 +85,9 @@ struct Outcome {
 
 // One run with VEXOPATH at the root, its console writing into a file.
 Outcome Packing(const platform::TestFolder& root) {
-  platform::ScopedEnv vexopath("VEXOPATH", root.path());
-  platform::ScopedEnv comspec("COMSPEC", std::nullopt);
-  platform::ScopedCurrentFolder here(fs::temp_directory_path().string());
-  std::string log = (fs::temp_directory_path() / "screenXXXXXX").string();
-  const int out = mkstemp(log.data());
-  const int in = open("/dev/null", O_RDONLY);
   Outcome run;
-  {
-    platform::ConsoleSession console(in, out);
-    run.status = Pack();
-  }
-  platform::InstallErrorHandler(nullptr);
-  close(in);
-  close(out);
-  std::ifstream text(log, std::ios::binary);
-  std::stringstream bytes;
-  bytes << text.rdbuf();
-  run.screen = bytes.str();
-  fs::remove(log);
+  run.screen = support::RunInBase(root.path(), fs::temp_directory_path().string(),
+                                  [&run] { run.status = Pack(); });
   return run;
 }
 
@@ -149,7 +111,7 @@ TEST(PackTest, NewMailOfEveryAreaGoesIntoOneBagAndIsMarked) {
             {"MESSAGE/GEN/3.MSG", Crlf({"Killed", " Msg No: 3 . 12-01-26 10:00", "x"})},
             {"MESSAGE/GEN/4.MSG", odd},
             {"MESSAGE/ROVIK/1.MSG", Crlf(Inbound(7, "Copied"))},
-            {"MESSAGE/LOCAL/1.MSG", Crlf(Outgoing(1, "Third", {"   Area: General", kEnd}))}});
+            {"MESSAGE/LOCAL/1.MSG", Crlf(Outgoing(1, "Third", {"   Area: General", kEndText}))}});
   const Files before = FilesUnder(root, "MESSAGE");
 
   const Outcome run = Packing(root);
@@ -177,14 +139,14 @@ TEST(PackTest, NewMailOfEveryAreaGoesIntoOneBagAndIsMarked) {
                                           "Subject: First",
                                           "",
                                           "Hello",
-                                          kEnd,
+                                          kEndText,
                                           " Msg No: 4 . 12-01-26 11:00",
                                           "   From: Test User",
                                           "     To: All",
                                           "Subject: Odd",
                                           "",
                                           "last",
-                                          kEnd,
+                                          kEndText,
                                           "   Area: Local Talk",
                                           std::string(79, '-'),
                                           " Msg No: 1 . 12-01-26 10:00",
@@ -193,8 +155,8 @@ TEST(PackTest, NewMailOfEveryAreaGoesIntoOneBagAndIsMarked) {
                                           "Subject: Third",
                                           "",
                                           "    Area: General",
-                                          " " + kEnd,
-                                          kEnd}));
+                                          " " + kEndText,
+                                          kEndText}));
   EXPECT_NE(text.find("\r\nMessages: 3\r\n   Areas: 2\r\n"), std::string::npos) << text;
 
   Files expected = before;
@@ -202,7 +164,7 @@ TEST(PackTest, NewMailOfEveryAreaGoesIntoOneBagAndIsMarked) {
   gen2[1] += "(Mailed)";
   expected["MESSAGE/GEN/2.MSG"] = Crlf(gen2);
   expected["MESSAGE/GEN/4.MSG"] = std::string(odd).insert(28, "(Mailed)");
-  Lines local1 = Outgoing(1, "Third", {"   Area: General", kEnd});
+  Lines local1 = Outgoing(1, "Third", {"   Area: General", kEndText});
   local1[1] += "(Mailed)";
   expected["MESSAGE/LOCAL/1.MSG"] = Crlf(local1);
   EXPECT_EQ(FilesUnder(root, "MESSAGE"), expected);
@@ -213,29 +175,6 @@ TEST(PackTest, NewMailOfEveryAreaGoesIntoOneBagAndIsMarked) {
   EXPECT_EQ(again.screen, Crlf({"Mail packer Molska V1.00", "No new mail to pack"}));
   EXPECT_EQ(Bags(root), bags);
   EXPECT_EQ(FilesUnder(root, "MESSAGE"), expected);
-}
-
-TEST(PackTest, LinesTheReceiverWouldTakeForGrammarGetOneMoreBlank) {
-  const struct Row {
-    std::string line;
-    bool stuffed;
-  } rows[] = {
-      {"   Area: General", true},
-      {"   Area:", true},
-      {" Msg No: 5 . 12-01-26 10:00", true},
-      {kEnd, true},
-      {kEnd + " and more", true},  // the receiver looks at 44 characters only
-      {"  Area: General", false},
-      {"    Area: General", false},
-      {"Msg No: 5", false},
-      {std::string(32, ' ') + "*** END ***", false},
-      {std::string(34, ' ') + "*** END ***", false},
-      {"", false},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE("|" + row.line + "|");
-    EXPECT_EQ(StuffedLine(row.line), row.stuffed ? " " + row.line : row.line);
-  }
 }
 
 TEST(PackTest, MailThatCannotBeSentIsNamedAndLeftAsItIs) {

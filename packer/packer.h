@@ -8,23 +8,21 @@
 #include <string_view>
 #include <vector>
 
+#include "msgbase/base_names.h"
 #include "platform/text_file.h"
 
 namespace packer {
 
 inline constexpr char kProgram[] = "Molska V1.00";
 inline constexpr char kBanner[] = "Mail packer Molska V1.00";
-// Exit status for a base that another program is writing: try again later.
-inline constexpr int kBaseBusy = 75;
 
-// Under the root: the commit record, the bag text being written, a message being marked.
-// None lies in an area folder or matches OUTBOUND\*.ZIP, so no count or transport sees them.
-inline constexpr char kRecordName[] = "MOLSKA.$$$";
-inline constexpr char kBodyScratch[] = "MOLSKA$.TXT";
-inline constexpr char kMarkScratch[] = "MOLSKA$.MSG";
-// The bags' folder under the root, and the bag being written in it.
-inline constexpr char kOutbound[] = "OUTBOUND";
-inline constexpr char kBagScratch[] = "MOLSKA$.TMP";
+// Under the root: the commit record, the bag text being written, a message being marked;
+// the bags' folder, and the bag being written in it (msgbase/base_names.h says more).
+inline constexpr const char* kRecordName = msgbase::kPackerRecord;
+inline constexpr const char* kBodyScratch = msgbase::kPackerBodyScratch;
+inline constexpr const char* kMarkScratch = msgbase::kPackerMarkScratch;
+inline constexpr const char* kOutbound = msgbase::kOutboundFolder;
+inline constexpr const char* kBagScratch = msgbase::kPackerBagScratch;
 
 // Every run-time error inside the packer becomes this; a message that cannot be read is
 // passed over, any other failure ends the run.
@@ -34,7 +32,7 @@ struct PackFailure {
 
 struct PackerState {
   std::string root;
-  std::string user;              // line 1 of USERID.BBS
+  std::string user;              // line 1 of the profile
   std::time_t when = 0;          // the moment of packing: the bag's name and date
   std::string bag;               // the bag's base name: "12241530" for 12241530.ZIP
   platform::TextChannel body;    // the bag text behind its six header lines
@@ -64,8 +62,6 @@ std::string Shown(const PackerState& state, std::string_view dos_path);
 std::string ErrorText(int code);
 
 // bag_text.cc: the bag text.
-// A line that the receiving side would take for a grammar line gets one more leading blank.
-std::string StuffedLine(std::string_view line);
 // The six lines the receiving side skips: what the bag is, whose, when, how much.
 std::string BagHeader(const PackerState& state);
 void WriteAreaHeader(PackerState& state, std::string_view area_name);

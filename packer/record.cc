@@ -65,6 +65,9 @@ Marking MarkIfPacked(const PackerState& state, const std::string& path, std::str
   // No scratch is left here: the start removes a leftover, the rename below this one's.
   const std::string scratch = RootFile(state, kMarkScratch);
   platform::WriteNewFile(scratch, bytes);
+  // Its bytes on the disk before its name is: after a power cut the message is whole, old
+  // or marked, never empty.
+  platform::SyncFile(scratch);
   platform::ReplaceFile(scratch, path);
   return Marking::kMarked;
 }

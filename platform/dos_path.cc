@@ -13,6 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/text_ops.h"
+
 namespace platform {
 
 // One folder the lookup found: its descriptor, and the names in it that hold a small letter,
@@ -460,8 +462,7 @@ std::string NumberedName(const std::string& name, int k) {
   const size_t dot = name.rfind('.');
   const std::string stem = name.substr(0, dot);
   const std::string ext = dot == std::string::npos ? "" : name.substr(dot);
-  // Appended to, not "~" + string: GCC 12 at -O3 wrongly reports an overlap there.
-  const std::string tail = std::string("~").append(std::to_string(k));
+  const std::string tail = Concat("~", std::to_string(k));
   return stem.substr(0, tail.size() < 8 ? 8 - tail.size() : 0) + tail + ext;
 }
 

@@ -168,6 +168,16 @@ std::int64_t FileSize(std::string_view dos_path) {
   return st.st_size;
 }
 
+std::string FileIdentity(std::string_view dos_path) {
+  const HostFile file = FindHostFile(dos_path);
+  struct stat st;
+  if (fstatat(file.folder_fd(), file.name().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISREG(st.st_mode)) {
+    return "";
+  }
+  return std::to_string(st.st_dev) + "." + std::to_string(st.st_ino);
+}
+
 std::vector<std::string> FilesIn(std::string_view dos_folder) {
   const HostFolder folder = FindHostFolder(dos_folder);
   std::vector<std::string> names;

@@ -26,6 +26,8 @@ void MakeDirectory(std::string_view dos_path);  // with every missing parent
 bool FileExists(std::string_view dos_path);  // a regular file
 bool FolderExists(std::string_view dos_path);
 std::int64_t FileSize(std::string_view dos_path);  // -1 when it is not there
+// "device.inode" of a regular file, the same for every name of it; empty when none is there.
+std::string FileIdentity(std::string_view dos_path);
 
 // The names of the regular files in a folder, sorted; empty for a folder that is not there.
 std::vector<std::string> FilesIn(std::string_view dos_folder);

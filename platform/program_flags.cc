@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/exit_status.h"
+
 namespace platform {
 
 std::string_view ProgramVersion() { return ROVIK_VERSION; }
@@ -23,7 +25,7 @@ int AnswerFlags(int argc, char** argv, std::string_view name, std::string_view u
   std::fprintf(stderr, "%.*s: unknown argument %s\n", static_cast<int>(name.size()), name.data(),
                flag.c_str());
   std::fwrite(usage.data(), 1, usage.size(), stderr);
-  return 2;
+  return kExitUnknownArgument;
 }
 
 }  // namespace platform

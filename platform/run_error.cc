@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/exit_status.h"
+
 namespace platform {
 namespace {
 
@@ -19,12 +21,15 @@ bool in_handler = false;
 [[noreturn]] void ReportAndEnd(int code) {
   std::fprintf(stderr, "Run-time error %d\n", code);
   std::fflush(stderr);
-  throw ProgramEnd{1};
+  throw ProgramEnd{kExitFailed};
 }
 
 }  // namespace
 
-void InstallErrorHandler(ErrorHandler handler) { InstalledHandler() = std::move(handler); }
+ScopedErrorHandler::ScopedErrorHandler(ErrorHandler handler)
+    : previous_(std::exchange(InstalledHandler(), std::move(handler))) {}
+
+ScopedErrorHandler::~ScopedErrorHandler() { InstalledHandler() = std::move(previous_); }
 
 void RaiseError(int code) {
   ErrorHandler& handler = InstalledHandler();

@@ -30,12 +30,24 @@ struct ProgramEnd {
 
 using ErrorHandler = std::function<void(int code)>;
 
-// Installs the handler that every later run-time error goes to.
-void InstallErrorHandler(ErrorHandler handler);
+// The handler that every run-time error goes to while this object lives; the handler that
+// was in place before (or none) is back when it ends, however the scope is left.
+class ScopedErrorHandler {
+ public:
+  explicit ScopedErrorHandler(ErrorHandler handler);
+  ~ScopedErrorHandler();
+  ScopedErrorHandler(const ScopedErrorHandler&) = delete;
+  ScopedErrorHandler& operator=(const ScopedErrorHandler&) = delete;
+
+ private:
+  ErrorHandler previous_;
+};
 
 // Reports a failure. When the handler returns, the caller abandons the failed step and goes
 // on with its next one, on the state the failure left. Without a handler the program ends
-// with a report on standard error.
+// with a report on standard error; an error raised while the handler runs does too.
+// A function that raised and whose handler returned gives its empty result (an empty text,
+// false, 0), except a channel's AtEnd, which gives true so that no reading loop runs on.
 void RaiseError(int code);
 
 // The name of a run-time error, as the batch programs report it ("Disk full" for 61);

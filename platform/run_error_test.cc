@@ -10,15 +10,41 @@ namespace {
 
 TEST(RunErrorTest, HandlerReceivesTheNumberAndTheCallerGoesOn) {
   std::vector<int> seen;
-  InstallErrorHandler([&seen](int code) { seen.push_back(code); });
-  RaiseError(kFileNotFound);
-  RaiseError(kBadFileMode);
-  InstallErrorHandler(nullptr);
+  {
+    ScopedErrorHandler handler([&seen](int code) { seen.push_back(code); });
+    RaiseError(kFileNotFound);
+    RaiseError(kBadFileMode);
+  }
   EXPECT_EQ(seen, (std::vector<int>{53, 52}));
 }
 
+// An inner handler is in place for its scope only, also when the scope is left by a throw;
+// the outer one gets the errors after it, and none is left once both are gone.
+TEST(RunErrorTest, ScopedHandlerGivesBackTheOneBeforeIt) {
+  std::vector<int> outer;
+  std::vector<int> inner;
+  {
+    ScopedErrorHandler first([&outer](int code) { outer.push_back(code); });
+    {
+      ScopedErrorHandler second([&inner](int code) { inner.push_back(code); });
+      RaiseError(kDiskFull);
+    }
+    RaiseError(kFileNotFound);
+    try {
+      ScopedErrorHandler throwing([](int) { throw ProgramEnd{3}; });
+      RaiseError(kDeviceFault);
+    } catch (const ProgramEnd&) {
+    }
+    RaiseError(kBadFileMode);
+  }
+  EXPECT_EQ(inner, (std::vector<int>{kDiskFull}));
+  EXPECT_EQ(outer, (std::vector<int>{kFileNotFound, kBadFileMode}));
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(RaiseError(kInputPastEnd), ProgramEnd);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Run-time error 62\n");
+}
+
 TEST(RunErrorTest, WithoutHandlerTheProgramEndsWithAReport) {
-  InstallErrorHandler(nullptr);
   testing::internal::CaptureStderr();
   int status = 0;
   try {
@@ -31,11 +57,10 @@ TEST(RunErrorTest, WithoutHandlerTheProgramEndsWithAReport) {
 }
 
 TEST(RunErrorTest, ErrorInsideTheHandlerEndsTheProgram) {
-  InstallErrorHandler([](int) { RaiseError(kOtherFailure); });
+  ScopedErrorHandler handler([](int) { RaiseError(kOtherFailure); });
   testing::internal::CaptureStderr();
   EXPECT_THROW(RaiseError(kFileNotFound), ProgramEnd);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Run-time error 57\n");
-  InstallErrorHandler(nullptr);
 }
 
 TEST(RunErrorTest, HostFailuresMapToTheProgramsNumbers) {

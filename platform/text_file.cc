@@ -228,9 +228,13 @@ TextChannel& TextChannel::operator=(TextChannel&& other) noexcept {
   return *this;
 }
 
-void TextChannel::OpenInput(std::string_view dos_path) {
+void TextChannel::Reopen() {
   Close();
   if (!impl_) impl_ = std::make_unique<Impl>();
+}
+
+void TextChannel::OpenInput(std::string_view dos_path) {
+  Reopen();
   switch (DeviceOf(dos_path)) {
     case Device::kConsole:
     case Device::kNull:
@@ -258,8 +262,7 @@ void TextChannel::OpenInput(std::string_view dos_path) {
 }
 
 void TextChannel::OpenOutput(std::string_view dos_path) {
-  Close();
-  if (!impl_) impl_ = std::make_unique<Impl>();
+  Reopen();
   switch (DeviceOf(dos_path)) {
     case Device::kConsole:
       impl_->kind = Kind::kConsole;
@@ -297,8 +300,7 @@ void TextChannel::OpenReplacing(std::string_view dos_path, std::string_view scra
     OpenOutput(dos_path);
     return;
   }
-  Close();
-  if (!impl_) impl_ = std::make_unique<Impl>();
+  Reopen();
   const HostFile target = FindHostFile(dos_path);
   // Beside the target unless told otherwise, so the rename stays on one file system; a "$"
   // marks it as scratch.
@@ -323,8 +325,7 @@ void TextChannel::OpenNew(std::string_view dos_path, Sync sync) {
     OpenOutput(dos_path);
     return;
   }
-  Close();
-  if (!impl_) impl_ = std::make_unique<Impl>();
+  Reopen();
   const HostFile target = FindHostFile(dos_path);
   Impl::Naming naming = Impl::Naming::kNew;
   // An anonymous file in the target's folder (the folder missing: the open fails as the

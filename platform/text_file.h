@@ -61,6 +61,9 @@ class TextChannel {
 
  private:
   struct Impl;
+  // What every Open does first: closes what the channel had open and gives it a fresh
+  // state to open into.
+  void Reopen();
   std::unique_ptr<Impl> impl_;
 };
 

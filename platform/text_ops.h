@@ -24,6 +24,15 @@ std::string Trim(std::string_view text);      // leading and trailing blanks (32
 std::string TrimLeft(std::string_view text);  // leading blanks removed
 std::string Upper(std::string_view text);     // a-z to A-Z; other characters unchanged
 
+// The texts one after another. For a text that begins with a literal: GCC 12 at -O3 wrongly
+// reports an overlap (-Wrestrict) for "literal" + std::string, and never for this.
+template <typename... Texts>
+std::string Concat(const Texts&... texts) {
+  std::string all;
+  (all.append(std::string_view(texts)), ...);
+  return all;
+}
+
 }  // namespace platform
 
 #endif  // PLATFORM_TEXT_OPS_H_

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/text_ops.h"
 #include "reader/commands.h"
 #include "tests/support/test_files.h"
 
@@ -18,12 +19,10 @@ std::string Lines(int lines, Line line) {
 
 ReaderState Load(const platform::TestFolder& folder, int areas, int marks) {
   folder.Write("VEXODIR.BBS", Lines(areas, [](int k) {
-                 // Appended: "F" + a string draws a false -Wrestrict of GCC 12 at -O3.
-                 return std::string("F").append(std::to_string(k)) + " Area " + std::to_string(k);
+                 return platform::Concat("F", std::to_string(k), " Area ", std::to_string(k));
                }));
-  folder.Write("LASTMARK.BBS", Lines(marks, [](int k) {
-                 return std::string(" ").append(std::to_string(k)) + " ";
-               }));
+  folder.Write("LASTMARK.BBS",
+               Lines(marks, [](int k) { return platform::Concat(" ", std::to_string(k), " "); }));
   ReaderState state;
   state.root = folder.path();
   LoadAreaTable(state);
@@ -41,7 +40,7 @@ TEST(AreaTableTest, HoldsFiveHundredAreasEachWithItsMark) {
     ReaderState state = Load(folder, row.lines, row.lines);
     ASSERT_EQ(AreaCount(state), row.areas);
     EXPECT_EQ(AreaNumbered(state, row.areas).folder,
-              std::string("F").append(std::to_string(row.areas)));
+              platform::Concat("F", std::to_string(row.areas)));
     EXPECT_EQ(AreaNumbered(state, row.areas).mark, row.areas);
     EXPECT_EQ(AreaNumbered(state, row.areas + 1).folder, "");  // no area beyond the table
     EXPECT_EQ(AreaNumbered(state, 0).folder, "");

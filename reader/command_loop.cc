@@ -3,11 +3,13 @@
 #include <string>
 #include <string_view>
 
+#include "msgbase/base_names.h"
 #include "msgbase/filing_journal.h"
 #include "msgbase/number_text.h"
 #include "msgbase/root.h"
 #include "platform/command_shell.h"
 #include "platform/console.h"
+#include "platform/exit_status.h"
 #include "platform/file_ops.h"
 #include "platform/run_error.h"
 #include "platform/text_ops.h"
@@ -26,7 +28,7 @@ constexpr char kBaseBusy[] =
 // without the lock.
 void TakeBaseLock(ReaderState& state) {
   if (!state.lock.Take(state.root, [] { platform::ConsoleWriteLine(kBaseBusy); })) return;
-  for (const char* name : {kRewriteScratch, kMarksScratch}) {
+  for (const char* name : {msgbase::kRewriteScratch, msgbase::kMarksScratch}) {
     const std::string path = ScratchPath(state, name);
     if (platform::FileExists(path)) platform::DeleteFile(path);
   }
@@ -153,14 +155,14 @@ int StartAndRun(char** environment) {
   const std::optional<std::string> root = msgbase::FindRootByScan(environment);
   if (!root) {
     platform::ScreenWrite(msgbase::kRootNotSet);
-    return 1;
+    return platform::kExitFailed;
   }
   // The whole state lives here for the run.
   auto state = std::make_unique<ReaderState>();
   state->root = msgbase::AbsoluteRoot(*root);
   platform::ChangeDirectory(state->root);
   TakeBaseLock(*state);
-  RunWithLock(*state, state->root + "\\TAMSEL.EXE");
+  RunWithLock(*state, msgbase::RootPath(state->root, msgbase::kDistributorProgram));
   // A distributor that was ended midway left its journal: its half-filed mail is undone
   // before anything is counted, and stays in INBOUND for its next run.
   msgbase::RecoverFiling(state->root);
@@ -176,7 +178,7 @@ int StartAndRun(char** environment) {
 }  // namespace
 
 int RunReader(char** environment) {
-  platform::InstallErrorHandler(ReaderErrorHandler);
+  platform::ScopedErrorHandler handler(ReaderErrorHandler);
   platform::ConsoleSession console;
   try {
     try {

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "msgbase/base_names.h"
 #include "msgbase/message_count.h"
 #include "msgbase/message_file.h"
 #include "msgbase/number_text.h"
@@ -183,7 +184,7 @@ void Modify(ReaderState& state) {
   work.OpenInput(WorkFile(state));
   if (!work.IsOpen()) return;
   platform::TextChannel message;
-  message.OpenReplacing(FileSlot(), ScratchPath(state, kRewriteScratch));
+  message.OpenReplacing(FileSlot(), ScratchPath(state, msgbase::kRewriteScratch));
   message.WriteLine("");
   message.WriteLine(header[1]);
   message.WriteLine(header[2]);

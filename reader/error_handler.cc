@@ -1,6 +1,7 @@
 // The reader's error handler: every run-time error comes here with its number.
 #include "msgbase/number_text.h"
 #include "platform/console.h"
+#include "platform/exit_status.h"
 #include "platform/run_error.h"
 #include "platform/text_ops.h"
 #include "reader/commands.h"
@@ -21,12 +22,12 @@ void ReaderErrorHandler(int code) {
   } else {
     platform::ConsoleWriteLine("Error occurred with the code" + msgbase::NumberText(code) +
                                " that I can't handle");
-    throw platform::ProgramEnd{1};
+    throw platform::ProgramEnd{platform::kExitFailed};
   }
   if (platform::Upper(platform::WaitKey()) == "Q") {
     platform::ConsoleWrite(kPlain);
     platform::SetEchoColour(7, 0);
-    throw platform::ProgramEnd{0};
+    throw platform::ProgramEnd{platform::kExitDone};
   }
   // Any other key: the failed step is abandoned and the command goes on.
 }

@@ -1,6 +1,7 @@
 // Command ?: the installation's help file on a screen of its own, until a key.
 #include <string>
 
+#include "msgbase/base_names.h"
 #include "platform/console.h"
 #include "platform/text_file.h"
 #include "platform/text_ops.h"
@@ -13,7 +14,7 @@ namespace reader {
 void HelpScreen(ReaderState& state) {
   // Opened before anything is shown: a missing file is reported on the menu's screen.
   platform::TextChannel help;
-  OpenNamed(help, state.root + "\\VEXOHELP.BBS");
+  OpenNamed(help, msgbase::RootPath(state.root, msgbase::kHelpFile));
   // The user went on past a missing help file: there is nothing to show, back to the menu.
   if (!help.IsOpen()) return;
 

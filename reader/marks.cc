@@ -1,4 +1,5 @@
 // The last-read marks, LASTMARK.BBS: line k holds the mark of area k.
+#include "msgbase/base_names.h"
 #include "msgbase/number_text.h"
 #include "platform/text_file.h"
 #include "reader/commands.h"
@@ -8,7 +9,7 @@ namespace reader {
 
 std::vector<float> ReadMarks(const std::string& root) {
   platform::TextChannel file;
-  OpenNamed(file, root + "\\LASTMARK.BBS");
+  OpenNamed(file, msgbase::RootPath(root, msgbase::kMarksFile));
   // The reader holds no more areas than the directory's limit; further lines are not read.
   std::vector<float> marks;
   while (static_cast<int>(marks.size()) < msgbase::kReaderAreas.max_areas && !file.AtEnd()) {
@@ -22,8 +23,8 @@ void WriteMarks(ReaderState& state) {
   // Written beside the old file and renamed over it: an interrupted quit leaves the old
   // marks whole rather than half a file.
   platform::TextChannel file;
-  OpenNamed(file, state.root + "\\LASTMARK.BBS", Opening::kReplacing,
-            ScratchPath(state, kMarksScratch));
+  OpenNamed(file, msgbase::RootPath(state.root, msgbase::kMarksFile), Opening::kReplacing,
+            ScratchPath(state, msgbase::kMarksScratch));
   for (const msgbase::Area& area : state.areas) {
     file.WriteLine(msgbase::NumberText(area.mark) + " ");
   }

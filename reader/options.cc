@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "msgbase/new_base.h"
+#include "platform/exit_status.h"
 #include "platform/program_flags.h"
 #include "reader/commands.h"
 #include "reader/work_file_charset.h"
@@ -28,7 +29,7 @@ constexpr char kUsage[] =
 int Refuse(const std::string& why) {
   std::fprintf(stderr, "rovik: %s\n", why.c_str());
   std::fputs(kUsage, stderr);
-  return 2;
+  return platform::kExitUnknownArgument;
 }
 
 // --name VALUE or --name=VALUE; false when `arg` is not this option.

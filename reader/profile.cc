@@ -1,4 +1,5 @@
 // The user profile, USERID.BBS: user name, reserved line, editor, signature, printer.
+#include "msgbase/base_names.h"
 #include "platform/text_file.h"
 #include "platform/text_ops.h"
 #include "reader/commands.h"
@@ -8,7 +9,7 @@ namespace reader {
 
 void ReadProfile(ReaderState& state) {
   platform::TextChannel file;
-  OpenNamed(file, state.root + "\\USERID.BBS");
+  OpenNamed(file, msgbase::RootPath(state.root, msgbase::kProfileFile));
   state.user_name = file.ReadLine();
   state.reserved = file.ReadLine();
   state.editor_command = file.ReadLine();

@@ -1,6 +1,8 @@
 // Quit: the marks are saved, the mail packer offered when mail was written, and the run ends.
+#include "msgbase/base_names.h"
 #include "platform/command_shell.h"
 #include "platform/console.h"
+#include "platform/exit_status.h"
 #include "platform/run_error.h"
 #include "platform/text_ops.h"
 #include "reader/commands.h"
@@ -19,12 +21,12 @@ void Quit(ReaderState& state) {
       // The packer's report is the last thing the user sees: the reader ends without
       // painting its own screen over it.
       platform::LeaveTerminalToNextChild();
-      RunWithLock(state, state.root + "\\MOLSKA.EXE");
+      RunWithLock(state, msgbase::RootPath(state.root, msgbase::kPackerProgram));
     }
   }
   platform::ConsoleWrite(kPlain);
   platform::SetEchoColour(7, 0);
-  throw platform::ProgramEnd{0};
+  throw platform::ProgramEnd{platform::kExitDone};
 }
 
 }  // namespace reader

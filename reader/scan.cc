@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "msgbase/base_names.h"
 #include "msgbase/message_count.h"
 #include "msgbase/message_file.h"
 #include "msgbase/number_text.h"
@@ -49,7 +50,7 @@ void HeaderScan(ReaderState& state) {
 
     // Numbers 1 to 9 get one blank more, so the labels of messages 1 to 99 line up; from 100
     // on the row is one column wider for every further digit.
-    const std::string file_name = msgbase::Digits(n) + ".MSG";
+    const std::string file_name = msgbase::MessageFileName(n);
     platform::ConsoleWrite(std::string(kYellow) + "Msg No:");
     platform::ConsoleWrite(platform::Blanks(std::max(0, 6 - static_cast<int>(file_name.size()))));
     platform::ConsoleWrite(std::string(kWhite) + " " + msgbase::NumberText(n) + " ");

@@ -35,10 +35,8 @@ struct ReaderState {
   platform::BaseLock lock;
 };
 
-// Scratch files of the reader's own, in the root where no count sees them: a message being
-// rewritten, and the marks being saved. A run removes what an earlier one left.
-inline constexpr char kRewriteScratch[] = "MSGNEW$.TMP";
-inline constexpr char kMarksScratch[] = "LASTMARK.$$$";
+// A scratch file of the reader's own (msgbase::kRewriteScratch, kMarksScratch), in the
+// root where no count sees it. A run removes what an earlier one left.
 std::string ScratchPath(const ReaderState& state, const char* name);
 
 // The number of areas: the lines read from the area directory.

@@ -1,12 +1,35 @@
-// The lines the archiver writes to its standard output, which the distributor captures and
-// reads. Each line is one of these prefixes followed by its text.
+// The archiver's public interface: the command line that starts it, and the lines it writes
+// to its standard output, which the distributor captures and reads. Each line is one of
+// these prefixes followed by its text.
 #ifndef TOOLS_ARCHIVER_LINES_H_
 #define TOOLS_ARCHIVER_LINES_H_
 
+#include <string>
+#include <string_view>
+
 namespace tools {
+
+// The archiver as the command interpreter finds it, and its switch that replaces the files
+// an earlier run left in the folder.
+inline constexpr char kArchiverProgram[] = "PKUNZIP";
+inline constexpr char kOverwriteSwitch[] = "-O";
+
+// The command line that unpacks every archive matching the pattern into the folder.
+inline std::string UnpackCommand(std::string_view pattern, std::string_view folder) {
+  std::string command = std::string(kArchiverProgram) + " " + kOverwriteSwitch + " ";
+  command.append(pattern).append(" ").append(folder);
+  return command;
+}
+
+// The prefix of every line but the one per extracted file; the archiver's name and ": ".
+inline constexpr std::string_view kStatusPrefix = "PKUNZIP: ";
 
 // One line per extracted file; the path begins at the 14th character.
 inline constexpr char kExplodingLine[] = "  Exploding: ";
+// Written, and on the disk, before an extracted file gets its name in the folder: the
+// file's identity (device.inode), a blank and the path it is about to get. A run cut short
+// before the file's own line leaves no file the output does not name.
+inline constexpr char kNamingLine[] = "PKUNZIP: naming: ";
 // No file matching the pattern could be read as an archive; followed by the pattern.
 inline constexpr char kCantFindLine[] = "PKUNZIP: can't find: ";
 
@@ -21,12 +44,24 @@ inline constexpr char kIncompleteLine[] = "PKUNZIP: incomplete: ";
 // A member that was not extracted, and why, on a line of its own.
 inline constexpr char kRefusedLine[] = "PKUNZIP: refused: ";
 inline constexpr char kDamagedLine[] = "PKUNZIP: damaged: ";
+// The reason of a damaged line whose member could not be written to the disk: a failure
+// of this machine, not of the archive ("cannot write: disk full").
+inline constexpr std::string_view kCannotWrite = "cannot write";
 // An archive that was not unpacked because the disk has no room for it: a failure of this
 // machine, not of the archive, which stays to be unpacked once there is room.
 inline constexpr char kNoRoomLine[] = "PKUNZIP: no room: ";
 // The last line of every run, written when everything before it was written: output
 // without it was cut short (the archiver was ended, or its output could not be written).
 inline constexpr char kFinishedLine[] = "PKUNZIP: finished: ";
+
+static_assert(std::string_view(kCantFindLine).starts_with(kStatusPrefix) &&
+              std::string_view(kArchiveLine).starts_with(kStatusPrefix) &&
+              std::string_view(kUnpackedLine).starts_with(kStatusPrefix) &&
+              std::string_view(kIncompleteLine).starts_with(kStatusPrefix) &&
+              std::string_view(kRefusedLine).starts_with(kStatusPrefix) &&
+              std::string_view(kDamagedLine).starts_with(kStatusPrefix) &&
+              std::string_view(kNoRoomLine).starts_with(kStatusPrefix) &&
+              std::string_view(kFinishedLine).starts_with(kStatusPrefix));
 
 }  // namespace tools
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +31,16 @@ constexpr char kUsage[] =
     "  ROVIK_MAX_RATIO        unpacked bytes per byte of archive (100)\r\n"
     "  ROVIK_MIN_FREE_MB      space left free on the folder's disk (16)\r\n";
 
-void Say(const std::string& line) { std::fwrite(line.data(), 1, line.size(), stdout); }
+// A naming line is on the disk before the name is given (output to a terminal or a pipe
+// cannot be synced, and needs not); a sync that fails makes the output fail.
+bool output_failed = false;
+void Say(const std::string& line) {
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  if (line.starts_with(tools::kNamingLine) &&
+      (std::fflush(stdout) != 0 || (fdatasync(fileno(stdout)) != 0 && errno != EINVAL))) {
+    output_failed = true;
+  }
+}
 
 bool IdOf(const std::string& host_path, tools::FileId& id) {
   struct stat st;
@@ -149,6 +159,6 @@ int main(int argc, char** argv) {
   if (!found_any) Say(tools::OutputLine(tools::kCantFindLine, words[0]));
   Say(tools::OutputLine(tools::kFinishedLine, words[0]));
   // Output that could not be written whole is a failed run, whatever it says.
-  const bool written = std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+  const bool written = std::fflush(stdout) == 0 && std::ferror(stdout) == 0 && !output_failed;
   return found_any && all_complete && written ? 0 : 1;
 }

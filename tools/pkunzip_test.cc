@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "platform/text_ops.h"
 #include "tests/support/test_files.h"
 #include "tools/zip_maker.h"
 
@@ -117,9 +118,19 @@ TEST(PkunzipTest, StoredAndDeflatedMembersAreExtractedWhole) {
   WriteZip(top + "/INBOUND/MAIL1.ZIP",
            {{"BAG1.TXT", "stored text\r\n", Kind::kStored}, {"BAG2.TXT", big, Kind::kDeflated}});
 
-  const std::string output = Unzip(top);
+  std::string output = Unzip(top);
 
   const std::string inbound = top + "\\INBOUND";
+  // Each file is named ahead, by its identity, before it gets the name.
+  for (const char* name : {"BAG1.TXT", "BAG2.TXT"}) {
+    struct stat st;
+    ASSERT_EQ(stat((top + "/INBOUND/" + name).c_str(), &st), 0);
+    const std::string naming = std::string("PKUNZIP: naming: ") + std::to_string(st.st_dev) + "." +
+                               std::to_string(st.st_ino) + " " + inbound + "\\" + name + "\r\n";
+    const size_t at = output.find(naming);
+    ASSERT_NE(at, std::string::npos) << output;
+    output.erase(at, naming.size());
+  }
   EXPECT_EQ(output, "PKUNZIP: archive: " + inbound + "\\MAIL1.ZIP\r\n" + "  Exploding: " + inbound +
                         "\\BAG1.TXT\r\n" + "  Exploding: " + inbound + "\\BAG2.TXT\r\n" +
                         "PKUNZIP: unpacked: " + inbound + "\\MAIL1.ZIP\r\n");
@@ -545,10 +556,8 @@ TEST(PkunzipTest, FullDiskIsADamagedMemberAndTooLittleRoomRefusesTheArchive) {
   WriteZip(top + "/INBOUND/MAIL1.ZIP", {{"A.TXT", a, Kind::kStored}});
   // Each byte takes a page of the disk: the archive declares little more than what is free.
   std::vector<tools::ZipMember> bytes;
-  // Appended, not "B" + string: GCC 12 at -O3 wrongly reports an overlap there.
-  for (int k = 0; k < 400; ++k) {
-    bytes.push_back({std::string("B").append(std::to_string(k)) + ".TXT", "b"});
-  }
+  for (int k = 0; k < 400; ++k)
+    bytes.push_back({platform::Concat("B", std::to_string(k), ".TXT"), "b"});
   WriteZip(top + "/INBOUND/MAIL2.ZIP", bytes);
   const std::string in = top + "\\INBOUND", out = top + "\\OUT";
 

@@ -102,8 +102,9 @@ std::string ShownName(const char* raw) {
 }
 
 std::string WriteFailure(int error) {
-  if (error == ENOSPC || error == EDQUOT) return "cannot write: disk full";
-  return std::string("cannot write: ") + std::strerror(error);
+  const std::string reason = std::string(kCannotWrite) + ": ";
+  if (error == ENOSPC || error == EDQUOT) return reason + "disk full";
+  return reason + std::strerror(error);
 }
 
 std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b) {
@@ -457,6 +458,14 @@ bool Unzipper::CopyData(archive* in, archive_entry* entry, int fd, Progress& pro
   return true;
 }
 
+// The output names the file before it has the name (the archiver makes the line durable).
+void Unzipper::NameAhead(const std::string& host) {
+  struct stat st;
+  if (fstatat(scratch_fd_, kScratchFile, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+  say_(OutputLine(kNamingLine, std::to_string(st.st_dev) + "." + std::to_string(st.st_ino) + " " +
+                                   folder_text_ + "\\" + host));
+}
+
 bool Unzipper::Install(std::string& name, std::string& host, std::string& why) {
   const std::string base = name;
   int& next = next_number_[base];
@@ -470,6 +479,7 @@ bool Unzipper::Install(std::string& name, std::string& host, std::string& why) {
         if (!S_ISREG(st.st_mode) || !overwrite_ || kept_.count({st.st_dev, st.st_ino}) != 0) {
           continue;
         }
+        NameAhead(it->second);
         if (renameat(scratch_fd_, kScratchFile, folder_fd_, it->second.c_str()) != 0) {
           why = WriteFailure(errno);
           return false;
@@ -479,6 +489,7 @@ bool Unzipper::Install(std::string& name, std::string& host, std::string& why) {
       }
     }
     if (!renamed) {
+      NameAhead(candidate);
       int r = renameat2(scratch_fd_, kScratchFile, folder_fd_, candidate.c_str(), RENAME_NOREPLACE);
       if (r != 0 && (errno == EINVAL || errno == ENOSYS)) {
         // A file system without the no-replace rename: a link is never made over a name.

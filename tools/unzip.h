@@ -82,6 +82,7 @@ class Unzipper {
   // Gives the scratch file its name; name is set to the DOS name it got, host to the
   // folder's name for it.
   bool Install(std::string& name, std::string& host, std::string& why);
+  void NameAhead(const std::string& host);
   void Line(std::string_view prefix, std::string_view text, Progress* progress = nullptr);
 
   int folder_fd_;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/text_ops.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/test_base.h"
 
@@ -18,10 +19,9 @@ constexpr char kChoose[] = "Choose a message area: ";
 std::vector<AreaSpec> Areas(int n, bool messages = false) {
   std::vector<AreaSpec> areas;
   for (int i = 1; i <= n; ++i) {
-    // GCC 12 at -O3 wrongly reports an overlap (-Wrestrict) for "F" + a string; append.
     const std::string number = std::to_string(i);
     areas.push_back(
-        {std::string("F").append(number), std::string("Area ").append(number), messages ? i : 0});
+        {platform::Concat("F", number), platform::Concat("Area ", number), messages ? i : 0});
   }
   return areas;
 }

@@ -10,6 +10,7 @@
 
 #include "tests/e2e/harness.h"
 #include "tests/e2e/test_base.h"
+#include "tests/support/mail.h"
 
 namespace e2e {
 namespace {
@@ -21,11 +22,7 @@ constexpr char kReplyQuestion[] = "Reply to this message [Y/n]?";
 constexpr char kEnterTagline[] = "-----> Rovik v2.00 [Marovia Quellan's WorkShop]";
 constexpr char kReplyTagline[] = "-----> Rovik v2.00 [Marovia Quellan's Workshop]";
 
-std::string CrLf(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
+using support::Crlf;
 
 // The clock stands at 12-01-26 10:00 when the reader starts; the editor writes the file EDIT
 // of the root into the work file, and logs its arguments in EDITLOG.
@@ -81,7 +78,7 @@ TEST(ComposeTest, FirstEnterIntoAnEmptyAreaWritesMessageOne) {
   ASSERT_TRUE(WaitForCommandLine(*reader));
 
   EXPECT_EQ(base.ReadFile("MESSAGE/GEN/1.MSG"),
-            CrLf({"", " Msg No: 1 . 12-01-26 10:00", "   From: Test User", "     To: All",
+            Crlf({"", " Msg No: 1 . 12-01-26 10:00", "   From: Test User", "     To: All",
                   "Subject: First words", "", "Line one", "Line two", "", "last", "", "-- Test", "",
                   kEnterTagline}));
   EXPECT_FALSE(base.Exists("MSGTEMP$"));
@@ -139,7 +136,7 @@ TEST(ComposeTest, ReplyQuotesTheCurrentMessageUnderAnAttributionLine) {
   ASSERT_TRUE(WaitForCommandLine(*reader));
 
   EXPECT_EQ(base.ReadFile("MESSAGE/GEN/2.MSG"),
-            CrLf({"", " Msg No: 2 . 12-01-26 10:00", "   From: Test User", "     To: John Smith",
+            Crlf({"", " Msg No: 2 . 12-01-26 10:00", "   From: Test User", "     To: John Smith",
                   "Subject: Re:Hello", "",
                   "-----> In a message posted on <11-30-26> John Smith wrote:", "",
                   "JS> First line", "", "JS> AB> older quote", "JS> " + std::string(75, 'a') + "-",
@@ -183,7 +180,7 @@ TEST(ComposeTest, ModifyKeepsTheNumberAndFromLinesByteForByte) {
                                         "   From: Test User", "     To: Bob",
                                         "Subject: New subject"};
   rewritten.insert(rewritten.end(), body.begin(), body.end());
-  EXPECT_EQ(base.ReadFile("MESSAGE/GEN/1.MSG"), CrLf(rewritten));
+  EXPECT_EQ(base.ReadFile("MESSAGE/GEN/1.MSG"), Crlf(rewritten));
   EXPECT_EQ(FilesIn(base, "MESSAGE/GEN"), 1);
   EXPECT_FALSE(base.Exists("MSGTEMP$"));
 }
@@ -203,7 +200,7 @@ TEST(ComposeTest, ModifyOfAnotherAuthorsMessageDoesNothing) {
 void InstallVanishingEditor(TestBase& base) {
   base.WriteFile("GONE", "#!/bin/sh\nrm -f \"$1\"\n");
   fs::permissions(base.root() + "/GONE", fs::perms::owner_all);
-  base.WriteFile("USERID.BBS", CrLf({"Test User", "", base.root() + "/GONE", "", ""}));
+  base.WriteFile("USERID.BBS", Crlf({"Test User", "", base.root() + "/GONE", "", ""}));
 }
 
 TEST(ComposeTest, WorkFileGoneAfterTheEditorLeavesEveryMessageWhole) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/text_ops.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/test_base.h"
 
@@ -14,8 +15,7 @@ namespace {
 constexpr char kDeleteQuestion[] = "Are you sure you want to delete this message?";
 constexpr char kKillQuestion[] = "Are you sure you want to kill all message in the area?";
 
-// Appended to, not "literal" + string: GCC 12 at -O3 wrongly reports an overlap there.
-std::string Marks(int mark) { return std::string(" ").append(std::to_string(mark)) + " \r\n"; }
+std::string Marks(int mark) { return platform::Concat(" ", std::to_string(mark), " \r\n"); }
 
 // The subjects of the area's message files 1 to `up_to`, "-" for a file that is not there:
 // the simple messages of the test base are told apart by their subject "Message n".

@@ -17,6 +17,8 @@
 #include <cstring>
 #include <ostream>
 
+#include "platform/text_ops.h"
+
 namespace e2e {
 namespace {
 
@@ -346,12 +348,7 @@ std::string Terminal::ScreenText() {
   while (shown > 1 && rows[shown - 1].empty()) --shown;
   std::string text;
   for (int row = 1; row <= shown; ++row) {
-    // Piece by piece: " " + a string draws a false -Wrestrict of GCC 12 at -O3.
-    if (row < 10) text += ' ';
-    text += std::to_string(row);
-    text += '|';
-    text += rows[row - 1];
-    text += '\n';
+    text += platform::Concat(row < 10 ? " " : "", std::to_string(row), "|", rows[row - 1], "\n");
   }
   if (shown < impl_->rows) {
     text +=

@@ -17,6 +17,7 @@
 
 #include "tests/e2e/harness.h"
 #include "tests/e2e/test_base.h"
+#include "tests/support/mail.h"
 
 namespace e2e {
 namespace {
@@ -24,27 +25,15 @@ namespace {
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
-const std::string kEnd = std::string(33, ' ') + "*** END ***";
+using support::Crlf;
+using support::kEndText;
 constexpr char kPackQuestion[] = "Do you wish to pack your mails?";
 constexpr char kDeliver[] = "Do you wish to deliver this message <Y/n>";
 constexpr char kStrace[] = "/usr/bin/strace";
 
-std::string CrLf(const Lines& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
-
 // A message as it lies in the base: from the network ("(Mailed)") or written here.
 Lines Message(int n, const std::string& subject, bool mailed, const Lines& body = {"Hello"}) {
-  Lines lines = {"",
-                 " Msg No: " + std::to_string(n) + " . 12-01-26 10:00" + (mailed ? "(Mailed)" : ""),
-                 "   From: " + std::string(mailed ? "John Smith" : "Test User"),
-                 "     To: All",
-                 "Subject: " + subject,
-                 ""};
-  lines.insert(lines.end(), body.begin(), body.end());
-  return lines;
+  return support::StoredMessage(n, subject, mailed, body);
 }
 
 void InstallMolska(const TestBase& base) {
@@ -53,14 +42,7 @@ void InstallMolska(const TestBase& base) {
 
 // The bags in OUTBOUND by name; every other file there too, so a scratch file shows.
 std::vector<std::string> OutboundFiles(const TestBase& base) {
-  std::vector<std::string> names;
-  const fs::path folder = fs::path(base.root()) / "OUTBOUND";
-  if (!fs::exists(folder)) return names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
+  return support::NamesIn(base.root() + "/OUTBOUND");
 }
 
 struct Ran {
@@ -170,8 +152,8 @@ TEST(PackerTest, MailWrittenAtTheKeyboardIsFiledByAnotherBaseAsTheSameMessages) 
 }
 
 TEST(PackerTest, GrammarLinesInABodyArriveAsTextWithOneMoreBlank) {
-  const Lines body = {"   Area: General",  "",       " Msg No: 9 . 01-01-26 00:00", kEnd,
-                      kEnd + " (as text)", "the end"};
+  const Lines body = {"   Area: General",      "",       " Msg No: 9 . 01-01-26 00:00", kEndText,
+                      kEndText + " (as text)", "the end"};
   TestBase a({{"GEN", "General", 0}});
   a.WriteMessage("GEN", 1, Message(1, "Grammar", false, body));
   a.WriteMessage("GEN", 2, Message(2, "Plain", false));
@@ -184,7 +166,7 @@ TEST(PackerTest, GrammarLinesInABodyArriveAsTextWithOneMoreBlank) {
   for (int k : {0, 2, 3, 4}) stuffed[k] = " " + stuffed[k];
   Lines expected = Message(1, "Grammar", false, stuffed);
   expected[1] += "(Mailed)";
-  EXPECT_EQ(b.ReadFile("MESSAGE/GEN/1.MSG"), CrLf(expected));
+  EXPECT_EQ(b.ReadFile("MESSAGE/GEN/1.MSG"), Crlf(expected));
   EXPECT_EQ(b.ReadFile("MESSAGE/GEN/2.MSG"), a.ReadFile("MESSAGE/GEN/2.MSG"));
   EXPECT_FALSE(b.Exists("MESSAGE/GEN/3.MSG"));
 }
@@ -218,7 +200,7 @@ TEST(PackerTest, LockHandedDownByTheParentIsUsed) {
 void MakeFaultBase(TestBase& base) {
   base.WriteMessage("GEN", 1, Message(1, "Inbound one", true));
   base.WriteMessage("GEN", 2, Message(2, "Outgoing one", false));
-  base.WriteMessage("GEN", 3, Message(3, "Outgoing two", false, {"   Area: General", kEnd}));
+  base.WriteMessage("GEN", 3, Message(3, "Outgoing two", false, {"   Area: General", kEndText}));
   base.WriteMessage("LOCAL", 1, Message(1, "Outgoing three", false));
 }
 
@@ -231,7 +213,7 @@ void ExpectSentExactlyOnce(const TestBase& base) {
     const char* subject;
     Lines body;
   } outgoing[] = {{"MESSAGE/GEN/2.MSG", 2, "Outgoing one", {"Hello"}},
-                  {"MESSAGE/GEN/3.MSG", 3, "Outgoing two", {"   Area: General", kEnd}},
+                  {"MESSAGE/GEN/3.MSG", 3, "Outgoing two", {"   Area: General", kEndText}},
                   {"MESSAGE/LOCAL/1.MSG", 1, "Outgoing three", {"Hello"}}};
   std::string all_bags;
   for (const std::string& name : OutboundFiles(base)) {
@@ -244,7 +226,7 @@ void ExpectSentExactlyOnce(const TestBase& base) {
     SCOPED_TRACE(message.path);
     Lines marked = Message(message.n, message.subject, false, message.body);
     marked[1] += "(Mailed)";
-    EXPECT_EQ(base.ReadFile(message.path), CrLf(marked));
+    EXPECT_EQ(base.ReadFile(message.path), Crlf(marked));
     size_t found = 0;
     for (size_t at = 0;
          (at = all_bags.find(std::string("Subject: ") + message.subject, at)) != std::string::npos;
@@ -253,7 +235,7 @@ void ExpectSentExactlyOnce(const TestBase& base) {
     }
     EXPECT_EQ(found, 1u) << "times in the bags";
   }
-  EXPECT_EQ(base.ReadFile("MESSAGE/GEN/1.MSG"), CrLf(Message(1, "Inbound one", true)));
+  EXPECT_EQ(base.ReadFile("MESSAGE/GEN/1.MSG"), Crlf(Message(1, "Inbound one", true)));
   for (const char* scratch : {"MOLSKA.$$$", "MOLSKA$.TXT", "MOLSKA$.MSG"}) {
     EXPECT_FALSE(base.Exists(scratch)) << scratch;
   }
@@ -272,7 +254,14 @@ void FaultThenRerun(const std::vector<std::string>& injections) {
   MakeFaultBase(base);
   std::string outputs;
   for (const std::string& injection : injections) {
-    const Ran faulted = Traced(base, "-o /dev/null -e " + injection);
+    const std::string trace = base.root() + "/../trace";
+    const Ran faulted = Traced(base, "-o " + trace + " -e " + injection);
+    // The fault came: the call failed or the packer was killed, and the run says so.
+    const Ran fired = Shell("grep -c -e '(INJECTED)' -e '+++ killed by SIGKILL +++' " + trace);
+    EXPECT_NE(std::atoi(fired.output.c_str()), 0) << injection << " never came";
+    if (injection.find("KILL") != std::string::npos) {
+      EXPECT_EQ(faulted.status, 128 + 9) << injection;
+    }
     // A failed write ends the run with one line naming it (one to the console goes unseen).
     if (injection.find("ENOSPC") != std::string::npos && faulted.status != 0) {
       EXPECT_EQ(faulted.status, 1);
@@ -307,9 +296,10 @@ TEST(PackerTest, KillAtAnyStepLeavesEachMessageInExactlyOneBag) {
       "inject=fsync:signal=KILL:when=3",      // the bag has its name, its folder not synced
       "inject=rename:signal=KILL:when=1",     // before the first message is marked
       "inject=rename:signal=KILL:when=2",     // in the middle of the marking
+      "inject=fdatasync:signal=KILL:when=3",  // a mark written, not yet synced
       "inject=syncfs:signal=KILL:when=1",     // all marked, not yet synced
-      "inject=unlink:signal=KILL:when=3",     // the bag in place (two listings came first)
-      "inject=unlink:signal=KILL:when=4",     // all marked and synced, before the record goes
+      "inject=unlinkat:signal=KILL:when=3",   // the bag in place (two listings came first)
+      "inject=unlinkat:signal=KILL:when=4",   // all marked and synced, before the record goes
   };
   for (const char* point : points) FaultThenRerun({point});
   // And at every write: the bag text, the bag, the record, the marked messages.

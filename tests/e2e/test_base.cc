@@ -10,6 +10,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "tests/support/mail.h"
+
 namespace e2e {
 namespace {
 
@@ -19,11 +21,7 @@ namespace fs = std::filesystem;
 fs::path BinDir() { return ROVIK_BIN_DIR; }
 fs::path TestBinDir() { return ROVIK_TEST_BIN_DIR; }
 
-std::string JoinCrLf(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
+using support::Crlf;
 
 }  // namespace
 
@@ -51,11 +49,11 @@ TestBase::TestBase(std::vector<AreaSpec> areas, Profile profile) {
                          {"Body of message " + number});
     }
   }
-  WriteFile("VEXODIR.BBS", JoinCrLf(directory));
-  WriteFile("USERID.BBS", JoinCrLf({profile.user, profile.reserved, profile.editor,
-                                    profile.signature, profile.printer}));
+  WriteFile("VEXODIR.BBS", Crlf(directory));
+  WriteFile("USERID.BBS", Crlf({profile.user, profile.reserved, profile.editor, profile.signature,
+                                profile.printer}));
   WriteFile("LASTMARK.BBS", "");
-  WriteFile("VEXOHELP.BBS", JoinCrLf({"Help for the reader", "", "Q quits."}));
+  WriteFile("VEXOHELP.BBS", Crlf({"Help for the reader", "", "Q quits."}));
 }
 
 TestBase::~TestBase() {
@@ -93,7 +91,7 @@ void TestBase::RemoveFile(const std::string& relative) {
 
 void TestBase::WriteMessage(const std::string& folder, int n,
                             const std::vector<std::string>& lines) {
-  WriteFile("MESSAGE/" + folder + "/" + std::to_string(n) + ".MSG", JoinCrLf(lines));
+  WriteFile("MESSAGE/" + folder + "/" + std::to_string(n) + ".MSG", Crlf(lines));
 }
 
 void TestBase::WriteSimpleMessage(const std::string& folder, int n, const std::string& from,

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "platform/text_ops.h"
 #include "tools/zip_maker.h"
 
 namespace fault {
@@ -18,7 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kEnd = std::string(33, ' ') + "*** END ***";
+using support::Crlf;
+using support::kEndText;
 
 // A small random generator of our own, the same on every machine.
 struct Random {
@@ -28,12 +30,6 @@ struct Random {
     return static_cast<unsigned>((state >> 33) % below);
   }
 };
-
-std::string Crlf(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
 
 // The lines of one message as a bag carries it, after its number line.
 std::vector<std::string> MessageLines(Random& random, int m) {
@@ -65,12 +61,10 @@ std::vector<std::string> MessageLines(Random& random, int m) {
 }
 
 std::string BagHeader(int k) {
-  return Crlf({"", "        Mail bag " + std::to_string(k), "   Packed: 12-24-26 10:00",
-               "   For: Test User", "   Messages: many", std::string(79, '=')});
+  return support::BagText({}, "Mail bag " + std::to_string(k), "12-24-26 10:00");
 }
 
-// Appended to, not "F" + string: GCC 12 at -O3 wrongly reports an overlap there.
-std::string Folder(int area) { return std::string("F").append(std::to_string(area + 1)); }
+std::string Folder(int area) { return platform::Concat("F", std::to_string(area + 1)); }
 
 }  // namespace
 
@@ -116,7 +110,7 @@ Delivery MakeDelivery(const std::string& root, int messages, int areas, int pref
     std::string number = " Msg No: " + std::to_string(m) + " . 12-24-26 10:00";
     if (m % 17 == 0) number += "(Mailed)";
     const std::vector<std::string> lines = MessageLines(random, m);
-    text += Crlf({number}) + Crlf(lines) + Crlf({kEnd});
+    text += Crlf({number}) + Crlf(lines) + Crlf({kEndText});
     const int n = ++count[static_cast<size_t>(area)];
     delivery.expected[Folder(area) + "/" + std::to_string(n) + ".MSG"] =
         Crlf({"", m % 17 == 0 ? number : number + "(Mailed)"}) + Crlf(lines);
@@ -125,17 +119,6 @@ Delivery MakeDelivery(const std::string& root, int messages, int areas, int pref
   tools::WriteZip(root + "/INBOUND/MAIL1.ZIP", {{"BAG1.TXT", bags[0]}, {"BAG2.TXT", bags[1]}});
   tools::WriteZip(root + "/INBOUND/MAIL2.ZIP", {{"BAG3.TXT", bags[2]}});
   return delivery;
-}
-
-Files FilesUnder(const std::string& folder) {
-  Files files;
-  if (!fs::exists(folder)) return files;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    if (entry.is_regular_file()) {
-      files[fs::relative(entry.path(), folder).string()] = ReadFile(entry.path().string());
-    }
-  }
-  return files;
 }
 
 void CopyTree(const std::string& from, const std::string& to) {
@@ -154,14 +137,19 @@ void RemoveTree(const std::string& folder) {
 }
 
 ProgramRun RunProgram(const std::string& root, const std::string& program,
-                      const std::vector<std::string>& before, const std::vector<std::string>& env) {
+                      const std::vector<std::string>& before, const std::vector<std::string>& env,
+                      const std::string& input) {
   const std::string bin = std::getenv("ROVIK_BIN") != nullptr ? std::getenv("ROVIK_BIN") : "";
   std::vector<std::string> args = before;
   args.push_back(bin + "/" + program);
   std::string log = (fs::temp_directory_path() / "faultoutXXXXXX").string();
   const int out = mkstemp(log.data());
+  std::string keys = (fs::temp_directory_path() / "faultinXXXXXX").string();
+  const int in = mkstemp(keys.data());
+  WriteFile(keys, input);
   const pid_t pid = fork();
   if (pid == 0) {
+    setpgid(0, 0);
     if (chdir(root.c_str()) != 0) _exit(126);
     setenv("VEXOPATH", root.c_str(), 1);
     const char* path = std::getenv("PATH");
@@ -175,7 +163,6 @@ ProgramRun RunProgram(const std::string& root, const std::string& program,
              1);
     }
     for (const std::string& entry : env) putenv(const_cast<char*>(entry.c_str()));
-    const int in = open("/dev/null", O_RDONLY);
     dup2(in, STDIN_FILENO);
     dup2(out, STDOUT_FILENO);
     dup2(out, STDERR_FILENO);
@@ -186,6 +173,8 @@ ProgramRun RunProgram(const std::string& root, const std::string& program,
     _exit(127);
   }
   close(out);
+  close(in);
+  fs::remove(keys);
   ProgramRun run;
   int status = 0;
   waitpid(pid, &status, 0);
@@ -201,37 +190,62 @@ ProgramRun RunTamsel(const std::string& root, const std::vector<std::string>& be
 
 bool HaveStrace() { return std::system("strace -V >/dev/null 2>&1") == 0; }
 
-std::vector<std::string> Inject(const std::string& syscall, int when, const std::string& error) {
-  const std::string what = error == "KILL" ? "signal=KILL" : "error=" + error;
-  return {"strace",
-          "-f",
-          "--seccomp-bpf",
-          "-o",
-          "/dev/null",
-          "-e",
-          "trace=" + syscall,
-          "-e",
-          "inject=" + syscall + ":" + what + ":when=" + std::to_string(when),
-          "--"};
+std::vector<std::string> Inject(const std::string& syscall, int when, const std::string& error,
+                                const std::string& trace) {
+  const bool kill = error == "KILL";
+  std::vector<std::string> options = {"strace", "-f"};
+  // strace's seccomp filter (faster: only the traced call stops) loses a signal injected
+  // by it: the kill would never come.
+  if (!kill) options.push_back("--seccomp-bpf");
+  for (const std::string& option :
+       {std::string("-o"), trace, std::string("-e"), "trace=" + syscall, std::string("-e"),
+        "inject=" + syscall + ":" + (kill ? "signal=KILL" : "error=" + error) +
+            ":when=" + std::to_string(when),
+        std::string("--")}) {
+    options.push_back(option);
+  }
+  return options;
+}
+
+bool InjectionFired(const std::string& trace) {
+  const std::string text = ReadFile(trace);
+  return text.find("(INJECTED)") != std::string::npos ||
+         text.find("+++ killed by SIGKILL +++") != std::string::npos;
 }
 
 std::map<std::string, int> CountSyscalls(const std::string& root) {
-  const std::string copy = root + ".count";
+  // A copy whose path is as long as the trials' (the archiver's output holds the paths, and
+  // its length decides how many writes make it).
+  std::string copy = root;
+  copy.back() = copy.back() == '~' ? '_' : '~';
   RemoveTree(copy);
   CopyTree(root, copy);
   const std::string report = copy + ".strace";
-  RunTamsel(copy, {"strace", "-f", "-c", "-o", report, "--"});
-  std::map<std::string, int> calls;
+  RunTamsel(copy, {"strace", "-f", "-qq", "-o", report, "--"});
+  // strace counts the calls for an injection in each process apart: a point is a call of
+  // the process that makes the most of them.
+  std::map<std::pair<std::string, std::string>, int> per_process;
   std::istringstream lines(ReadFile(report));
   std::string line;
   while (std::getline(lines, line)) {
-    std::istringstream words(line);
-    std::vector<std::string> w;
-    for (std::string word; words >> word;) w.push_back(word);
-    // "% time  seconds  usecs/call  calls  [errors]  syscall"
-    if (w.size() < 5 || w[0].find_first_not_of("0123456789.") != std::string::npos) continue;
-    calls[w.back()] = std::atoi(w[3].c_str());
+    // "pid name(arguments..." ("pid <... name resumed>" continues a call counted already)
+    const size_t blank = line.find(' ');
+    const size_t open = line.find('(');
+    if (blank == std::string::npos || open == std::string::npos || open < blank) continue;
+    const size_t start = line.find_first_not_of(' ', blank);
+    const std::string name = line.substr(start, open - start);
+    if (name.empty() ||
+        name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != std::string::npos) {
+      continue;
+    }
+    // Writes to the console come as often as time says: the calls counted are those the
+    // run always makes.
+    if (line.compare(open, 3, "(1,") == 0 || line.compare(open, 3, "(2,") == 0) continue;
+    ++per_process[{line.substr(0, blank), name}];
   }
+  std::map<std::string, int> calls;
+  for (const auto& [key, count] : per_process)
+    calls[key.second] = std::max(calls[key.second], count);
   RemoveTree(copy);
   fs::remove(report);
   return calls;

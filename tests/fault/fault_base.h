@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/mail.h"
 #include "tests/support/test_files.h"
 
 namespace fault {
 
-using Files = std::map<std::string, std::string>;  // relative path, bytes
+using support::Files;
+using support::FilesUnder;
 
 // A generated mail delivery: a base of `areas` areas with `prefill` messages each, and in
 // its INBOUND mail bags holding `messages` messages spread over the areas (with bodies of
@@ -26,8 +28,6 @@ struct Delivery {
 };
 Delivery MakeDelivery(const std::string& root, int messages, int areas = 5, int prefill = 3);
 
-// Every file under the folder, by its path relative to it; empty when it is not there.
-Files FilesUnder(const std::string& folder);
 // Copies a folder tree (a fresh copy of a delivery for each trial).
 void CopyTree(const std::string& from, const std::string& to);
 void RemoveTree(const std::string& folder);
@@ -42,18 +42,25 @@ struct ProgramRun {
 
 // The program of this build (build/bin) named `program`, run in the root with VEXOPATH set
 // to it, no terminal, and `before` put in front of its command line (e.g. strace and its
-// options). `env` adds "NAME=value" entries.
+// options). `env` adds "NAME=value" entries; `input` is its standard input (the keys of
+// the reader). It leads a process group of its own.
 ProgramRun RunProgram(const std::string& root, const std::string& program,
                       const std::vector<std::string>& before = {},
-                      const std::vector<std::string>& env = {});
+                      const std::vector<std::string>& env = {}, const std::string& input = "");
 ProgramRun RunTamsel(const std::string& root, const std::vector<std::string>& before = {});
 
 // True when strace is there to inject faults with.
 bool HaveStrace();
 // strace's options that make the `when`-th call of `syscall` (by the program or a child)
-// fail with `error` ("ENOSPC") or, with error "KILL", end the process by SIGKILL.
-std::vector<std::string> Inject(const std::string& syscall, int when, const std::string& error);
-// How many calls of each syscall a run of tamsel on a copy of the delivery makes.
+// fail with `error` ("ENOSPC") or, with error "KILL", end the process by SIGKILL; the trace
+// of that call goes to the file `trace`.
+std::vector<std::string> Inject(const std::string& syscall, int when, const std::string& error,
+                                const std::string& trace = "/dev/null");
+// True when the trace shows the injected fault: the call failed or its process was killed.
+bool InjectionFired(const std::string& trace);
+// How many calls of each syscall a run of tamsel on a copy of the delivery makes: of the
+// process (tamsel or its archiver) that makes the most, as strace counts an injection's
+// calls in each process apart. Calls on the console (as many as time says) do not count.
 std::map<std::string, int> CountSyscalls(const std::string& root);
 
 // Files left where none may be: scratch files of any program, a journal, an empty message

@@ -91,7 +91,13 @@ TEST_P(KilledRunTest, KillAnywhereThenRunAgainFilesEveryMessageExactlyOnce) {
     Scratch trial;
     const std::string root = trial.path() + "/base";
     CopyTree(delivery.root, root);
-    const ProgramRun killed = RunTamsel(root, Inject(syscall, when, "KILL"));
+    const std::string trace = trial.path() + "/trace";
+    const ProgramRun killed = RunTamsel(root, Inject(syscall, when, "KILL", trace));
+    // The kill came: the trace shows it, and the run did not end well (killed itself, or
+    // failed as its archiver was).
+    EXPECT_TRUE(InjectionFired(trace))
+        << "the kill at " << syscall << " #" << when << " never came";
+    EXPECT_NE(killed.status, 0) << killed.output;
     // Whatever the kill left, no message of the base is lost or changed.
     const Files now = Messages(root);
     for (const auto& [path, bytes] : delivery.before) {
@@ -197,7 +203,9 @@ TEST_P(FailedWriteTest, FailureEndsTheRunChangingNothingAndTheNextRunFilesAll) {
     Scratch trial;
     const std::string root = trial.path() + "/base";
     CopyTree(delivery.root, root);
-    const ProgramRun failed = RunTamsel(root, Inject(point.syscall, when, point.error));
+    const std::string trace = trial.path() + "/trace";
+    const ProgramRun failed = RunTamsel(root, Inject(point.syscall, when, point.error, trace));
+    EXPECT_TRUE(InjectionFired(trace)) << "the failure never came";
     if (failed.status != 0) {
       // A failure the run noticed: it says which, and leaves the base as it was.
       EXPECT_EQ(failed.status, 1) << failed.output;
@@ -290,7 +298,7 @@ TEST(HostileBagTest, CostlyBagsAreFiledInBoundedMemory) {
 #else
   constexpr long kLimitKib = 64 * 1024;
 #endif
-  const std::string end = std::string(33, ' ') + "*** END ***\r\n";
+  const std::string end = support::kEndText + "\r\n";
   const std::string head = "\r\nhead\r\nhead\r\nhead\r\nhead\r\n=====\r\n";
   struct Case {
     std::string name;

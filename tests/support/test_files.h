@@ -66,9 +66,8 @@ class TestFolder {
 // Runs the call with a handler that records the errors raised in it (and lets it go on).
 inline std::vector<int> ErrorsOf(const std::function<void()>& call) {
   std::vector<int> errors;
-  InstallErrorHandler([&errors](int code) { errors.push_back(code); });
+  ScopedErrorHandler handler([&errors](int code) { errors.push_back(code); });
   call();
-  InstallErrorHandler(nullptr);
   return errors;
 }
 

@@ -1,0 +1,432 @@
+// A power cut for the programs under test, preloaded (LD_PRELOAD) into every process of a
+// run: it notes what of the files under the base would be on the disk if the power failed
+// now, and can cut the power at a chosen point.
+//
+// The disk it models is a journalling file system that orders its metadata but delays the
+// data (XFS, or ext4 mounted with noauto_da_alloc):
+// - Every change of names and sizes is durable at once and in order: creating a file (it
+//   is empty), truncating it, renaming, linking, unlinking, making and removing folders.
+// - A file's data is durable only once synced: fsync or fdatasync of that file, or syncfs
+//   or sync of the file system. Data written after the last sync is lost: the file holds
+//   what it held at that sync, and a file never synced since it was created or truncated
+//   is empty. sync_file_range makes nothing durable (it syncs no size).
+// - Files that were there before the run, and not opened for writing by it, lie on the
+//   disk as they are.
+// Writes themselves change nothing durable, so they are not watched: a cut between two
+// writes leaves what a cut before the next call below leaves. Files opened through stdio
+// are not watched either (the programs write the base through the calls below only).
+//
+// ROVIK_POWERCUT_DIR names a folder of the layer's own: per inode ("dev.ino") the bytes
+// that are durable, COUNT (the points passed so far), POINTS (one line per point: number,
+// call, path) and, after a cut, CUT (the point where it came). ROVIK_POWERCUT_BASE is the
+// base's absolute path; only calls on files under it count. With ROVIK_POWERCUT_AT=N the
+// power fails just before the N-th point (any call below, on a file under the base): the
+// layer kills the process group of the run by SIGKILL (the first program leads its own
+// group and hands its number down in ROVIK_POWERCUT_GROUP) and the call is never made. The test
+// then puts back the durable bytes of every file (power_cut.h) and runs the programs again.
+//
+// The layer's own file work goes straight to the kernel (syscall), so it neither counts
+// itself nor passes through a sanitizer's interceptors.
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct Settings {
+  std::string dir;   // the layer's folder, empty when the layer is off
+  std::string base;  // the base, with a trailing '/'
+  long cut_at = 0;
+  long group = 0;
+};
+
+const Settings& Config() {
+  static const Settings settings = [] {
+    Settings s;
+    const char* dir = std::getenv("ROVIK_POWERCUT_DIR");
+    const char* base = std::getenv("ROVIK_POWERCUT_BASE");
+    if (dir == nullptr || base == nullptr || *dir == '\0' || *base == '\0') return s;
+    s.dir = dir;
+    s.base = base;
+    if (!s.base.ends_with('/')) s.base += '/';
+    if (const char* at = std::getenv("ROVIK_POWERCUT_AT")) s.cut_at = std::atol(at);
+    if (const char* group = std::getenv("ROVIK_POWERCUT_GROUP")) s.group = std::atol(group);
+    return s;
+  }();
+  return settings;
+}
+
+// The first program of a run leads its process group (the test makes it so): the group's
+// number goes to every program it starts.
+__attribute__((constructor)) void NoteGroup() {
+  if (std::getenv("ROVIK_POWERCUT_DIR") == nullptr ||
+      std::getenv("ROVIK_POWERCUT_GROUP") != nullptr || getpid() != getpgrp()) {
+    return;
+  }
+  setenv("ROVIK_POWERCUT_GROUP", std::to_string(getpid()).c_str(), 1);
+}
+
+// The kernel's calls, unwatched.
+int RawOpen(const char* path, int flags, mode_t mode = 0) {
+  return static_cast<int>(syscall(SYS_openat, AT_FDCWD, path, flags | O_CLOEXEC, mode));
+}
+void RawClose(int fd) { syscall(SYS_close, fd); }
+bool RawWriteAll(int fd, const std::string& bytes) {
+  for (size_t done = 0; done < bytes.size();) {
+    const long n = syscall(SYS_write, fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+bool RawStat(int dirfd, const char* path, struct stat* st, int flags) {
+  return syscall(SYS_newfstatat, dirfd, path, st, flags) == 0;
+}
+
+// The bytes of an open file, read through a descriptor of its own (the program's may be
+// write-only): false when it cannot be read.
+bool ReadOpenFile(int fd, std::string* bytes) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  const int in = RawOpen(self.c_str(), O_RDONLY);
+  if (in < 0) return false;
+  bytes->clear();
+  char buffer[1 << 16];
+  for (;;) {
+    const long n = syscall(SYS_read, in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    bytes->append(buffer, static_cast<size_t>(n));
+  }
+  RawClose(in);
+  return true;
+}
+
+std::string EntryPath(const struct stat& st) {
+  return Config().dir + "/" + std::to_string(st.st_dev) + "." + std::to_string(st.st_ino);
+}
+
+bool HasEntry(const struct stat& st) {
+  struct stat ignored;
+  return RawStat(AT_FDCWD, EntryPath(st).c_str(), &ignored, 0);
+}
+
+// The durable bytes of the inode are now these.
+void SetEntry(const struct stat& st, const std::string& bytes) {
+  const std::string path = EntryPath(st);
+  const std::string scratch = path + ".new";
+  const int fd = RawOpen(scratch.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd < 0) return;
+  RawWriteAll(fd, bytes);
+  RawClose(fd);
+  syscall(SYS_renameat, AT_FDCWD, scratch.c_str(), AT_FDCWD, path.c_str());
+}
+
+void DropEntry(const struct stat& st) { syscall(SYS_unlinkat, AT_FDCWD, EntryPath(st).c_str(), 0); }
+
+// The folder a descriptor names, or the current one for AT_FDCWD; empty when unknown.
+std::string FolderOf(int dirfd) {
+  char buffer[4096];
+  if (dirfd == AT_FDCWD) {
+    return syscall(SYS_getcwd, buffer, sizeof buffer) > 0 ? std::string(buffer) : std::string();
+  }
+  const std::string self = "/proc/self/fd/" + std::to_string(dirfd);
+  const long n = syscall(SYS_readlinkat, AT_FDCWD, self.c_str(), buffer, sizeof buffer - 1);
+  return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+
+// The absolute path as written (not resolved): enough to tell the base's files.
+std::string Absolute(int dirfd, const char* path) {
+  if (path == nullptr) return "";
+  if (path[0] == '/') return path;
+  return FolderOf(dirfd) + "/" + path;
+}
+
+bool UnderBase(const std::string& path) {
+  const Settings& s = Config();
+  return !s.dir.empty() && (path + "/").starts_with(s.base);
+}
+
+bool FdUnderBase(int fd) { return UnderBase(FolderOf(fd)); }
+
+// One point of the run: counted across all processes of the run; the power fails at the
+// chosen one, before the call is made.
+void Point(const char* call, const std::string& path) {
+  const Settings& s = Config();
+  const std::string count_path = s.dir + "/COUNT";
+  const int fd = RawOpen(count_path.c_str(), O_RDWR | O_CREAT, 0600);
+  if (fd < 0) return;
+  syscall(SYS_flock, fd, LOCK_EX);
+  char text[32] = {};
+  syscall(SYS_pread64, fd, text, sizeof text - 1, 0);
+  const long n = std::atol(text) + 1;
+  const std::string now = std::to_string(n) + "\n";
+  syscall(SYS_pwrite64, fd, now.data(), now.size(), 0);
+  const std::string line = std::to_string(n) + " " + call + " " + path + "\n";
+  const int points = RawOpen((s.dir + "/POINTS").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+  if (points >= 0) {
+    RawWriteAll(points, line);
+    RawClose(points);
+  }
+  if (n == s.cut_at) {
+    const int cut = RawOpen((s.dir + "/CUT").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (cut >= 0) {
+      RawWriteAll(cut, line);
+      RawClose(cut);
+    }
+    if (s.group > 0) syscall(SYS_kill, -s.group, SIGKILL);
+    syscall(SYS_kill, getpid(), SIGKILL);
+  }
+  RawClose(fd);
+}
+
+// Every file under the folder (recursively) that has an entry gets its bytes as they are
+// now: what syncfs makes durable.
+void SnapshotTree(const std::string& folder) {
+  const int fd = RawOpen(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return;
+  DIR* dir = fdopendir(fd);
+  if (dir == nullptr) {
+    RawClose(fd);
+    return;
+  }
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    const std::string path = folder + "/" + name;
+    struct stat st;
+    if (!RawStat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW)) continue;
+    if (S_ISDIR(st.st_mode)) {
+      SnapshotTree(path);
+    } else if (S_ISREG(st.st_mode) && HasEntry(st)) {
+      const int file = RawOpen(path.c_str(), O_RDONLY);
+      if (file < 0) continue;
+      std::string bytes;
+      if (ReadOpenFile(file, &bytes)) SetEntry(st, bytes);
+      RawClose(file);
+    }
+  }
+  closedir(dir);
+}
+
+// ... and the files this process holds open without a name under the base (anonymous
+// files not yet linked).
+void SnapshotOpenFiles() {
+  DIR* dir = opendir("/proc/self/fd");
+  if (dir == nullptr) return;
+  while (const dirent* entry = readdir(dir)) {
+    const int fd = std::atoi(entry->d_name);
+    struct stat st;
+    if (entry->d_name[0] == '.' || syscall(SYS_fstat, fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        !HasEntry(st)) {
+      continue;
+    }
+    std::string bytes;
+    if (ReadOpenFile(fd, &bytes)) SetEntry(st, bytes);
+  }
+  closedir(dir);
+}
+
+void SnapshotAll() {
+  std::string base = Config().base;
+  base.pop_back();
+  SnapshotTree(base);
+  SnapshotOpenFiles();
+}
+
+bool Writes(int flags) {
+  return (flags & (O_WRONLY | O_RDWR)) != 0 || (flags & (O_CREAT | O_TRUNC)) != 0 ||
+         (flags & O_TMPFILE) == O_TMPFILE;
+}
+
+int OpenAt(int dirfd, const char* path, int flags, mode_t mode) {
+  if (Config().dir.empty() || !Writes(flags)) {
+    return static_cast<int>(syscall(SYS_openat, dirfd, path, flags, mode));
+  }
+  const std::string absolute = Absolute(dirfd, path);
+  if (!UnderBase(absolute)) return static_cast<int>(syscall(SYS_openat, dirfd, path, flags, mode));
+  Point("open", absolute);
+  struct stat before;
+  const bool existed = (flags & O_TMPFILE) != O_TMPFILE && RawStat(dirfd, path, &before, 0);
+  const int fd = static_cast<int>(syscall(SYS_openat, dirfd, path, flags, mode));
+  if (fd < 0) return fd;
+  const int saved = errno;
+  struct stat st;
+  if (syscall(SYS_fstat, fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    if (!existed || (flags & O_TRUNC) != 0) {
+      SetEntry(st, "");  // created or truncated: empty on the disk, at once
+    } else if (!HasEntry(st)) {
+      std::string bytes;
+      if (ReadOpenFile(fd, &bytes)) SetEntry(st, bytes);  // there before: as it is
+    }
+  }
+  errno = saved;
+  return fd;
+}
+
+mode_t ModeOf(int flags, va_list args) {
+  return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(args, mode_t) : 0;
+}
+
+// The name about to go (unlinked, or renamed over): its inode's entry goes with its last
+// link, so a new file that gets the inode number starts afresh.
+struct Going {
+  struct stat st {};
+  bool last = false;
+  Going(int dirfd, const char* path) {
+    last =
+        RawStat(dirfd, path, &st, AT_SYMLINK_NOFOLLOW) && S_ISREG(st.st_mode) && st.st_nlink == 1;
+  }
+  void Gone() const {
+    if (last) DropEntry(st);
+  }
+};
+
+int Rename(const char* call, int from_fd, const char* from, int to_fd, const char* to,
+           unsigned flags) {
+  const std::string absolute = Absolute(from_fd, from);
+  const bool watched = UnderBase(absolute) || UnderBase(Absolute(to_fd, to));
+  if (!watched) return static_cast<int>(syscall(SYS_renameat2, from_fd, from, to_fd, to, flags));
+  Point(call, absolute + " " + Absolute(to_fd, to));
+  struct stat moving;
+  const bool have = RawStat(from_fd, from, &moving, AT_SYMLINK_NOFOLLOW);
+  const Going target(to_fd, to);
+  const int result = static_cast<int>(syscall(SYS_renameat2, from_fd, from, to_fd, to, flags));
+  if (result == 0 && !(have && moving.st_ino == target.st.st_ino)) target.Gone();
+  return result;
+}
+
+int Unlink(const char* call, int dirfd, const char* path, int flags) {
+  const std::string absolute = Absolute(dirfd, path);
+  if (!UnderBase(absolute)) return static_cast<int>(syscall(SYS_unlinkat, dirfd, path, flags));
+  Point(call, absolute);
+  const Going going(dirfd, path);
+  const int result = static_cast<int>(syscall(SYS_unlinkat, dirfd, path, flags));
+  if (result == 0) going.Gone();
+  return result;
+}
+
+// fsync and fdatasync: the file's bytes are durable now (a folder's names are already).
+int SyncOne(const char* call, long number, int fd) {
+  if (!FdUnderBase(fd)) return static_cast<int>(syscall(number, fd));
+  Point(call, FolderOf(fd));
+  const int result = static_cast<int>(syscall(number, fd));
+  if (result != 0) return result;
+  const int saved = errno;
+  struct stat st;
+  std::string bytes;
+  if (syscall(SYS_fstat, fd, &st) == 0 && S_ISREG(st.st_mode) && ReadOpenFile(fd, &bytes)) {
+    SetEntry(st, bytes);
+  }
+  errno = saved;
+  return result;
+}
+
+}  // namespace
+
+extern "C" {
+
+int open(const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  const mode_t mode = ModeOf(flags, args);
+  va_end(args);
+  return OpenAt(AT_FDCWD, path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  const mode_t mode = ModeOf(flags, args);
+  va_end(args);
+  return OpenAt(AT_FDCWD, path, flags, mode);
+}
+
+int openat(int dirfd, const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  const mode_t mode = ModeOf(flags, args);
+  va_end(args);
+  return OpenAt(dirfd, path, flags, mode);
+}
+
+int openat64(int dirfd, const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  const mode_t mode = ModeOf(flags, args);
+  va_end(args);
+  return OpenAt(dirfd, path, flags, mode);
+}
+
+int creat(const char* path, mode_t mode) {
+  return OpenAt(AT_FDCWD, path, O_WRONLY | O_CREAT | O_TRUNC, mode);
+}
+
+int rename(const char* from, const char* to) {
+  return Rename("rename", AT_FDCWD, from, AT_FDCWD, to, 0);
+}
+
+int renameat(int from_fd, const char* from, int to_fd, const char* to) {
+  return Rename("rename", from_fd, from, to_fd, to, 0);
+}
+
+int renameat2(int from_fd, const char* from, int to_fd, const char* to, unsigned flags) {
+  return Rename("rename", from_fd, from, to_fd, to, flags);
+}
+
+int link(const char* from, const char* to) { return linkat(AT_FDCWD, from, AT_FDCWD, to, 0); }
+
+int linkat(int from_fd, const char* from, int to_fd, const char* to, int flags) {
+  const std::string target = Absolute(to_fd, to);
+  if (UnderBase(target)) Point("link", target);
+  return static_cast<int>(syscall(SYS_linkat, from_fd, from, to_fd, to, flags));
+}
+
+int unlink(const char* path) { return Unlink("unlink", AT_FDCWD, path, 0); }
+
+int unlinkat(int dirfd, const char* path, int flags) {
+  return Unlink((flags & AT_REMOVEDIR) != 0 ? "rmdir" : "unlink", dirfd, path, flags);
+}
+
+int rmdir(const char* path) { return Unlink("rmdir", AT_FDCWD, path, AT_REMOVEDIR); }
+
+int mkdir(const char* path, mode_t mode) { return mkdirat(AT_FDCWD, path, mode); }
+
+int mkdirat(int dirfd, const char* path, mode_t mode) {
+  const std::string absolute = Absolute(dirfd, path);
+  if (UnderBase(absolute)) Point("mkdir", absolute);
+  return static_cast<int>(syscall(SYS_mkdirat, dirfd, path, mode));
+}
+
+int fsync(int fd) { return SyncOne("fsync", SYS_fsync, fd); }
+
+int fdatasync(int fd) { return SyncOne("fdatasync", SYS_fdatasync, fd); }
+
+int syncfs(int fd) {
+  if (!FdUnderBase(fd)) return static_cast<int>(syscall(SYS_syncfs, fd));
+  Point("syncfs", FolderOf(fd));
+  const int result = static_cast<int>(syscall(SYS_syncfs, fd));
+  const int saved = errno;
+  if (result == 0) SnapshotAll();
+  errno = saved;
+  return result;
+}
+
+void sync() {
+  if (!Config().dir.empty()) Point("sync", Config().base);
+  syscall(SYS_sync);
+  if (!Config().dir.empty()) SnapshotAll();
+}
+
+}  // extern "C"

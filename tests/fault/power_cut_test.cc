@@ -1,0 +1,298 @@
+// The programs through a power cut: the power fails at every point of a run where what the
+// disk holds changes (power_cut_layer.cc), what was not synced is dropped, the programs run
+// again, and the power fails once more after they end. No message is lost, doubled, empty
+// or cut, and nothing is left behind.
+#include "tests/fault/power_cut.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "tests/fault/fault_base.h"
+
+namespace fault {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kKilled = 128 + 9;
+
+// A fresh folder under /tmp, removed with all it holds.
+struct Trial {
+  std::string top;
+  std::string root;
+  Trial() {
+    char name[] = "/tmp/rovikcutXXXXXX";
+    top = mkdtemp(name) != nullptr ? name : "";
+    root = top + "/base";
+  }
+  ~Trial() { RemoveTree(top); }
+  Trial(const Trial&) = delete;
+  Trial& operator=(const Trial&) = delete;
+};
+
+// One program of a run: its name, its keys and what else its environment needs.
+struct Step {
+  std::string program;
+  std::string keys;
+  std::vector<std::string> env;
+};
+
+// Looks at the base after the runs (their outputs for the failures; whether the power
+// failed during them).
+using Check = std::function<void(const std::string&, const std::string&, bool)>;
+
+// Runs the steps under the layer, the power failing at its point `at` (counted over every
+// run so far; 0: never). A step the power did not cut must end well. True when it was cut.
+bool RunSteps(const std::string& root, const PowerCut& power, const std::vector<Step>& steps,
+              int at, const std::string& label, std::string& outputs) {
+  for (const Step& step : steps) {
+    std::vector<std::string> env = power.Env(at);
+    env.insert(env.end(), step.env.begin(), step.env.end());
+    const ProgramRun run = RunProgram(root, step.program, {}, env, step.keys);
+    outputs += label + step.program + ": " + run.output + "\n";
+    if (at != 0 && power.Cut().starts_with(std::to_string(at) + " ")) {
+      // The power failed in this run, at the point asked for, and it ended the run.
+      EXPECT_EQ(run.status, kKilled) << outputs;
+      outputs += "power cut at " + power.Cut() + "\n";
+      return true;
+    }
+    EXPECT_EQ(run.status, 0) << outputs;
+  }
+  return false;
+}
+
+// The points the steps passed up to the cut (all, without one), and those of the steps run
+// again after it.
+struct Passed {
+  int run = 0;
+  int again = 0;
+};
+
+// On a fresh copy of `base`: the steps, the power failing at their point `at` (0: never);
+// what was not synced is dropped. With `again_at`, the steps `again` run and the power fails
+// at their point `again_at` too. Then the steps `again` run, the power fails after they end,
+// and `check` looks at the base.
+Passed CutAndRunAgain(const std::string& base, const std::vector<Step>& steps, int at,
+                      const std::vector<Step>& again, int again_at, const Check& check) {
+  Trial trial;
+  CopyTree(base, trial.root);
+  PowerCut power(trial.root);
+  std::string outputs;
+  const bool cut = RunSteps(trial.root, power, steps, at, "", outputs);
+  // A point that moved away fails here, not silently.
+  EXPECT_EQ(cut, at != 0) << "point " << at << " of " << power.Points() << " never came";
+  Passed passed{power.Points(), 0};
+  power.DropUnsynced();
+  if (again_at != 0) {
+    EXPECT_TRUE(RunSteps(trial.root, power, again, passed.run + again_at, "then ", outputs))
+        << "point " << again_at << " of the run again never came";
+    power.DropUnsynced();
+  }
+  const int before = power.Points();
+  RunSteps(trial.root, power, again, 0, "then ", outputs);
+  passed.again = power.Points() - before;
+  power.DropUnsynced();
+  check(trial.root, outputs, cut);
+  return passed;
+}
+
+// `count` points spread over 1..n, the first and the last among them (all when n <= count).
+std::vector<int> Spread(int n, int count) {
+  std::vector<int> points;
+  for (int k = 0; k < std::min(n, count); ++k) {
+    points.push_back(n <= count ? k + 1 : 1 + k * (n - 1) / (count - 1));
+  }
+  return points;
+}
+
+// The power fails at each point of the steps in turn (for a run of more than 150 points,
+// at 150 spread over it); then, at 8 of those points, a second time while the steps run
+// again after it, at 6 points spread over that run.
+void CutAtEveryPoint(const std::string& base, const std::vector<Step>& steps,
+                     const std::vector<Step>& again, const Check& check) {
+  const int points = CutAndRunAgain(base, steps, 0, again, 0, check).run;
+  ASSERT_GT(points, 0) << "the layer saw no call of the programs";
+  int trials = 1;
+  std::map<int, int> again_points;
+  for (int at : Spread(points, 150)) {
+    SCOPED_TRACE("power cut at point " + std::to_string(at) + " of " + std::to_string(points));
+    again_points[at] = CutAndRunAgain(base, steps, at, again, 0, check).again;
+    ++trials;
+    if (testing::Test::HasFailure()) return;  // one trial's failures say enough
+  }
+  for (int at : again.empty() ? std::vector<int>() : Spread(points, 8)) {
+    for (int again_at : Spread(again_points[at], 6)) {
+      SCOPED_TRACE("power cut at point " + std::to_string(at) + " of " + std::to_string(points) +
+                   ", then at point " + std::to_string(again_at) + " of " +
+                   std::to_string(again_points[at]) + " of the run again");
+      CutAndRunAgain(base, steps, at, again, again_at, check);
+      ++trials;
+      if (testing::Test::HasFailure()) return;
+    }
+  }
+  testing::Test::RecordProperty("points", points);
+  testing::Test::RecordProperty("trials", trials);
+  std::printf("%d points, %d trials\n", points, trials);
+}
+
+std::string Crlf(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// Every line whole: the file ends with its line end and holds no NUL.
+void ExpectWholeLines(const std::string& path, const std::string& outputs) {
+  if (!fs::exists(path)) return;
+  const std::string bytes = ReadFile(path);
+  EXPECT_FALSE(bytes.empty()) << path << "\n" << outputs;
+  EXPECT_TRUE(bytes.ends_with("\r\n")) << path << "\n" << outputs;
+  EXPECT_EQ(bytes.find('\0'), std::string::npos) << path << "\n" << outputs;
+}
+
+TEST(PowerCutTest, DistributorFilesEveryMessageOnceThroughAPowerCutAtAnyPoint) {
+  Trial made;
+  const Delivery delivery = MakeDelivery(made.root, 24, 3, 2);
+  CutAtEveryPoint(made.root, {{"tamsel", "", {}}}, {{"tamsel", "", {}}},
+                  [&delivery](const std::string& root, const std::string& outputs, bool) {
+                    EXPECT_TRUE(FilesUnder(root + "/MESSAGE") == delivery.expected) << outputs;
+                    EXPECT_EQ(Leftovers(root), std::vector<std::string>{}) << outputs;
+                    Files kept = FilesUnder(root + "/BADMAIL");
+                    kept.erase("TAMSEL.LOG");
+                    EXPECT_TRUE(kept.empty()) << outputs;
+                    ExpectWholeLines(root + "/BADMAIL/TAMSEL.LOG", outputs);
+                    ExpectWholeLines(root + "/TAMSEL.LDG", outputs);
+                  });
+}
+
+// Two areas of eight messages: the odd ones written here (to be packed), the even ones
+// from the network.
+std::string PackerMessage(int area, int n, bool mailed) {
+  const bool here = n % 2 == 1;
+  return Crlf({"",
+               " Msg No: " + std::to_string(n) + " . 12-01-26 10:00" + (mailed ? "(Mailed)" : ""),
+               std::string("   From: ") + (here ? "Test User" : "John Smith"), "     To: All",
+               "Subject: Area " + std::to_string(area) + " message " + std::to_string(n), "",
+               "Body of message " + std::to_string(n), ""});
+}
+
+// The bytes of every member of the mail bags of OUTBOUND, one after the other; a file there
+// that is not a whole archive fails the test.
+std::string BagTexts(const std::string& root, const std::string& outputs) {
+  std::string all;
+  if (!fs::exists(root + "/OUTBOUND")) return all;
+  for (const auto& entry : fs::directory_iterator(root + "/OUTBOUND")) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name.size() == 12 && name.ends_with(".ZIP")) << "not a bag: " << name << outputs;
+    FILE* pipe = popen(("unzip -p " + entry.path().string() + " 2>&1").c_str(), "r");
+    std::string text;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
+    const int status = pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name << " is no whole archive:\n"
+                                                               << text << outputs;
+    all += text;
+  }
+  return all;
+}
+
+TEST(PowerCutTest, PackerSendsAndMarksEveryMessageOnceThroughAPowerCutAtAnyPoint) {
+  Trial made;
+  WriteFile(made.root + "/VEXODIR.BBS", "F1 Area 1\r\nF2 Area 2\r\n");
+  WriteFile(made.root + "/USERID.BBS", Crlf({"Test User", "", "", "", ""}));
+  for (int area = 1; area <= 2; ++area) {
+    for (int n = 1; n <= 8; ++n) {
+      WriteFile(made.root + "/MESSAGE/F" + std::to_string(area) + "/" + std::to_string(n) + ".MSG",
+                PackerMessage(area, n, n % 2 == 0));
+    }
+  }
+  CutAtEveryPoint(
+      made.root, {{"molska", "", {}}}, {{"molska", "", {}}},
+      [](const std::string& root, const std::string& outputs, bool) {
+        EXPECT_EQ(outputs.find("changed before it was marked"), std::string::npos) << outputs;
+        const std::string bags = BagTexts(root, outputs);
+        for (int area = 1; area <= 2; ++area) {
+          for (int n = 1; n <= 8; ++n) {
+            SCOPED_TRACE("area " + std::to_string(area) + " message " + std::to_string(n));
+            EXPECT_EQ(ReadFile(root + "/MESSAGE/F" + std::to_string(area) + "/" +
+                               std::to_string(n) + ".MSG"),
+                      PackerMessage(area, n, true))
+                << outputs;
+            const std::string subject =
+                "Subject: Area " + std::to_string(area) + " message " + std::to_string(n) + "\r\n";
+            size_t times = 0;
+            for (size_t at = bags.find(subject); at != std::string::npos;
+                 at = bags.find(subject, at + 1)) {
+              ++times;
+            }
+            EXPECT_EQ(times, n % 2 == 1 ? 1u : 0u) << "times in the bags\n" << outputs;
+          }
+        }
+        EXPECT_EQ(Leftovers(root), std::vector<std::string>{}) << outputs;
+      });
+}
+
+// The reader's D on message 3 of four, then M on message 2, each as keys; after a power cut
+// anywhere the area holds the messages of one step of that: before D, after D took message
+// 3, after it moved 4 down, after M.
+TEST(PowerCutTest, DeleteAndModifyLeaveTheMessagesOfOneStepThroughAPowerCutAtAnyPoint) {
+  Trial made;
+  WriteFile(made.root + "/VEXODIR.BBS", "F1 Area 1\r\n");
+  WriteFile(made.root + "/USERID.BBS", Crlf({"Test User", "", "test_editor", "", ""}));
+  WriteFile(made.root + "/LASTMARK.BBS", " 3 \r\n");
+  std::vector<std::string> old;
+  for (int n = 1; n <= 4; ++n) {
+    old.push_back(Crlf({"", " Msg No: " + std::to_string(n) + " . 12-01-26 10:00(Mailed)",
+                        "   From: Test User", "     To: All",
+                        "Subject: Message " + std::to_string(n), "", "Old body"}));
+    WriteFile(made.root + "/MESSAGE/F1/" + std::to_string(n) + ".MSG", old.back());
+  }
+  const std::string editor_input = made.top + "/EDITED";
+  WriteFile(editor_input, "New body\r\n");
+  const std::string modified =
+      Crlf({"", " Msg No: 2 . 12-01-26 10:00(Mailed)", "   From: Test User", "     To: Bob",
+            "Subject: New subject", "New body"});
+  // The area after each step, message by message ("" where a number is free).
+  using Area = std::vector<std::string>;
+  const std::vector<Area> steps = {{old[0], old[1], old[2], old[3]},
+                                   {old[0], old[1], "", old[3]},
+                                   {old[0], old[1], old[3]},
+                                   {old[0], modified, old[3]}};
+  const std::vector<std::string> env = {
+      "PATH=" + std::string(ROVIK_TEST_BIN_DIR) + ":" + std::getenv("ROVIK_BIN") + ":/usr/bin:/bin",
+      "TEST_EDITOR_INPUT=" + editor_input, "LANG=C", "TERM=dumb"};
+  const std::string keys = " d\rym\rBob\rNew subject\rq\rn";
+  // The next start of the reader removes what a cut left of its scratch files.
+  CutAtEveryPoint(made.root, {{"rovik", keys, env}}, {{"rovik", " q\rn", env}},
+                  [&steps](const std::string& root, const std::string& outputs, bool cut) {
+                    const Files files = FilesUnder(root + "/MESSAGE/F1");
+                    bool found = false;
+                    // Without a cut, only the last step.
+                    for (size_t k = cut ? 0 : steps.size() - 1; k < steps.size(); ++k) {
+                      const Area& area = steps[k];
+                      Files expected;
+                      for (size_t n = 0; n < area.size(); ++n) {
+                        if (!area[n].empty()) expected[std::to_string(n + 1) + ".MSG"] = area[n];
+                      }
+                      found = found || files == expected;
+                    }
+                    std::string shown;
+                    for (const auto& [name, bytes] : files) shown += name + ":\n" + bytes;
+                    EXPECT_TRUE(found) << "the area is in none of the steps:\n" << shown << outputs;
+                    // The editor's work file stays: it holds what the user wrote.
+                    std::vector<std::string> left = Leftovers(root);
+                    std::erase(left, "MSGTEMP$");
+                    EXPECT_EQ(left, std::vector<std::string>{}) << outputs;
+                  });
+}
+
+}  // namespace
+}  // namespace fault
