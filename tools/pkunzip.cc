@@ -32,11 +32,13 @@ constexpr char kUsage[] =
     "  ROVIK_MIN_FREE_MB      space left free on the folder's disk (16)\r\n";
 
 // A naming line is on the disk before the name is given (output to a terminal or a pipe
-// cannot be synced, and needs not); a sync that fails makes the output fail.
+// cannot be synced, and needs not); a sync that fails makes the output fail. Into a folder
+// that was empty (one the caller removes whole after a run cut short) it needs no sync.
 bool output_failed = false;
+bool sync_naming = true;
 void Say(const std::string& line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
-  if (line.starts_with(tools::kNamingLine) &&
+  if (sync_naming && line.starts_with(tools::kNamingLine) &&
       (std::fflush(stdout) != 0 || (fdatasync(fileno(stdout)) != 0 && errno != EINVAL))) {
     output_failed = true;
   }
@@ -137,6 +139,7 @@ int main(int argc, char** argv) {
   {
     tools::Unzipper unzipper(folder_fd, folder_text, overwrite, tools::LimitsFromEnvironment(),
                              Say);
+    sync_naming = !unzipper.FolderWasEmpty();
     for (const std::string& archive_path : ExpandPattern(unzipper, words[0])) {
       const int fd = open(platform::HostPath(archive_path).c_str(), O_RDONLY | O_CLOEXEC);
       bool found = false;

@@ -321,6 +321,7 @@ Unzipper::Unzipper(int folder_fd, std::string folder_text, bool overwrite, Unzip
           continue;
         }
       }
+      if (name == "." || name == "..") continue;
       std::string& host = present_[UpperName(name)];
       if (host.empty() || name < host) host = name;
     }

@@ -57,6 +57,9 @@ class Unzipper {
 
   // False when the scratch folder could not be made; nothing can be unpacked then.
   bool Ready() const { return scratch_fd_ >= 0; }
+  // The folder held nothing when the run began: whatever a run cut short leaves there is of
+  // its own making, and the folder alone tells it, without the lines.
+  bool FolderWasEmpty() const { return present_.empty(); }
   // A file no member may replace (an archive of the run, the file the output goes to).
   void Keep(FileId id) { kept_.insert(id); }
 
