@@ -45,6 +45,7 @@ struct Console {
   bool painted = false;
   bool leave_to_child = false;  // the next child keeps the terminal
   bool left_to_child = false;   // ... and it has run: nothing is painted any more
+  bool too_small = false;       // the terminal shrank below the screen: it shows the size
   std::optional<RawMode> raw;
   std::optional<TerminalRenderer> renderer;
   Keyboard keyboard;
@@ -75,12 +76,33 @@ void Log(Console& console, std::string_view text) {
   if (console.out_fd >= 0 && !console.out_is_terminal) WriteOut(console.out_fd, text);
 }
 
+std::string SizeMessage(int rows, int cols) {
+  return "This program needs a terminal of at least 80 columns and 25 rows (now " +
+         std::to_string(cols) + "x" + std::to_string(rows) + ")";
+}
+
+// A terminal that became smaller than the screen in the middle of a run shows what it
+// needs in place of the screen, until it has grown back: then the whole screen comes.
+bool ShowsSizeMessage(Console& console) {
+  int rows = 0;
+  int cols = 0;
+  console.too_small =
+      TerminalSize(console.out_fd, rows, cols) && (rows < kScreenRows || cols < kScreenCols);
+  if (console.too_small) {
+    WriteOut(console.out_fd,
+             "\x1b[0m\x1b[H\x1b[2J" + SizeMessage(rows, cols) + "\r\nMake it larger to go on.");
+  }
+  return console.too_small;
+}
+
 void Paint(Console& console) {
   if (!console.renderer || console.left_to_child) return;
   if (g_resized) {
     g_resized = 0;
     console.renderer->Invalidate();
+    if (ShowsSizeMessage(console)) return;
   }
+  if (console.too_small) return;
   console.renderer->Paint(console.screen);
   console.painted = true;
 }
@@ -108,6 +130,8 @@ auto ReadKeys(Console& console, Read read) {
     Paint(console);
     if (console.raw) console.raw->Suspend();
     throw ProgramEnd{1};
+  } catch (const CtrlCTyped&) {
+    throw CtrlC{};
   }
 }
 
@@ -181,6 +205,11 @@ ChildTerminal::~ChildTerminal() {
 
 void LeaveTerminalToNextChild() { Current().leave_to_child = true; }
 
+void TakeCtrlCAsKey() {
+  Console& console = Current();
+  if (console.raw) console.raw->TakeCtrlCAsKey();
+}
+
 void AwaitRoomForScreen() {
   Console& console = Current();
   if (!console.renderer) return;
@@ -199,9 +228,7 @@ void AwaitRoomForScreen() {
     if (!TerminalSize(console.out_fd, rows, cols) || (rows >= kScreenRows && cols >= kScreenCols)) {
       break;
     }
-    const std::string message =
-        "This program needs a terminal of at least 80 columns and 25 rows (now " +
-        std::to_string(cols) + "x" + std::to_string(rows) + ")";
+    const std::string message = SizeMessage(rows, cols);
     if (message != shown) {
       WriteOut(console.out_fd, "\x1b[0m\x1b[H\x1b[2J" + message +
                                    "\r\nMake it larger, or press any key to go on anyway.");

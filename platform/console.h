@@ -82,6 +82,13 @@ enum class AfterEnter { kNewLine, kStay };
 // Enter with Backspace editing, at most 255 characters, echoed in the echo colour.
 std::string LineInput(AfterEnter after, std::string_view prompt = {});
 
+// After this call, Ctrl-C typed on the terminal is thrown by the key functions as CtrlC,
+// and the program decides what it means (the reader quits as Q does); before it, or in a
+// program that never calls it, Ctrl-C ends the program as a signal. Input that is no
+// terminal gives it as a key like any byte.
+void TakeCtrlCAsKey();
+struct CtrlC {};
+
 std::string WaitKey();    // one key, not echoed
 std::string PollKey();    // a pending key or "" at once, not echoed
 void WaitKeyLeavingIt();  // until a key is pending; the key stays for the next reader

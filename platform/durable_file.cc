@@ -35,7 +35,10 @@ void Sync(std::string_view dos_path, int flags, int (*sync)(int)) {
 }  // namespace
 
 bool ReadBlocks(std::string_view dos_path, const std::function<void(std::string_view)>& visit) {
-  const int fd = open(HostPath(dos_path).c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened in the folder the lookup keeps open: a pass over many files of one folder walks
+  // no path again for each.
+  const HostFile file = FindHostFile(dos_path);
+  const int fd = openat(file.folder_fd(), file.name().c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     RaiseErrno();
     return false;

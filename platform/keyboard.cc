@@ -12,6 +12,7 @@ namespace platform {
 namespace {
 
 constexpr int kEsc = 27;
+constexpr int kCtrlC = 3;
 // A terminal sends the bytes of one key together; an ESC with nothing behind it for this
 // long is the Escape key.
 constexpr int kKeyGapMs = 50;
@@ -104,6 +105,7 @@ std::string Keyboard::Decode(unsigned char first) {
     if (lf_of_cr_lf) return "";
     return std::string(1, first == '\n' ? '\r' : static_cast<char>(first));
   }
+  if (first == kCtrlC) throw CtrlCTyped{};
   if (first == kEsc) return DecodeEscape();
   if (first == 127) return "\b";  // the Backspace key of most terminals
   if (first < 0x80) return std::string(1, static_cast<char>(first));

@@ -13,6 +13,8 @@ namespace platform {
 
 // Thrown when the input ends (the terminal hung up, or the end of a script's input).
 struct InputEnded {};
+// Thrown when Ctrl-C comes from a terminal (raw mode gives it as a character).
+struct CtrlCTyped {};
 
 // Keys from a terminal: Enter is CR, Backspace (DEL) is 8, typed characters are their code
 // page 437 bytes (characters it lacks are dropped). From input that is no terminal: the

@@ -1,6 +1,7 @@
 #include "platform/keyboard.h"
 
 #include <gtest/gtest.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <string>
@@ -112,6 +113,33 @@ TEST(KeyboardTest, InputThatIsNoTerminalGivesItsBytes) {
   keyboard.WaitLeavingKey();  // returns at the end of the input
   EXPECT_THROW(keyboard.Wait(), InputEnded);
   EXPECT_THROW(keyboard.Poll(), InputEnded);
+}
+
+// Raw mode that takes Ctrl-C as a key gives it as its character, not as a signal: the
+// keyboard throws it to the program, waiting or polling; from input that is no terminal it
+// is a key like any byte.
+TEST(KeyboardTest, CtrlCFromATerminalIsThrown) {
+  TestPty pty;
+  ASSERT_GE(pty.slave, 0);
+  RawMode raw(pty.slave);
+  struct termios t;
+  tcgetattr(pty.slave, &t);
+  EXPECT_EQ(t.c_cc[VINTR], 3);  // a signal, until the program takes it as a key
+  raw.TakeCtrlCAsKey();
+  tcgetattr(pty.slave, &t);
+  EXPECT_EQ(t.c_cc[VINTR], _POSIX_VDISABLE);
+  EXPECT_NE(t.c_lflag & ISIG, 0U);  // Ctrl-\ still ends the program
+  Keyboard keyboard(pty.slave, true, CodePage::Utf8());
+  pty.Type("\x03");
+  EXPECT_THROW(keyboard.Wait(), CtrlCTyped);
+  pty.Type("a\x03");
+  EXPECT_EQ(keyboard.Wait(), "a");
+  EXPECT_THROW(keyboard.Poll(), CtrlCTyped);
+
+  Pipe input;
+  Keyboard script(input.read_end, false, CodePage::Utf8());
+  input.Write("\x03");
+  EXPECT_EQ(script.Wait(), "\x03");
 }
 
 TEST(KeyboardTest, WaitLeavingKeyReadsNothing) {

@@ -86,13 +86,21 @@ void RawMode::Resume() {
   struct termios raw = g_cooked;
   raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   raw.c_lflag &= ~(ECHO | ECHONL | ICANON | IEXTEN);
-  raw.c_lflag |= ISIG;                // Ctrl-C interrupts; the handler gives the terminal back
+  raw.c_lflag |= ISIG;  // Ctrl-C interrupts; the handler gives the terminal back
+  if (ctrl_c_as_key_) raw.c_cc[VINTR] = _POSIX_VDISABLE;
   raw.c_cc[VSUSP] = _POSIX_VDISABLE;  // Ctrl-Z is character 26, as on the PC
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   if (tcsetattr(fd_, TCSANOW, &raw) != 0) return;
   active_ = true;
   g_raw_fd = fd_;
+}
+
+void RawMode::TakeCtrlCAsKey() {
+  ctrl_c_as_key_ = true;
+  if (!active_) return;
+  active_ = false;
+  Resume();
 }
 
 TerminalRenderer::TerminalRenderer(int fd, CodePage code_page)

@@ -31,11 +31,15 @@ class RawMode {
 
   void Suspend();  // cooked mode, as the terminal was found
   void Resume();
+  // From now on Ctrl-C comes as character 3, for a program that acts on it as a key, and
+  // no longer as the signal that ends the program. Ctrl-\ still ends it.
+  void TakeCtrlCAsKey();
 
  private:
   int fd_;
   bool active_ = false;
   bool owns_signals_ = false;
+  bool ctrl_c_as_key_ = false;
 };
 
 // Paints a ScreenBuffer onto a terminal: after each Paint the terminal shows the cells and

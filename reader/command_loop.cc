@@ -108,6 +108,7 @@ void DrawStatusHeader(ReaderState& state) {
     platform::Locate(3, 35);
     const std::string typed = platform::LineInput(platform::AfterEnter::kNewLine);
     state.command_line = platform::Trim(platform::Upper(typed));
+    state.typed_line = platform::Trim(typed);
     const std::string letter = platform::Left(state.command_line, 1);
     platform::ConsoleWrite(kPlain);
 
@@ -143,6 +144,10 @@ void DrawStatusHeader(ReaderState& state) {
       NextRead(state);
     } else if (letter == "?") {
       HelpScreen(state);
+    } else if (letter == "F") {
+      Find(state);
+    } else if (letter == "W") {
+      SaveMessage(state);
     } else {
       NumberedRead(state);
     }
@@ -172,7 +177,12 @@ int StartAndRun(char** environment) {
   CutEditorCommand(*state);
   CountCurrentArea(*state);
   FinishEditorDisplay(*state);
-  CommandLoop(*state);
+  // Ctrl-C at any key wait is Q: the marks are written and the packer offered.
+  try {
+    CommandLoop(*state);
+  } catch (const platform::CtrlC&) {
+    Quit(*state);
+  }
 }
 
 }  // namespace
@@ -180,6 +190,7 @@ int StartAndRun(char** environment) {
 int RunReader(char** environment) {
   platform::ScopedErrorHandler handler(ReaderErrorHandler);
   platform::ConsoleSession console;
+  platform::TakeCtrlCAsKey();  // Ctrl-C is Q (StartAndRun)
   try {
     try {
       return StartAndRun(environment);
@@ -188,6 +199,8 @@ int RunReader(char** environment) {
     }
   } catch (const platform::ProgramEnd& end) {
     return end.status;
+  } catch (const platform::CtrlC&) {
+    return 0;  // before the menu, or at the packer's question: Q's end with nothing to do
   }
   return 1;
 }

@@ -62,6 +62,14 @@ void NextRead(ReaderState& state);                     // read.cc (N, empty line
 void NumberedRead(ReaderState& state);                 // read.cc (a number)
 void HelpScreen(ReaderState& state);                   // help.cc (?)
 
+void Find(ReaderState& state);         // find.cc (F)
+void SaveMessage(ReaderState& state);  // save.cc (W)
+// The message of the mark read as a numbered read does, every occurrence of the text
+// (case-blind) standing out (read.cc).
+void ReadHighlighted(ReaderState& state, std::string_view text);
+// One line of the root's TAGLINES.BBS at random, for E and R; "" without one (tagline.cc).
+std::string RandomTagline(const ReaderState& state);
+
 }  // namespace reader
 
 #endif  // READER_COMMANDS_H_

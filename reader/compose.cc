@@ -10,6 +10,7 @@
 #include "msgbase/number_text.h"
 #include "platform/command_shell.h"
 #include "platform/console.h"
+#include "platform/durable_file.h"
 #include "platform/file_ops.h"
 #include "platform/text_file.h"
 #include "platform/text_ops.h"
@@ -78,9 +79,10 @@ void DeliverNewMessage(ReaderState& state, const std::vector<std::string>& head,
   message.WriteLine(kFromLabel + state.user_name);
   for (const std::string& line : head) message.WriteLine(line);
   CopyLines(work, message);
-  for (const std::string& line : msgbase::ClosingLines(state.signature, tagline)) {
-    message.WriteLine(line);
-  }
+  std::vector<std::string> closing = msgbase::ClosingLines(state.signature, tagline);
+  const std::string own_tagline = RandomTagline(state);
+  if (!own_tagline.empty()) closing.insert(closing.end() - 1, own_tagline);
+  for (const std::string& line : closing) message.WriteLine(line);
   work.Close();
   message.Close();
   platform::DeleteFile(WorkFile(state));
@@ -94,6 +96,22 @@ bool ReadHeader(ReaderState& state, platform::TextChannel& file, std::string (&h
   if (!file.IsOpen()) return false;
   for (int slot = 0; slot < 5; ++slot) header[slot] = file.ReadLine();
   return true;
+}
+
+// True when the editor left the work file without a character but blanks and line ends: the
+// user emptied the reply to drop it. A file that is missing is not empty: delivering it shows
+// the file-not-found prompt.
+bool CameBackEmpty(const ReaderState& state) {
+  if (!platform::FileExists(WorkFile(state))) return false;
+  bool empty = true;
+  bool ended = false;  // at the first Ctrl-Z
+  platform::ReadBlocks(WorkFile(state), [&empty, &ended](std::string_view block) {
+    for (const char c : block) {
+      ended = ended || c == '\x1a';
+      if (!ended && c != ' ' && c != '\r' && c != '\n' && c != '\t') empty = false;
+    }
+  });
+  return empty;
 }
 
 }  // namespace
@@ -150,6 +168,14 @@ void Reply(ReaderState& state) {
   work.Close();
   RunEditor(state);
   current.Close();
+  if (CameBackEmpty(state)) {
+    platform::DeleteFile(WorkFile(state));
+    platform::ConsoleWriteLine("");
+    platform::ConsoleWrite("The reply came back empty from the editor: nothing was filed. " +
+                           std::string("Press any key to continue.."));
+    platform::WaitKey();
+    return;
+  }
 
   DeliverNewMessage(state,
                     {kToLabel + recipient, msgbase::ReplySubjectLine(header[4]), "",

@@ -4,6 +4,7 @@
 
 #include "msgbase/message_count.h"
 #include "msgbase/message_file.h"
+#include "msgbase/message_search.h"
 #include "msgbase/number_text.h"
 #include "platform/console.h"
 #include "platform/text_file.h"
@@ -28,10 +29,26 @@ std::string CurrentPath(ReaderState& state) {
 }
 
 // A message line goes out through the DOS string output, so it ends at its first "$"; the
-// line end is written apart, so the next line still starts on a new row.
-void WriteMessageLine(std::string_view line) {
-  platform::DosStringOutput(line);
-  platform::ConsoleWriteLine("");
+// line end is written apart, so the next line still starts on a new row. Occurrences of
+// `highlight` (case-blind) stand out, the line going out in one write.
+void WriteMessageLine(std::string_view line, std::string_view highlight = {}) {
+  if (highlight.empty()) {
+    platform::DosStringOutput(line);
+    platform::ConsoleWriteLine("");
+    return;
+  }
+  line = line.substr(0, line.find('$'));
+  const std::string folded = msgbase::FoldCase(highlight);
+  std::string shown;
+  std::size_t done = 0;
+  for (std::size_t at = msgbase::FindFolded(line, folded); at != std::string_view::npos;
+       at = msgbase::FindFolded(line, folded, done)) {
+    shown.append(line.substr(done, at - done)).append(kYellowOnBlue);
+    shown.append(line.substr(at, folded.size())).append(kPlain);
+    done = at + folded.size();
+  }
+  shown.append(line.substr(done));
+  platform::ConsoleWriteLine(shown);
 }
 
 void EndOfAreaNotice() {
@@ -67,13 +84,13 @@ bool SkipKilled(ReaderState& state) {
 
 // Shows the message of the mark up to its end, S, or N at the More prompt, and closes with
 // the key prompt. True when the reading key N ended it: the caller decides what comes next.
-bool ShowMessage(ReaderState& state, Order order) {
+bool ShowMessage(ReaderState& state, Order order, std::string_view highlight = {}) {
   platform::TextChannel file;
   OpenNamed(file, CurrentPath(state));
   file.ReadLine();
   const std::string stored_number_line = file.ReadLine();
   platform::ClearScreen();
-  WriteMessageLine(msgbase::ShownNumberLine(Mark(state), stored_number_line));
+  WriteMessageLine(msgbase::ShownNumberLine(Mark(state), stored_number_line), highlight);
 
   int line_count = 1;  // the number line is line 1
   while (!file.AtEnd()) {
@@ -82,14 +99,14 @@ bool ShowMessage(ReaderState& state, Order order) {
     const std::string line = file.ReadLine();
     std::string key;
     if (order == Order::kWriteThenPoll) {
-      WriteMessageLine(line);
+      WriteMessageLine(line, highlight);
       key = platform::Upper(platform::PollKey());
       // The key that ends the pause stays pending: the next poll acts on it.
       if (key == "P") platform::WaitKeyLeavingIt();
     } else {
       key = platform::Upper(platform::PollKey());
       if (key == "P") platform::WaitKeyLeavingIt();
-      if (key != "S" && key != "N") WriteMessageLine(line);
+      if (key != "S" && key != "N") WriteMessageLine(line, highlight);
     }
     if (key == "S") break;
     if (key == "N") return true;
@@ -141,6 +158,11 @@ void NumberedRead(ReaderState& state) {
       return;
     }
   } while (ShowMessage(state, Order::kPollThenWrite));
+}
+
+void ReadHighlighted(ReaderState& state, std::string_view text) {
+  while (ShowMessage(state, Order::kPollThenWrite, text)) {
+  }
 }
 
 }  // namespace reader

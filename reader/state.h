@@ -10,6 +10,14 @@
 
 namespace reader {
 
+// The search F made last, and the hit it read last: F alone goes on from there.
+struct LastFind {
+  std::string text;  // as typed; empty before the first search
+  bool every_area = false;
+  int area = 0;
+  float number = 0;
+};
+
 struct ReaderState {
   std::string root;                  // top of the message base, also the current directory
   std::vector<msgbase::Area> areas;  // area k is areas[k - 1]; none come or go in a run
@@ -29,6 +37,9 @@ struct ReaderState {
   float message_count = 0;   // of the current area
   int new_mail = 0;          // 1 once E or R was started: quit offers the packer
   std::string command_line;  // upper-cased, trimmed
+  std::string typed_line;    // the same as typed, its case kept: a command's argument
+
+  LastFind last_find;  // F's last search
 
   // Held for the whole run, so that no other program writes the base meanwhile; handed to
   // the distributor and the packer the reader starts.

@@ -55,6 +55,7 @@ inline constexpr char kNoRoomLine[] = "PKUNZIP: no room: ";
 inline constexpr char kFinishedLine[] = "PKUNZIP: finished: ";
 
 static_assert(std::string_view(kCantFindLine).starts_with(kStatusPrefix) &&
+              std::string_view(kNamingLine).starts_with(kStatusPrefix) &&
               std::string_view(kArchiveLine).starts_with(kStatusPrefix) &&
               std::string_view(kUnpackedLine).starts_with(kStatusPrefix) &&
               std::string_view(kIncompleteLine).starts_with(kStatusPrefix) &&

@@ -273,5 +273,93 @@ TEST(ComposeTest, EmptyEditorLineRunsTheUsersEditorOnTheWorkFile) {
   }
 }
 
+// A reply the user emptied in the editor is dropped, and the screen says so; one left as
+// the quote is filed.
+TEST(ComposeTest, AReplyEmptiedInTheEditorIsNotFiled) {
+  const struct {
+    const char* edited;  // nullptr: the editor leaves the quote
+    bool filed;
+  } cases[] = {{"", false},
+               {"\r\n  \r\n\t\n", false},
+               {"\x1a after the end", false},
+               {nullptr, true},
+               {"x", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.edited == nullptr ? "the quote" : c.edited);
+    TestBase base({{"GEN", "General", 1}});
+    base.WriteFile("LASTMARK.BBS", " 1 \r\n");
+    if (c.edited != nullptr) base.WriteFile("EDIT", c.edited);
+    auto reader = base.StartReaderAtMenu(
+        ComposeEnv(base, c.edited == nullptr ? std::vector<std::string>{"TEST_EDITOR_INPUT"}
+                                             : std::vector<std::string>{}));
+    reader->Send("r\r");
+    ASSERT_TRUE(reader->WaitFor(kReplyQuestion, 8)) << reader->ScreenText();
+    reader->Send("y");
+    if (!c.filed) {
+      ASSERT_TRUE(reader->WaitFor("The reply came back empty from the editor: nothing was filed."))
+          << reader->ScreenText();
+      reader->Send(" ");
+    }
+    ASSERT_TRUE(WaitForCommandLine(*reader));
+    EXPECT_EQ(base.Exists("MESSAGE/GEN/2.MSG"), c.filed);
+    EXPECT_FALSE(base.Exists("MSGTEMP$"));
+  }
+}
+
+// While the root holds TAGLINES.BBS with a line, E and R put one of its lines right above
+// the program's tagline.
+TEST(ComposeTest, TaglinesFileAddsOneOfItsLinesAboveTheProgramsTagline) {
+  const struct {
+    const char* file;  // nullptr: no file
+    const char* line;  // the tagline added; nullptr: none
+  } cases[] = {
+      {nullptr, nullptr},
+      {"\r\n  \r\n", nullptr},  // no line with a character
+      {"\r\nOnly one here\r\n\r\n", "Only one here"},
+  };
+  for (const char* command : {"e", "r"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(command) + (c.line == nullptr ? " none" : c.line));
+      TestBase base({{"GEN", "General", 1}});
+      base.WriteFile("LASTMARK.BBS", " 1 \r\n");
+      base.WriteFile("EDIT", "Text\r\n");
+      if (c.file != nullptr) base.WriteFile("TAGLINES.BBS", c.file);
+      auto reader = base.StartReaderAtMenu(ComposeEnv(base));
+      if (std::string(command) == "e") {
+        EnterUpToDelivery(*reader, "All", "Hi");
+        reader->Send("y");
+      } else {
+        reader->Send("r\r");
+        ASSERT_TRUE(reader->WaitFor(kReplyQuestion, 8)) << reader->ScreenText();
+        reader->Send("y");
+      }
+      ASSERT_TRUE(WaitForCommandLine(*reader));
+      const std::string filed = base.ReadFile("MESSAGE/GEN/2.MSG");
+      const std::string tagline = std::string(command) == "e" ? kEnterTagline : kReplyTagline;
+      const std::string own = c.line == nullptr ? "" : std::string(c.line) + "\r\n";
+      EXPECT_TRUE(filed.ends_with("Text\r\n\r\n" + own + tagline + "\r\n")) << filed;
+    }
+  }
+}
+
+// Of many lines, each is picked some time.
+TEST(ComposeTest, TaglinesArePickedAtRandom) {
+  TestBase base({{"GEN", "General", 0}});
+  base.WriteFile("EDIT", "Text\r\n");
+  base.WriteFile("TAGLINES.BBS", "first\r\nsecond\r\n");
+  auto reader = base.StartReaderAtMenu(ComposeEnv(base));
+  bool seen_first = false;
+  bool seen_second = false;
+  for (int n = 1; n <= 40 && !(seen_first && seen_second); ++n) {
+    EnterUpToDelivery(*reader, "All", "Hi");
+    reader->Send("y");
+    ASSERT_TRUE(WaitForCommandLine(*reader));
+    const std::string filed = base.ReadFile("MESSAGE/GEN/" + std::to_string(n) + ".MSG");
+    seen_first = seen_first || filed.find("\r\nfirst\r\n") != std::string::npos;
+    seen_second = seen_second || filed.find("\r\nsecond\r\n") != std::string::npos;
+  }
+  EXPECT_TRUE(seen_first && seen_second);
+}
+
 }  // namespace
 }  // namespace e2e

@@ -111,5 +111,24 @@ TEST(HelpTest, DemoHelpFileFitsOnOneScreen) {
   }
 }
 
+// The installed help file names the commands that came after the menu was fixed too, and
+// keeps to the 18 lines the screen shows whole, none of them wrapping.
+TEST(HelpTest, DemoHelpFileListsTheNewCommandsInEighteenLines) {
+  std::ifstream in(ROVIK_SOURCE_DIR "/demo-help/VEXOHELP.BBS", std::ios::binary);
+  ASSERT_TRUE(in) << "no demo help file";
+  int lines = 0;
+  std::string text;
+  for (std::string line; std::getline(in, line);) {
+    ++lines;
+    EXPECT_LT(line.size(), 81U) << line;  // 79 characters and the CR
+    text += line + "\n";
+  }
+  EXPECT_LE(lines, 18);
+  for (const char* command : {"U", "G", "L", "T", "V", "F", "W"}) {
+    SCOPED_TRACE(command);
+    EXPECT_NE(text.find(std::string("   ") + command + " "), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace e2e

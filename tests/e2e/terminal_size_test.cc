@@ -90,5 +90,31 @@ TEST(TerminalSizeTest, ANewSizeInTheMiddleOfAReadRepaintsTheWholeScreen) {
       << reader->ScreenText();
 }
 
+// Shrunk in the middle of a run, the terminal shows the size it needs in place of the
+// screen, also while the reader goes on with keys; grown back, the whole screen returns.
+TEST(TerminalSizeTest, ATerminalShrunkMidSessionShowsTheSizeNeededUntilItGrowsBack) {
+  TestBase base({{"GEN", "General", 1}});
+  auto reader = base.StartReaderAtMenu();
+  ASSERT_TRUE(WaitForCommandLine(*reader));
+  const std::string menu = reader->ScreenText();
+  for (const auto& [rows, cols] : {std::pair{20, 80}, std::pair{25, 60}}) {
+    SCOPED_TRACE(std::to_string(cols) + "x" + std::to_string(rows));
+    reader->Resize(rows, cols);
+    const std::string size = "(now " + std::to_string(cols) + "x" + std::to_string(rows) + ")";
+    ASSERT_TRUE(reader->WaitUntil([&] {
+      return (reader->Row(1) + reader->Row(2)).find(size) != std::string::npos;
+    })) << reader->ScreenText();
+    EXPECT_TRUE(reader->Row(1).starts_with("This program needs a terminal of at least 80"));
+    reader->Send("x");  // typed while small: the command line takes it, unseen
+    reader->Settle();
+    EXPECT_EQ(reader->ScreenText().find("[ ?,A,E"), std::string::npos) << reader->ScreenText();
+    reader->Send("\x7f");
+    reader->Resize(25, 80);
+    ASSERT_TRUE(reader->WaitUntil([&] { return reader->ScreenText() == menu; }))
+        << reader->ScreenText();
+  }
+  ASSERT_TRUE(WaitForCommandLine(*reader));
+}
+
 }  // namespace
 }  // namespace e2e

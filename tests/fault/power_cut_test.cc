@@ -143,11 +143,7 @@ void CutAtEveryPoint(const std::string& base, const std::vector<Step>& steps,
   std::printf("%d points, %d trials\n", points, trials);
 }
 
-std::string Crlf(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
+using support::Crlf;
 
 // Every line whole: the file ends with its line end and holds no NUL.
 void ExpectWholeLines(const std::string& path, const std::string& outputs) {

@@ -1,0 +1,314 @@
+// Command F: a case-blind search of the From, To and Subject fields and the bodies of the
+// current area ("F text") or of every area ("F* text"), its hits in a list that Enter reads
+// from; F alone goes on to the next hit of the last search. Only one page of hits is held:
+// moving past it searches on from its edge, so memory stays the same for any number.
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "msgbase/message_count.h"
+#include "msgbase/message_file.h"
+#include "msgbase/message_search.h"
+#include "msgbase/number_text.h"
+#include "platform/console.h"
+#include "platform/durable_file.h"
+#include "platform/text_file.h"
+#include "platform/text_ops.h"
+#include "reader/commands.h"
+#include "reader/file_slot.h"
+#include "reader/screen_text.h"
+
+namespace reader {
+namespace {
+
+// The list: a title row, a heading row, the hits in rows 3 to 23, the keys in row 25.
+constexpr int kFirstHitRow = 3;
+constexpr int kPageRows = 21;
+constexpr int kKeysRow = 25;
+// The columns of a hit's row, which stops one column short of the edge so it never wraps.
+constexpr int kAreaWidth = 4;
+constexpr int kNumberWidth = 6;
+constexpr int kFromWidth = 24;
+constexpr int kRowWidth = 79;
+
+// The keys of the list (character 0 and the PC's key code for those without a character).
+constexpr std::string_view kUp("\0\x48", 2);
+constexpr std::string_view kDown("\0\x50", 2);
+constexpr std::string_view kPageUp("\0\x49", 2);
+constexpr std::string_view kPageDown("\0\x51", 2);
+constexpr std::string_view kHome("\0\x47", 2);
+constexpr std::string_view kEnd("\0\x4f", 2);
+
+// A message by area and number; number 0 stands before the area's first message.
+struct Place {
+  int area = 0;
+  float number = 0;
+};
+
+// What one search looks through: areas first to last, and the count of each, taken when
+// the search starts.
+struct Scope {
+  int first = 1;
+  int last = 1;
+  std::vector<float> counts;  // counts[area - first]
+};
+
+Scope ScopeOf(ReaderState& state, bool every_area) {
+  Scope scope;
+  const int current = static_cast<int>(state.current_area + 0.5F);
+  scope.first = every_area ? 1 : current;
+  scope.last = every_area ? std::max(1, AreaCount(state)) : current;
+  for (int area = scope.first; area <= scope.last; ++area) {
+    if (area == current) {
+      scope.counts.push_back(state.message_count);
+    } else {
+      SetFileSlot(msgbase::kListingFile);
+      scope.counts.push_back(msgbase::CountListing(state.root, AreaNumbered(state, area).folder));
+    }
+  }
+  return scope;
+}
+
+float CountOf(const Scope& scope, int area) { return scope.counts[area - scope.first]; }
+
+std::string PathOf(const ReaderState& state, Place place) {
+  return msgbase::MessagePath(state.root, AreaNumbered(state, place.area).folder, place.number);
+}
+
+// True when the message holds the text and is not killed. A missing file has shown the
+// file-not-found prompt and holds nothing.
+bool Holds(const ReaderState& state, msgbase::MessageSearch& search, Place place) {
+  const std::string path = PathOf(state, place);
+  SetFileSlot(path);
+  search.Start();
+  if (!platform::ReadBlocks(path, [&search](std::string_view block) { search.Feed(block); })) {
+    return false;
+  }
+  return !search.Killed() && search.Found();
+}
+
+// The next hit after `from` (step +1) or before it (step -1); false when there is none.
+bool NextHit(const ReaderState& state, msgbase::MessageSearch& search, const Scope& scope,
+             Place& from, int step) {
+  Place at = from;
+  for (;;) {
+    at.number += static_cast<float>(step);
+    if (at.number < 1 || at.number > CountOf(scope, at.area)) {
+      at.area += step;
+      if (at.area < scope.first || at.area > scope.last) return false;
+      at.number = step > 0 ? 0 : CountOf(scope, at.area) + 1;
+      continue;
+    }
+    if (Holds(state, search, at)) {
+      from = at;
+      return true;
+    }
+  }
+}
+
+Place BeforeFirst(const Scope& scope) { return {scope.first, 0}; }
+Place AfterLast(const Scope& scope) { return {scope.last, CountOf(scope, scope.last) + 1}; }
+
+// Up to a page of hits after `from`, or before it (then in their order too).
+std::vector<Place> PageFrom(const ReaderState& state, msgbase::MessageSearch& search,
+                            const Scope& scope, Place from, int step) {
+  std::vector<Place> page;
+  while (static_cast<int>(page.size()) < kPageRows && NextHit(state, search, scope, from, step)) {
+    page.push_back(from);
+  }
+  if (step < 0) std::reverse(page.begin(), page.end());
+  return page;
+}
+
+// A page that ended early is filled up with the hits on its other side.
+void FillPage(const ReaderState& state, msgbase::MessageSearch& search, const Scope& scope,
+              std::vector<Place>& page) {
+  if (page.empty()) return;
+  Place before = page.front();
+  while (static_cast<int>(page.size()) < kPageRows && NextHit(state, search, scope, before, -1)) {
+    page.insert(page.begin(), before);
+  }
+  Place after = page.back();
+  while (static_cast<int>(page.size()) < kPageRows && NextHit(state, search, scope, after, +1)) {
+    page.push_back(after);
+  }
+}
+
+// A field for the list: no control character reaches the console driver, and the text is
+// cut or padded to `width`.
+std::string Column(std::string_view text, int width) {
+  std::string shown(text.substr(0, static_cast<std::size_t>(width)));
+  for (char& c : shown) {
+    if (static_cast<unsigned char>(c) < ' ') c = ' ';
+  }
+  return shown + platform::Blanks(width - static_cast<int>(shown.size()));
+}
+
+std::string RightAligned(const std::string& text, int width) {
+  return platform::Blanks(std::max(0, width - static_cast<int>(text.size()))) + text;
+}
+
+// The name or subject of a header line; a line shorter than its label gives "".
+std::string FieldText(const std::string& line) {
+  return line.size() > msgbase::kLabelWidth ? line.substr(msgbase::kLabelWidth) : "";
+}
+
+// One row of the list: area, number, From and Subject.
+std::string HitRow(const ReaderState& state, Place place) {
+  platform::TextChannel file;
+  OpenNamed(file, PathOf(state, place));
+  std::string header[5];
+  for (std::string& line : header) {
+    if (file.IsOpen() && !file.AtEnd()) line = file.ReadLine();
+  }
+  file.Close();
+  std::string row = RightAligned(msgbase::Digits(static_cast<float>(place.area)), kAreaWidth) +
+                    "  " + RightAligned(msgbase::Digits(place.number), kNumberWidth) + "  " +
+                    Column(FieldText(header[2]), kFromWidth) + "  ";
+  return row + Column(FieldText(header[4]), kRowWidth - static_cast<int>(row.size()));
+}
+
+std::string At(int row) { return "\x1b[" + std::to_string(row) + ";1H"; }
+
+// The whole list in one write: the title, the heading, the page with the cursor's row
+// standing out, and the keys.
+void DrawList(const ReaderState& state, const std::string& title, const std::vector<Place>& page,
+              int cursor) {
+  platform::ClearScreen();
+  std::string screen = std::string(kWhite) + Column(title, kRowWidth) + At(2) + kYellowOnBlue +
+                       Column("Area  Msg #  From                      Subject", kRowWidth);
+  for (int k = 0; k < static_cast<int>(page.size()); ++k) {
+    screen +=
+        At(kFirstHitRow + k) + (k == cursor ? kYellowOnBlue : kPlain) + HitRow(state, page[k]);
+  }
+  screen += At(kKeysRow) + kWhite +
+            "Up/Down, PgUp/PgDn, Home/End move; Enter reads; Q or Esc goes back" + kPlain;
+  platform::ConsoleWrite(screen);
+}
+
+std::string QuotedText(const LastFind& find) { return platform::Concat("\"", find.text, "\""); }
+
+// One line on the menu's screen that nothing (more) was found, until a key.
+void NothingFound(const std::string& what) {
+  platform::ConsoleWrite(std::string(kWhite) + what + " Press any key to continue.." + kPlain);
+  platform::WaitKey();
+}
+
+// The hit becomes the current message of its area, which becomes current, and is read.
+void ReadHit(ReaderState& state, Place hit) {
+  if (static_cast<int>(state.current_area + 0.5F) != hit.area) {
+    state.current_area = static_cast<float>(hit.area);
+    CountCurrentArea(state);
+  }
+  Mark(state) = hit.number;
+  state.last_find.area = hit.area;
+  state.last_find.number = hit.number;
+  ReadHighlighted(state, state.last_find.text);
+}
+
+void ShowHits(ReaderState& state, msgbase::MessageSearch& search, const Scope& scope,
+              std::vector<Place> page) {
+  const LastFind& find = state.last_find;
+  const std::string title =
+      "Found " + QuotedText(find) +
+      (find.every_area ? " in every area"
+                       : " in area " + msgbase::Digits(static_cast<float>(scope.first)) + ": " +
+                             AreaNumbered(state, scope.first).name);
+  int cursor = 0;
+  for (;;) {
+    DrawList(state, title, page, cursor);
+    const std::string key = platform::Upper(platform::WaitKey());
+    const int rows = static_cast<int>(page.size());
+    if (key == "\r") {
+      ReadHit(state, page[cursor]);
+    } else if (key == "Q" || key == "\x1b") {
+      return;
+    } else if (key == kDown) {
+      Place next = page.back();
+      if (cursor < rows - 1) {
+        ++cursor;
+      } else if (NextHit(state, search, scope, next, +1)) {
+        page.erase(page.begin());
+        page.push_back(next);
+      }
+    } else if (key == kUp) {
+      Place previous = page.front();
+      if (cursor > 0) {
+        --cursor;
+      } else if (NextHit(state, search, scope, previous, -1)) {
+        page.insert(page.begin(), previous);
+        if (static_cast<int>(page.size()) > kPageRows) page.pop_back();
+      }
+    } else if (key == kPageDown || key == kPageUp || key == kHome || key == kEnd) {
+      std::vector<Place> turned;
+      if (key == kPageDown) turned = PageFrom(state, search, scope, page.back(), +1);
+      if (key == kPageUp) turned = PageFrom(state, search, scope, page.front(), -1);
+      if (key == kHome) turned = PageFrom(state, search, scope, BeforeFirst(scope), +1);
+      if (key == kEnd) turned = PageFrom(state, search, scope, AfterLast(scope), -1);
+      // At either end PgUp and PgDn take the cursor to the first or last row.
+      const bool at_end = turned.empty();
+      FillPage(state, search, scope, turned);
+      if (!at_end) page = std::move(turned);
+      const int last = static_cast<int>(page.size()) - 1;
+      cursor = key == kHome || (key == kPageUp && at_end)    ? 0
+               : key == kEnd || (key == kPageDown && at_end) ? last
+                                                             : std::min(cursor, last);
+    }
+  }
+}
+
+// The text of "F text" or "F* text" as typed; `every_area` is set by the "*".
+std::string TextOf(const std::string& typed, bool& every_area) {
+  std::string rest = platform::TrimLeft(platform::Mid(typed, 2));
+  every_area = platform::Left(rest, 1) == "*";
+  if (every_area) rest = platform::TrimLeft(platform::Mid(rest, 2));
+  return rest;
+}
+
+}  // namespace
+
+void Find(ReaderState& state) {
+  bool every_area = false;
+  std::string text = TextOf(state.typed_line, every_area);
+  LastFind& find = state.last_find;
+
+  // F alone after a search: the hit after the one read last.
+  if (text.empty() && !every_area && !find.text.empty()) {
+    const Scope scope = ScopeOf(state, find.every_area);
+    msgbase::MessageSearch search(find.text);
+    Place next{std::clamp(find.area, scope.first, scope.last), find.number};
+    if (find.area < scope.first || find.area > scope.last) next.number = 0;
+    if (NextHit(state, search, scope, next, +1)) {
+      ReadHit(state, next);
+    } else {
+      NothingFound("No further message holds " + QuotedText(find) + ".");
+    }
+    return;
+  }
+  if (text.empty()) {
+    platform::ConsoleWrite(std::string(kWhite) + "Find what (* first for every area): " + kPlain);
+    // "F*" alone asks for the text of a search of every area.
+    const bool asked_every_area = every_area;
+    text = TextOf(platform::Concat("F", platform::LineInput(platform::AfterEnter::kNewLine)),
+                  every_area);
+    every_area = every_area || asked_every_area;
+    if (text.empty()) return;
+  }
+
+  find.text = text;
+  find.every_area = every_area;
+  const Scope scope = ScopeOf(state, every_area);
+  find.area = scope.first;
+  find.number = 0;
+  msgbase::MessageSearch search(text);
+  std::vector<Place> page = PageFrom(state, search, scope, BeforeFirst(scope), +1);
+  if (page.empty()) {
+    NothingFound("No message " + std::string(every_area ? "of any area" : "of this area") +
+                 " holds " + QuotedText(find) + ".");
+    return;
+  }
+  ShowHits(state, search, scope, std::move(page));
+}
+
+}  // namespace reader
