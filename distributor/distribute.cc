@@ -8,14 +8,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "distributor/state.h"
 #include "msgbase/area_directory.h"
+#include "msgbase/base_lock.h"
 #include "msgbase/base_names.h"
 #include "msgbase/filing_journal.h"
 #include "msgbase/number_text.h"
 #include "msgbase/root.h"
-#include "platform/base_lock.h"
 #include "platform/command_shell.h"
 #include "platform/console.h"
 #include "platform/disk.h"
@@ -35,6 +36,11 @@ constexpr char kBanner[] = "Message Tamsel V1.21";
 
 // The run in progress, for the error handler, which undoes what it filed.
 DistributorState* running = nullptr;
+// Set once the run is committed: its mail is filed, and an error after it undoes nothing.
+bool committed = false;
+
+void RemoveLeftovers(DistributorState& state, const std::string& capture_path);
+std::string InboundPath(const DistributorState& state, const std::string& name);
 
 // Any run-time error ends the run. What it filed is undone (a failure there, which no
 // handler takes, leaves the journal for the next run to finish the undoing); the inbound
@@ -47,13 +53,17 @@ void ReportErrorAndEnd(int code) {
       state.message = platform::TextChannel();
       state.unfiled = platform::TextChannel();
       state.journal.Undo();
+      // The files the archiver extracted come again from the mail bags; the capture goes.
+      RemoveLeftovers(state, InboundPath(state, msgbase::kCaptureFile));
     } catch (const platform::ProgramEnd&) {
     }
     FlushScreen(state);
   }
   platform::ConsoleWriteLine("");
-  platform::ConsoleWriteLine("Error" + msgbase::NumberText(static_cast<float>(code)) + " (" +
-                             platform::ErrorName(code) + "): the mail stays in the inbound folder");
+  platform::ConsoleWriteLine(
+      "Error" + msgbase::NumberText(static_cast<float>(code)) + " (" + platform::ErrorName(code) +
+      (committed ? "): the mail is filed; what is left in the inbound folder is filed before"
+                 : "): the mail stays in the inbound folder"));
   platform::ConsoleWriteLine("Press any key to continue");
   throw platform::ProgramEnd{platform::kExitFailed};
 }
@@ -123,7 +133,7 @@ void RemoveLeftovers(DistributorState& state, const std::string& capture_path) {
 void FileExtracted(DistributorState& state, const std::string& path) {
   AreaHeaderScan scan(state);
   const msgbase::FiledBagText id{
-      platform::ContentHash(path, [&scan](std::string_view block) { scan.Feed(block); }),
+      msgbase::ContentHash(path, [&scan](std::string_view block) { scan.Feed(block); }),
       platform::FileSize(path), platform::DosBaseNameOf(path)};
   const std::string bag = state.archive.empty() ? std::string("not named") : state.archive;
   if (!scan.grammar()) {
@@ -134,10 +144,11 @@ void FileExtracted(DistributorState& state, const std::string& path) {
     return;
   }
   if (state.filed_now.count(id.Key()) != 0) {
-    ++state.skipped;
+    ++state.skipped;  // its ledger line is among the run's own
     Log(state, id.name, "skipped: filed before in this run (mail bag " + bag + ")");
   } else if (state.ledger.count(id.Key()) != 0) {
     ++state.skipped;
+    state.known.push_back(id.Line());
     Log(state, id.name, "skipped: filed by an earlier run (mail bag " + bag + ")");
   } else {
     NoteFoldersAhead(state, scan.headed());
@@ -203,6 +214,10 @@ bool FileArchiverOutput(DistributorState& state, const std::string& capture_path
     } else if (line.starts_with(tools::kExplodingLine)) {
       report.members.push_back(Rest(line, tools::kExplodingLine));
     } else if (line.starts_with(tools::kNoRoomLine)) {
+      // Refused for the room it would take: the line gives the figures and the setting.
+      SayLine(state, "");
+      SayLine(state, "Not unpacked for want of room: " + Shown(Rest(line, tools::kNoRoomLine)));
+      FlushScreen(state);
       platform::RaiseError(platform::kDiskFull);
     } else if (line.starts_with(tools::kDamagedLine) &&
                line.find(": " + std::string(tools::kCannotWrite)) != std::string::npos) {
@@ -249,8 +264,27 @@ void CommitRun(DistributorState& state) {
   FlushScreen(state);
   if (state.filed.empty() && state.kept == 0) return;
   platform::SyncFileSystem(msgbase::RootPath(state.root, msgbase::kMessageFolder));
-  state.journal.Commit(state.filed);
-  msgbase::AppendLedger(state.root, state.filed);
+  if (!state.journal.StillOurs()) {
+    // Only a program that does not keep to the lock can have taken it. The run, which still
+    // holds the lock, undoes what it filed from its own notes, and the mail bags stay.
+    running = nullptr;
+    state.message = platform::TextChannel();
+    state.unfiled = platform::TextChannel();
+    state.journal.Undo();
+    platform::ConsoleWriteLine("");
+    platform::ConsoleWriteLine(
+        std::string("The journal ") + msgbase::kJournalFile +
+        " of this run was removed or replaced by another program: what the run filed is "
+        "undone, and the mail stays in " +
+        msgbase::kInboundFolder);
+    platform::ConsoleWriteLine("Press any key to continue");
+    throw platform::ProgramEnd{platform::kExitFailed};
+  }
+  std::vector<std::string> lines = std::move(state.known);
+  lines.insert(lines.end(), state.filed.begin(), state.filed.end());
+  state.journal.Commit(lines);
+  committed = true;
+  msgbase::AppendLedger(state.root, lines);
 }
 
 // After the commit, the files the run took from the inbound folder go: the archives unpacked
@@ -307,20 +341,48 @@ Result Distribute() {
   }
   auto state = std::make_unique<DistributorState>(*root);
   platform::ConsoleWriteLine(kBanner);
-  platform::BaseLock lock;
-  if (!lock.TryTake(state->root)) {
+  if (const msgbase::BaseCheck check = msgbase::CheckBase(state->root);
+      check != msgbase::BaseCheck::kBase) {
+    platform::ConsoleWriteLine(msgbase::NotABaseLine(state->root, check));
+    return {Ending::kNotABase, platform::kExitFailed};
+  }
+  msgbase::BaseLock lock;
+  int lock_error = 0;
+  if (!lock.TryTake(state->root, &lock_error)) {
+    if (lock_error != 0) {
+      platform::ConsoleWriteLine(lock.Problem() + ": the mail stays in " + msgbase::kInboundFolder);
+      return {Ending::kNotABase, platform::kExitFailed};
+    }
     platform::ConsoleWriteLine(
         std::string("The message base is in use by another program: the mail stays in ") +
         msgbase::kInboundFolder);
     return {Ending::kBusy, platform::kExitBaseBusy};
   }
-  msgbase::RecoverFiling(state->root);
+  committed = false;
+  const msgbase::Recovery recovery = msgbase::RecoverFiling(state->root);
+  if (!recovery.kept_aside.empty()) {
+    platform::ConsoleWriteLine(std::string("The journal ") + msgbase::kJournalFile +
+                               " cannot be trusted (" + recovery.why +
+                               "): nothing of it was undone, it is kept as " + recovery.kept_aside);
+  }
+  if (const std::string waits = msgbase::JournalKeptAsideLine(state->root); !waits.empty()) {
+    platform::ConsoleWriteLine(waits + "; the mail stays in " + msgbase::kInboundFolder);
+    platform::ConsoleWriteLine("Press any key to continue");
+    return {Ending::kKeyWait, platform::kExitFailed};
+  }
   LoadAreas(*state);
   state->ledger = msgbase::LoadLedger(state->root);
 
   const std::string inbound = InboundFolder(*state);
   const std::string capture_path = InboundPath(*state, msgbase::kCaptureFile);
   RemoveLeftovers(*state, capture_path);
+  if (!platform::ProgramFound(tools::kArchiverProgram)) {
+    platform::ConsoleWriteLine(std::string("The archiver ") + tools::kArchiverProgram +
+                               " was not found in " + platform::ProgramFolders() +
+                               ": the mail stays in " + msgbase::kInboundFolder);
+    platform::ConsoleWriteLine("Press any key to continue");
+    return {Ending::kKeyWait, platform::kExitFailed};
+  }
   RemoveScratch(*state);
   state->listed = ListInbound(*state);
   running = state.get();

@@ -10,6 +10,7 @@ namespace distributor {
 enum class Ending {
   kRootNotSet,  // VEXOPATH empty or absent: nothing was read or changed
   kBusy,        // another program writes the base: nothing was read or changed
+  kNotABase,    // the root is no message base, or its lock cannot be taken: one line says why
   kNoMailBags,  // the archiver found no mail bag: no total, no key wait
   kKeyWait,     // the total is shown; "Press any key to continue" waits for a key
 };

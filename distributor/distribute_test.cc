@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "platform/base_lock.h"
+#include "msgbase/base_lock.h"
 #include "platform/console.h"
 #include "platform/run_error.h"
 #include "platform/text_ops.h"
@@ -117,7 +117,8 @@ Outcome Distributing(const char* root) {
   Outcome run;
   const std::optional<std::string> vexopath =
       root == nullptr ? std::nullopt : std::optional<std::string>(root);
-  run.screen = support::RunInBase(vexopath, root != nullptr && *root != '\0' ? root : ".", [&run] {
+  const bool folder = root != nullptr && *root != '\0' && fs::is_directory(root);
+  run.screen = support::RunInBase(vexopath, folder ? root : ".", [&run] {
     try {
       const Result result = Distribute();
       run.ending = result.ending;
@@ -446,27 +447,45 @@ TEST(DistributeTest, RootNotSetEndsTheRunBeforeAnythingElse) {
 }
 
 TEST(DistributeTest, RunTimeErrorEndsTheRunAndKeepsTheMailBags) {
+  const platform::TestFolder folder;
+  const std::string root = MakeBase(folder, {"GEN General"});
+  WriteFile(root + "/VEXODIR.BBS", "GEN General\r\nLOCAL\r\n");  // a line without a blank
+  PutZip(root, "MAIL1.ZIP", {{"BAG1.TXT", Bag({"   Area: General", "---"})}});
+
+  const Outcome run = Distributing(root.c_str());
+
+  EXPECT_EQ(run.error_status, 1);
+  EXPECT_NE(run.screen.find("Error"), std::string::npos) << run.screen;
+  EXPECT_TRUE(run.screen.ends_with("Press any key to continue\r\n")) << run.screen;
+  EXPECT_EQ(FilesUnder(root + "/INBOUND").count("MAIL1.ZIP"), 1u);
+}
+
+// A root that is no base is told in one line, with how to make one; nothing is made there,
+// and the status is a failure, not "busy" (which a scheduler would retry for ever).
+TEST(DistributeTest, ARootThatIsNoBaseIsToldInOneLineAndLeftAsItIs) {
   const struct {
     std::string name;
-    std::string directory;  // VEXODIR.BBS, or nothing for none
+    std::string said;
   } rows[] = {
-      {"no area directory", ""},
-      {"an area line without a blank", "GEN General\r\nLOCAL\r\n"},
+      {"missing", "is not there"},
+      {"empty", "is empty: it is no message base"},
+      {"no area directory", "holds no VEXODIR.BBS: it is no message base"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     const platform::TestFolder folder;
-    const std::string root = MakeBase(folder, {"GEN General"});
-    fs::remove(root + "/VEXODIR.BBS");
-    if (!row.directory.empty()) WriteFile(root + "/VEXODIR.BBS", row.directory);
-    PutZip(root, "MAIL1.ZIP", {{"BAG1.TXT", Bag({"   Area: General", "---"})}});
+    std::string root = folder.path();
+    if (row.name == "missing") root += "/GONE";
+    if (row.name == "no area directory") WriteFile(root + "/NOTES.TXT", "mine\r\n");
 
-    const Outcome run = Distributing(root);
+    const Outcome run = Distributing(root.c_str());
 
-    EXPECT_EQ(run.error_status, 1);
-    EXPECT_NE(run.screen.find("Error"), std::string::npos) << run.screen;
-    EXPECT_TRUE(run.screen.ends_with("Press any key to continue\r\n")) << run.screen;
-    EXPECT_EQ(FilesUnder(root + "/INBOUND").count("MAIL1.ZIP"), 1u);
+    EXPECT_EQ(run.ending, Ending::kNotABase);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.screen, "Message Tamsel V1.21\r\nThe folder " + root + " " + row.said +
+                              "; make a message base with rovik --new-base\r\n");
+    EXPECT_FALSE(fs::exists(root + "/BASE.LCK"));
+    EXPECT_FALSE(fs::exists(root + "/INBOUND"));
   }
 }
 
@@ -800,7 +819,7 @@ TEST(DistributeTest, BusyBaseIsLeftAloneWithStatus75) {
   PutZip(root, "MAIL1.ZIP",
          {{"BAG1.TXT", Bag(Join({{"   Area: General", "---"}, Message(" Msg No: 1 . a")}))}});
   const Files inbound = FilesUnder(root + "/INBOUND");
-  platform::BaseLock other;
+  msgbase::BaseLock other;
   ASSERT_TRUE(other.TryTake(root));
   // The run below is this process too: it takes the lock through a descriptor of its own,
   // which finds it held.

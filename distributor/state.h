@@ -87,6 +87,9 @@ struct DistributorState {
   std::vector<InboundFile> listed;
   std::map<std::string, ArchiveOutcome> outcomes;
   std::vector<std::string> read;  // extracted files read, to be deleted together
+  // Ledger lines of the bag texts skipped as filed before: recorded again with the run's own,
+  // so that a rewrite of the ledger never drops one whose mail bag is still in INBOUND.
+  std::vector<std::string> known;
 
   // An area section that names no area, kept under BADMAIL as a bag text of its own.
   platform::TextChannel unfiled;

@@ -14,6 +14,13 @@ inline constexpr char kAreaDirectoryFile[] = "VEXODIR.BBS";  // one line per are
 inline constexpr char kProfileFile[] = "USERID.BBS";         // the user, editor, signature
 inline constexpr char kMarksFile[] = "LASTMARK.BBS";         // the last-read mark per area
 inline constexpr char kHelpFile[] = "VEXOHELP.BBS";          // the reader's help screen
+inline constexpr char kTaglineFile[] = "TAGLINES.BBS";       // the user's taglines, if any
+
+// The state files in the root: the base lock every writer holds, the distributor's
+// filing journal and its ledger of the bag texts filed.
+inline constexpr char kLockFileName[] = "BASE.LCK";
+inline constexpr char kJournalFile[] = "TAMSEL.JNL";
+inline constexpr char kLedgerFile[] = "TAMSEL.LDG";
 
 // The folders in the root: the areas' folders lie in MESSAGE, each message N in its
 // area's folder as N.MSG; the mail bags come into INBOUND and leave from OUTBOUND; what

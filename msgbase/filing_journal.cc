@@ -1,8 +1,10 @@
-// The filing journal. Its lines: a title, "SINCE" and the change stamp of the journal as it
-// was made, then "FOLDER <first> <folder>" and "FILE <path>" notes, and "COMMIT" at the
-// end of a run whose files are all on disk and recorded. A file that a run named has a
-// change stamp no smaller than the journal's, so undoing never removes a file that was
-// there before the run, even where the numbers run on past the run's last message.
+// The filing journal, an intent log. Its notes: "SINCE" and the change stamp of the journal
+// as it was made, then "FOLDER <first> <folder>" and "FILE <path>" notes, and "FILED <ledger
+// line>" notes before the commit line of a run whose files are all on disk and recorded. A
+// file that a run named has a change stamp no smaller than the journal's, so undoing never
+// removes a file that was there before the run, even where the numbers run on past the
+// run's last message. A journal of the earlier format (the same lines without checks, and
+// "COMMIT" as a line of its own) is still read.
 #include "msgbase/filing_journal.h"
 
 #include <cstdint>
@@ -10,10 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "msgbase/area_directory.h"
+#include "msgbase/base_names.h"
 #include "msgbase/ledger.h"
+#include "msgbase/message_count.h"
 #include "msgbase/number_text.h"
+#include "platform/disk.h"
+#include "platform/dos_path.h"
 #include "platform/file_ops.h"
 #include "platform/text_file.h"
+#include "platform/text_ops.h"
 
 namespace msgbase {
 namespace {
@@ -23,12 +31,12 @@ constexpr std::string_view kSince = "SINCE ";
 constexpr std::string_view kFolder = "FOLDER ";
 constexpr std::string_view kFile = "FILE ";
 constexpr std::string_view kFiled = "FILED ";
-constexpr char kCommit[] = "COMMIT";
+constexpr char kOldCommit[] = "COMMIT";
 
 std::string JournalPath(const std::string& root) { return root + "\\" + kJournalFile; }
 
 std::string NumberedPath(const std::string& folder, float n) {
-  return folder + "\\" + Digits(n) + ".MSG";
+  return InFolder(folder, MessageFileName(n));
 }
 
 bool NamedInRun(const std::string& dos_path, std::int64_t since) {
@@ -46,29 +54,81 @@ void UndoFolder(const std::string& folder, float first, std::int64_t since) {
 
 struct Journal {
   bool committed = false;
+  bool has_since = false;
   std::int64_t since = 0;
   std::vector<std::string> lines;  // the notes
   std::vector<std::string> filed;  // ledger lines of a committed run
 };
 
-Journal ReadJournal(const std::string& path) {
-  Journal journal;
-  platform::TextChannel in;
-  in.OpenInput(path);
-  while (in.IsOpen() && !in.AtEnd()) {
-    const std::string line = in.ReadLine();
+void ReadNotes(const std::vector<std::string>& notes, bool old_format, Journal* journal) {
+  for (const std::string& line : notes) {
     if (line.starts_with(kSince)) {
-      journal.since = std::strtoll(line.c_str() + kSince.size(), nullptr, 10);
+      journal->since = std::strtoll(line.c_str() + kSince.size(), nullptr, 10);
+      journal->has_since = true;
     } else if (line.starts_with(kFiled)) {
-      journal.filed.push_back(line.substr(kFiled.size()));
-    } else if (line == kCommit) {
-      journal.committed = true;
+      journal->filed.push_back(line.substr(kFiled.size()));
+    } else if (old_format && line == kOldCommit) {
+      journal->committed = true;
     } else if (line.starts_with(kFolder) || line.starts_with(kFile)) {
-      journal.lines.push_back(line);
+      journal->lines.push_back(line);
     }
   }
-  in.Close();
-  return journal;
+}
+
+// The folders a run may have filed into: those of the area directory, under MESSAGE.
+std::vector<std::string> AreaFolders(const std::string& root) {
+  std::vector<std::string> folders;
+  if (!platform::FileExists(AreaDirectoryPath(root))) return folders;
+  platform::TextChannel file;
+  file.OpenInput(AreaDirectoryPath(root));
+  for (const Area& area : ReadAreas(file, kDistributorAreas)) {
+    const std::string& name = area.folder;
+    if (name.empty() || name == "." || name == ".." ||
+        name.find_first_of("\\/:") != std::string::npos) {
+      continue;
+    }
+    folders.push_back(platform::Upper(AreaFolderPath(root, name)));
+  }
+  file.Close();
+  return folders;
+}
+
+// A bad mail file the run itself makes: BADMAIL\UNFILED.TXT or one of its numbered names,
+// whose stem keeps at least its first four letters ("UNFI~100.TXT").
+bool IsOwnBadMail(const std::string& root, const std::string& path) {
+  const std::string upper = platform::Upper(path);
+  const std::string folder = platform::Upper(RootPath(root, kBadMailFolder));
+  const std::string name = platform::Upper(platform::DosBaseNameOf(path));
+  const std::string_view unfiled = kUnfiledFile;
+  return platform::Upper(platform::DosFolderOf(path)) == folder && upper == folder + "\\" + name &&
+         name.starts_with(unfiled.substr(0, 4)) &&
+         name.ends_with(unfiled.substr(unfiled.rfind('.')));
+}
+
+// What in the journal's notes is no note this program would have written: the reason, or
+// empty when every note can be acted on.
+std::string Untrusted(const std::string& root, const Journal& journal) {
+  if (journal.lines.empty()) return "";
+  if (!journal.has_since) return "it has no SINCE line";
+  const std::int64_t born = platform::BirthStamp(JournalPath(root));
+  if (journal.since <= 0 || (born >= 0 && journal.since < born)) {
+    return "its SINCE is older than the journal itself";
+  }
+  const std::vector<std::string> folders = AreaFolders(root);
+  for (const std::string& line : journal.lines) {
+    if (line.starts_with(kFolder)) {
+      const std::string rest = line.substr(kFolder.size());
+      const size_t blank = rest.find(' ');
+      if (blank == std::string::npos) return "a FOLDER line names no folder";
+      const std::string folder = platform::Upper(rest.substr(blank + 1));
+      bool known = false;
+      for (const std::string& area : folders) known = known || area == folder;
+      if (!known) return "it names a folder that is no area folder: " + rest.substr(blank + 1);
+    } else if (!IsOwnBadMail(root, line.substr(kFile.size()))) {
+      return "it names a file that is not its own bad mail: " + line.substr(kFile.size());
+    }
+  }
+  return "";
 }
 
 void UndoNotes(const Journal& journal) {
@@ -78,7 +138,6 @@ void UndoNotes(const Journal& journal) {
     if (line.starts_with(kFolder)) {
       const std::string rest = line.substr(kFolder.size());
       const size_t blank = rest.find(' ');
-      if (blank == std::string::npos) continue;
       const float first = std::strtof(rest.substr(0, blank).c_str(), nullptr);
       if (first >= 1) UndoFolder(rest.substr(blank + 1), first, journal.since);
     } else {
@@ -91,53 +150,77 @@ void UndoNotes(const Journal& journal) {
 }  // namespace
 
 void FilingJournal::Start() {
-  if (file_.IsOpen()) return;
+  if (log_.IsOpen()) return;
   const std::string path = JournalPath(root_);
-  file_.Open(path);
-  file_.AppendLine(kTitle, true);
+  log_.Create(path, kTitle);
+  notes_.clear();
   // The stamp the journal got now is no larger than that of any file named after it.
-  file_.AppendLine(std::string(kSince) + std::to_string(platform::ChangeStamp(path)), true);
+  Note(std::string(kSince) + std::to_string(platform::ChangeStamp(path)), true);
+}
+
+void FilingJournal::Note(const std::string& text, bool synced) {
+  log_.Note(text, synced);
+  notes_.push_back(text);
 }
 
 void FilingJournal::NoteFolder(std::string_view folder_dos_path, float first, bool synced) {
   Start();
-  file_.AppendLine(std::string(kFolder) + Digits(first) + " " + std::string(folder_dos_path),
-                   synced);
+  Note(std::string(kFolder) + Digits(first) + " " + std::string(folder_dos_path), synced);
 }
 
 void FilingJournal::Sync() {
-  if (file_.IsOpen()) file_.Sync();
+  if (log_.IsOpen()) log_.Sync();
 }
 
 void FilingJournal::NoteFile(std::string_view dos_path) {
   Start();
-  file_.AppendLine(std::string(kFile) + std::string(dos_path), true);
+  Note(std::string(kFile) + std::string(dos_path), true);
 }
 
 void FilingJournal::Commit(const std::vector<std::string>& ledger_lines) {
   Start();
-  for (const std::string& line : ledger_lines) {
-    file_.AppendLine(std::string(kFiled) + line, false);
-  }
-  file_.AppendLine(kCommit, true);
+  for (const std::string& line : ledger_lines) log_.Note(std::string(kFiled) + line, false);
+  log_.Commit();
+}
+
+bool FilingJournal::StillOurs() const {
+  return !log_.IsOpen() || log_.StillNamed(JournalPath(root_));
 }
 
 void FilingJournal::Finish() {
-  if (!file_.IsOpen()) return;
-  file_.Close();
+  if (!log_.IsOpen()) return;
+  log_.Close();
   platform::DeleteFile(JournalPath(root_));
 }
 
 void FilingJournal::Undo() {
-  if (!file_.IsOpen()) return;
-  file_.Close();
-  RecoverFiling(root_);
+  if (!log_.IsOpen()) return;
+  const bool ours = StillOurs();
+  log_.Close();
+  if (ours) {
+    RecoverFiling(root_);
+    return;
+  }
+  Journal journal;
+  ReadNotes(notes_, false, &journal);
+  UndoNotes(journal);
 }
 
-bool RecoverFiling(const std::string& root) {
+Recovery RecoverFiling(const std::string& root) {
+  Recovery recovery;
   const std::string path = JournalPath(root);
-  if (!platform::FileExists(path)) return false;
-  const Journal journal = ReadJournal(path);
+  if (!platform::FileExists(path)) return recovery;
+  recovery.found = true;
+  const IntentLogText text = ReadIntentLog(path, kTitle, kTitle);
+  Journal journal;
+  journal.committed = text.committed;
+  ReadNotes(text.notes, text.kind == IntentLogText::Kind::kOldFormat, &journal);
+  recovery.why = text.kind == IntentLogText::Kind::kUntrusted ? text.why : "";
+  if (recovery.why.empty() && !journal.committed) recovery.why = Untrusted(root, journal);
+  if (!recovery.why.empty()) {
+    recovery.kept_aside = KeepAside(path);
+    return recovery;
+  }
   if (journal.committed) {
     // A ledger that already holds some of the lines loses nothing by holding them twice.
     AppendLedger(root, journal.filed);
@@ -145,7 +228,14 @@ bool RecoverFiling(const std::string& root) {
     UndoNotes(journal);
   }
   platform::DeleteFile(path);
-  return true;
+  return recovery;
+}
+
+std::string JournalKeptAsideLine(const std::string& root) {
+  const std::string kept = KeptAsideLog(root, kJournalFile);
+  if (kept.empty()) return "";
+  return "Filing waits: the journal " + kept +
+         " could not be trusted and was kept aside; look at it, then remove it";
 }
 
 }  // namespace msgbase

@@ -9,11 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/disk.h"
+#include "msgbase/base_names.h"  // kJournalFile
+#include "msgbase/intent_log.h"
 
 namespace msgbase {
-
-inline constexpr char kJournalFile[] = "TAMSEL.JNL";
 
 // One run's journal. It is made at the first note; each note is on disk when it returns.
 class FilingJournal {
@@ -31,22 +30,49 @@ class FilingJournal {
   // lines) filed; no later start undoes it. The ledger lines reach the ledger through the
   // journal when the run ends before it records them itself.
   void Commit(const std::vector<std::string>& ledger_lines);
+  // True while the journal this run writes is still the one named TAMSEL.JNL (or the run
+  // has not made one yet): no other program removed or replaced it.
+  bool StillOurs() const;
   // The run's work is over: the journal goes.
   void Finish();
-  // Removes every file the run named, then the journal.
+  // Removes every file the run named, then the journal. A journal that is no longer the
+  // run's own (another program removed or replaced it) is left alone: the run's notes, kept
+  // in memory as well, say what to remove.
   void Undo();
 
  private:
   void Start();
+  void Note(const std::string& text, bool synced);
 
   std::string root_;
-  platform::AppendFile file_;
+  IntentLog log_;
+  std::vector<std::string> notes_;  // the SINCE, FOLDER and FILE notes written
+};
+
+// What RecoverFiling found.
+struct Recovery {
+  bool found = false;  // there was a journal
+  // The journal could not be trusted (its first line is no header, a line of it belongs to
+  // another run, or it names files it cannot have made): nothing was undone, and it was
+  // renamed to this dated name, which makes filing wait. `why` says what is wrong.
+  std::string kept_aside;
+  std::string why;
 };
 
 // A journal left behind by a run that did not finish: a committed run is left as it is, any
-// other run is undone. Then the journal goes. True when there was one. Called with the base
-// lock held.
-bool RecoverFiling(const std::string& root);
+// other run is undone. Then the journal goes. Called with the base lock held.
+//
+// Undoing removes only what the run itself named: message files N.MSG in the area folders
+// of VEXODIR.BBS (under MESSAGE), from the number the journal gives up, and its own bad
+// mail files (BADMAIL\UNFILED.TXT and its numbered names), each only when its change stamp
+// (ctime) is no smaller than the journal's SINCE. That holds because creating or renaming a
+// file sets its ctime, and nothing but a rename or a change of its status would set it
+// later. A SINCE older than the journal file itself (where the file system keeps its birth)
+// is not trusted, nor a journal without one.
+Recovery RecoverFiling(const std::string& root);
+
+// The line that says why filing waits for a journal kept aside; empty when none is.
+std::string JournalKeptAsideLine(const std::string& root);
 
 }  // namespace msgbase
 

@@ -1,6 +1,8 @@
 // The ledger of bag texts filed.
 #include "msgbase/ledger.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <deque>
 
 #include "platform/disk.h"
@@ -19,8 +21,8 @@ std::string KeyOf(const std::string& line) {
   return line.substr(0, line.find(' ', first + 1));
 }
 
-// The ledger's last lines that hold a key.
-std::deque<std::string> LastLines(const std::string& path) {
+// The ledger's last `keep` lines that hold a key.
+std::deque<std::string> LastLines(const std::string& path, std::size_t keep) {
   std::deque<std::string> lines;
   if (!platform::FileExists(path)) return lines;
   platform::TextChannel in;
@@ -29,7 +31,7 @@ std::deque<std::string> LastLines(const std::string& path) {
     std::string line = in.ReadLine();
     if (KeyOf(line).empty()) continue;
     lines.push_back(std::move(line));
-    if (lines.size() > kLedgerLines) lines.pop_front();
+    if (lines.size() > keep) lines.pop_front();
   }
   in.Close();
   return lines;
@@ -52,7 +54,8 @@ std::string FiledBagText::Line() const {
 
 std::unordered_set<std::string> LoadLedger(const std::string& root) {
   std::unordered_set<std::string> keys;
-  for (const std::string& line : LastLines(LedgerPath(root))) keys.insert(KeyOf(line));
+  // Every line the file holds: the rewrite keeps it no larger than twice the rewrite size.
+  for (const std::string& line : LastLines(LedgerPath(root), SIZE_MAX)) keys.insert(KeyOf(line));
   return keys;
 }
 
@@ -65,7 +68,9 @@ void AppendLedger(const std::string& root, const std::vector<std::string>& lines
   ledger.Sync();
   ledger.Close();
   if (platform::FileSize(path) < kRewriteSize) return;
-  const std::deque<std::string> kept = LastLines(path);
+  // The lines just appended stay whole, however many: they may be those of a run whose mail
+  // bags are still in the inbound folder, to be skipped by the next run.
+  const std::deque<std::string> kept = LastLines(path, std::max(kLedgerLines, lines.size()));
   platform::TextChannel out;
   out.OpenReplacing(path);
   for (const std::string& line : kept) out.WriteLine(line);

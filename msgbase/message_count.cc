@@ -18,7 +18,8 @@ float CountListing(std::string_view root, std::string_view folder) {
   if (platform::VisitDirListing(command, [&count, kListingLine](const char* name) {
         if (platform::Left(name, 8) != kListingLine) count = count + 1;
       })) {
-    platform::DeleteFile(kListingFile);
+    // On a full disk the listing file may not have been made.
+    if (platform::FileExists(kListingFile)) platform::DeleteFile(kListingFile);
     return count;
   }
   count = 0;

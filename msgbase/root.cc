@@ -3,7 +3,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
+#include "msgbase/area_directory.h"
+#include "msgbase/base_names.h"
+#include "platform/dos_path.h"
+#include "platform/file_ops.h"
 #include "platform/host_folders.h"
 
 namespace msgbase {
@@ -33,6 +39,30 @@ std::string AbsoluteRoot(const std::string& root) {
     setenv("VEXOPATH", absolute.c_str(), 1);
   }
   return absolute;
+}
+
+BaseCheck CheckBase(const std::string& root) {
+  if (!platform::FolderExists(root)) return BaseCheck::kNoFolder;
+  if (platform::FileExists(AreaDirectoryPath(root))) return BaseCheck::kBase;
+  std::error_code error;
+  if (std::filesystem::is_empty(platform::HostPath(root), error)) return BaseCheck::kEmptyFolder;
+  return BaseCheck::kNoAreaDirectory;
+}
+
+std::string NotABaseLine(const std::string& root, BaseCheck check) {
+  const std::string make = "; make a message base with rovik --new-base";
+  switch (check) {
+    case BaseCheck::kNoFolder:
+      return "The folder " + root + " is not there" + make;
+    case BaseCheck::kEmptyFolder:
+      return "The folder " + root + " is empty: it is no message base" + make;
+    case BaseCheck::kNoAreaDirectory:
+      return "The folder " + root + " holds no " + kAreaDirectoryFile + ": it is no message base" +
+             make;
+    case BaseCheck::kBase:
+      break;
+  }
+  return "";
 }
 
 }  // namespace msgbase

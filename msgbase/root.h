@@ -22,6 +22,12 @@ std::optional<std::string> FindRootByName();
 // relative root, set to the same, so the programs the reader starts find the same base.
 std::string AbsoluteRoot(const std::string& root);
 
+// Whether the root is a message base: a folder holding VEXODIR.BBS. Nothing is written.
+enum class BaseCheck { kBase, kNoFolder, kEmptyFolder, kNoAreaDirectory };
+BaseCheck CheckBase(const std::string& root);
+// The one line that says what the folder is instead of a base and how a base is made.
+std::string NotABaseLine(const std::string& root, BaseCheck check);
+
 }  // namespace msgbase
 
 #endif  // MSGBASE_ROOT_H_

@@ -8,12 +8,12 @@
 
 #include "msgbase/area_directory.h"
 #include "msgbase/bag_grammar.h"
+#include "msgbase/base_lock.h"
 #include "msgbase/message_count.h"
 #include "msgbase/message_file.h"
 #include "msgbase/root.h"
 #include "packer/packer.h"
 #include "packer/zip_writer.h"
-#include "platform/base_lock.h"
 #include "platform/console.h"
 #include "platform/durable_file.h"
 #include "platform/exit_status.h"
@@ -201,7 +201,11 @@ void Report(const PackerState& state) {
 // next time); after it, the record, so the next run finishes the marking.
 void CleanUpAfterFailure(PackerState& state) {
   state.body = platform::TextChannel();
-  state.record = platform::TextChannel();
+  try {
+    state.record.Close();
+  } catch (const PackFailure&) {
+    // the record is read back as untrusted input: a cut line is dropped
+  }
   if (state.record_must_stay) return;
   for (const std::string& path : {RootFile(state, kRecordName), RootFile(state, kBodyScratch),
                                   OutboundFile(state, kBagScratch)}) {
@@ -219,7 +223,7 @@ int Run(PackerState& state) {
   const std::string outbound = OutboundFile(state, "");
   if (!platform::FolderExists(outbound)) platform::MakeDirectory(outbound);
   state.step = "finishing a run that was cut short";
-  RecoverInterruptedRun(state);
+  if (!RecoverInterruptedRun(state)) return platform::kExitFailed;
   state.user = ReadUserName(state);
   state.when = std::time(nullptr);
   state.bag = FreeBagName(state);
@@ -289,12 +293,16 @@ int Pack() {
     return platform::kExitFailed;
   }
   Note(kBanner);
-  platform::BaseLock lock;
+  if (const msgbase::BaseCheck check = msgbase::CheckBase(*root);
+      check != msgbase::BaseCheck::kBase) {
+    Note(msgbase::NotABaseLine(*root, check));
+    return platform::kExitFailed;
+  }
+  msgbase::BaseLock lock;
   int lock_error = 0;
   if (!lock.TryTake(*root, &lock_error)) {
     if (lock_error != 0) {
-      Note(std::string("Nothing packed: the lock file ") + platform::kLockFileName +
-           " cannot be opened, " + ErrorText(lock_error));
+      Note("Nothing packed: " + lock.Problem() + " (" + ErrorText(lock_error) + ")");
       return platform::kExitFailed;
     }
     Note("The message base is busy: another program is writing it. Nothing packed; try later.");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "msgbase/base_names.h"
+#include "msgbase/intent_log.h"
 #include "platform/text_file.h"
 
 namespace packer {
@@ -24,21 +25,21 @@ inline constexpr const char* kMarkScratch = msgbase::kPackerMarkScratch;
 inline constexpr const char* kOutbound = msgbase::kOutboundFolder;
 inline constexpr const char* kBagScratch = msgbase::kPackerBagScratch;
 
-// Every run-time error inside the packer becomes this; a message that cannot be read is
-// passed over, any other failure ends the run.
+// Every run-time error inside the packer becomes this and ends the run; only a message file
+// that is not there (while the marking looks for a packed message) is passed over.
 struct PackFailure {
   int code;
 };
 
 struct PackerState {
   std::string root;
-  std::string user;              // line 1 of the profile
-  std::time_t when = 0;          // the moment of packing: the bag's name and date
-  std::string bag;               // the bag's base name: "12241530" for 12241530.ZIP
-  platform::TextChannel body;    // the bag text behind its six header lines
-  platform::TextChannel record;  // the commit record
-  int messages = 0;              // in the bag
-  int areas = 0;                 // with mail in the bag
+  std::string user;            // line 1 of the profile
+  std::time_t when = 0;        // the moment of packing: the bag's name and date
+  std::string bag;             // the bag's base name: "12241530" for 12241530.ZIP
+  platform::TextChannel body;  // the bag text behind its six header lines
+  msgbase::IntentLog record;   // the commit record
+  int messages = 0;            // in the bag
+  int areas = 0;               // with mail in the bag
   // Set once a bag named in the record lies under its name: its mail went out, so the
   // record stays until that mail is marked, whatever fails meanwhile.
   bool record_must_stay = false;
@@ -68,17 +69,19 @@ void WriteAreaHeader(PackerState& state, std::string_view area_name);
 // A message from its number line (line 2) to its last line, then the END line.
 void WriteMessage(PackerState& state, const std::vector<std::string>& lines);
 
-// record.cc: the commit record, root + "\MOLSKA.$$$": a first line, the bag's name, one line
-// per packed message (folder, number, check of its lines) and, once the bag is complete and
-// synced, an end line. A complete record whose bag is no longer under its scratch name means
-// the bag went out: its messages get marked, now or at the next start.
+// record.cc: the commit record, root + "\MOLSKA.$$$", an intent log: the bag's name, one
+// note per packed message (folder, number, check of its lines) and, once the bag is complete
+// and synced, the commit line. A committed record whose bag is no longer under its scratch
+// name means the bag went out: its messages get marked, now or at the next start.
 std::string MessageCheck(const std::vector<std::string>& lines);
 void OpenRecord(PackerState& state);
 void RecordMessage(PackerState& state, std::string_view folder, int number, std::string_view check);
 void SealRecord(PackerState& state);
 // At start: finishes the marking of an interrupted run whose bag went out, or throws away a
-// record whose bag never got its name; then removes the scratch files left behind.
-void RecoverInterruptedRun(PackerState& state);
+// record whose bag never got its name; then removes the scratch files left behind. False,
+// with the line that says why shown, when a record cannot be trusted (it is then kept aside
+// under a dated name) or one kept aside earlier is still there: the run packs nothing.
+bool RecoverInterruptedRun(PackerState& state);
 // Marks every message of the record, syncs the base and removes the record.
 void MarkRecorded(PackerState& state);
 

@@ -18,9 +18,45 @@
 namespace packer {
 namespace {
 
+// The record's title; a record of the earlier format has it as its first line, unchecked,
+// and an end line "End: <messages>" where the commit line is now.
 constexpr char kRecordHeader[] = "Molska commit record";
 constexpr std::string_view kBagLabel = "Bag: ";
 constexpr std::string_view kEndLabel = "End: ";
+
+// The notes of a record as read back: the bag's name first, then one per message.
+struct Record {
+  msgbase::IntentLogText::Kind kind = msgbase::IntentLogText::Kind::kValid;
+  bool complete = false;
+  std::string bag;
+  std::vector<std::string> messages;
+  std::string why;  // of a record that cannot be trusted
+};
+
+Record ReadRecord(const std::string& path) {
+  msgbase::IntentLogText text = msgbase::ReadIntentLog(path, kRecordHeader, kRecordHeader);
+  Record record;
+  record.kind = text.kind;
+  record.why = text.why;
+  record.complete = text.committed;
+  if (text.kind == msgbase::IntentLogText::Kind::kOldFormat) {
+    // Its lines behind the title and the bag line, up to the end line of a complete bag.
+    record.complete = false;
+    for (size_t k = 1; k < text.notes.size() && !record.complete; ++k) {
+      record.complete = text.notes[k].starts_with(kEndLabel);
+      if (!record.complete) record.messages.push_back(std::move(text.notes[k]));
+    }
+  } else {
+    for (size_t k = 1; k < text.notes.size(); ++k)
+      record.messages.push_back(std::move(text.notes[k]));
+  }
+  if (text.notes.empty() || !text.notes[0].starts_with(kBagLabel)) {
+    record.complete = false;
+  } else {
+    record.bag = text.notes[0].substr(kBagLabel.size());
+  }
+  return record;
+}
 
 enum class Marking { kMarked, kAlreadyMarked, kNotThisMessage };
 
@@ -48,12 +84,10 @@ std::string CheckOf(std::string_view first, const std::vector<std::string>& line
 // the end of line 2, every other byte stays. The file is written whole under a scratch name
 // in the root and renamed over the message.
 Marking MarkIfPacked(const PackerState& state, const std::string& path, std::string_view check) {
-  std::string bytes;
-  try {
-    bytes = platform::ReadWholeFile(path);
-  } catch (const PackFailure&) {
-    return Marking::kNotThisMessage;  // gone, or not readable: not this message
-  }
+  // A file that is not there is not this message; one that cannot be read ends the run,
+  // and the record stays for the next run to finish the marking.
+  if (!platform::FileExists(path)) return Marking::kNotThisMessage;
+  std::string bytes = platform::ReadWholeFile(path);
   const MessageLines message = SplitMessage(bytes);
   if (message.lines.size() < 2) return Marking::kNotThisMessage;
   std::string_view number_line = message.lines[1];
@@ -87,20 +121,6 @@ void MarkPacked(PackerState& state, const std::string& folder, int number, std::
                              " changed before it was marked: it stays unmarked");
 }
 
-// The record's lines behind its first two, without reading them all at once: false when
-// the record holds no end line (the bag was never complete).
-bool RecordIsComplete(const std::string& path, std::string* bag) {
-  platform::TextChannel record;
-  record.OpenInput(path);
-  if (record.AtEnd() || record.ReadLine() != kRecordHeader || record.AtEnd()) return false;
-  const std::string bag_line = record.ReadLine();
-  if (!bag_line.starts_with(kBagLabel)) return false;
-  *bag = bag_line.substr(kBagLabel.size());
-  bool complete = false;
-  while (!record.AtEnd()) complete = record.ReadLine().starts_with(kEndLabel);
-  return complete;
-}
-
 void RemoveIfThere(const std::string& path) {
   if (platform::FileExists(path)) platform::DeleteFile(path);
 }
@@ -112,33 +132,24 @@ std::string MessageCheck(const std::vector<std::string>& lines) {
 }
 
 void OpenRecord(PackerState& state) {
-  state.record.OpenOutput(RootFile(state, kRecordName));
-  state.record.WriteLine(kRecordHeader);
-  state.record.WriteLine(std::string(kBagLabel) + state.bag + ".ZIP");
+  state.record.Create(RootFile(state, kRecordName), kRecordHeader);
+  state.record.Note(std::string(kBagLabel) + state.bag + ".ZIP", false);
 }
 
 void RecordMessage(PackerState& state, std::string_view folder, int number,
                    std::string_view check) {
-  state.record.WriteLine(std::string(folder) + " " + std::to_string(number) + " " +
-                         std::string(check));
+  state.record.Note(std::string(folder) + " " + std::to_string(number) + " " + std::string(check),
+                    false);
 }
 
 void SealRecord(PackerState& state) {
-  state.record.WriteLine(std::string(kEndLabel) + std::to_string(state.messages));
+  state.record.Commit();
   state.record.Close();
-  platform::SyncFile(RootFile(state, kRecordName));
-  platform::SyncFolder(state.root);
 }
 
 void MarkRecorded(PackerState& state) {
   const std::string path = RootFile(state, kRecordName);
-  platform::TextChannel record;
-  record.OpenInput(path);
-  record.ReadLine();
-  record.ReadLine();
-  while (!record.AtEnd()) {
-    const std::string line = record.ReadLine();
-    if (line.starts_with(kEndLabel)) break;
+  for (const std::string& line : ReadRecord(path).messages) {
     // Folder names hold no blank; the check is the last word.
     const size_t first = line.find(' ');
     const size_t last = line.rfind(' ');
@@ -149,23 +160,27 @@ void MarkRecorded(PackerState& state) {
     }
     MarkPacked(state, line.substr(0, first), number, std::string_view(line).substr(last + 1));
   }
-  record.Close();
   // The marks must last before the record that would redo them goes.
   platform::SyncFileSystem(state.root);
   platform::DeleteFile(path);
 }
 
-void RecoverInterruptedRun(PackerState& state) {
+bool RecoverInterruptedRun(PackerState& state) {
   const std::string path = RootFile(state, kRecordName);
   const std::string scratch_bag = OutboundFile(state, kBagScratch);
   RemoveIfThere(RootFile(state, kMarkScratch));
   if (platform::FileExists(path)) {
-    std::string bag;
-    if (RecordIsComplete(path, &bag) && !platform::FileExists(scratch_bag)) {
+    const Record record = ReadRecord(path);
+    if (record.kind == msgbase::IntentLogText::Kind::kUntrusted) {
+      const std::string kept = msgbase::KeepAside(path);
+      platform::ConsoleWriteLine("The commit record " + std::string(kRecordName) +
+                                 " cannot be trusted (" + record.why +
+                                 "): nothing of it was marked, it is kept as " + kept);
+    } else if (record.complete && !platform::FileExists(scratch_bag)) {
       // The bag got its name: its messages went out, so they are marked now.
-      platform::ConsoleWriteLine("Marking the mail of " + std::string(kOutbound) + "\\" + bag +
-                                 ", packed by a run that was cut short");
-      state.step = "marking the mail of " + std::string(kOutbound) + "\\" + bag;
+      platform::ConsoleWriteLine("Marking the mail of " + std::string(kOutbound) + "\\" +
+                                 record.bag + ", packed by a run that was cut short");
+      state.step = "marking the mail of " + std::string(kOutbound) + "\\" + record.bag;
       state.record_must_stay = true;
       MarkRecorded(state);
       state.record_must_stay = false;
@@ -174,8 +189,15 @@ void RecoverInterruptedRun(PackerState& state) {
       platform::DeleteFile(path);
     }
   }
+  if (const std::string kept = msgbase::KeptAsideLog(state.root, kRecordName); !kept.empty()) {
+    platform::ConsoleWriteLine("Nothing packed: the commit record " + kept +
+                               " could not be trusted and was kept aside; look at it (its "
+                               "messages may need marking by hand), then remove it");
+    return false;
+  }
   RemoveIfThere(scratch_bag);
   RemoveIfThere(RootFile(state, kBodyScratch));
+  return true;
 }
 
 }  // namespace packer

@@ -149,15 +149,22 @@ std::vector<std::string> ProgramNames(std::string_view word) {
   return names;
 }
 
+// Where a bare program name is looked for after the current directory: the programs' own
+// folder, then the project's helpers, which are on no PATH, then PATH.
+std::vector<std::string> SearchFolders() {
+  std::vector<std::string> folders;
+  if (std::string own = RunningProgramFolder(); !own.empty()) folders.push_back(own);
+  if (std::string helpers = HelperProgramFolder(); !helpers.empty()) folders.push_back(helpers);
+  for (std::string& folder : PathFolders()) folders.push_back(std::move(folder));
+  return folders;
+}
+
 // The host path of the program the command names; "" when there is none.
 std::string FindProgram(std::string_view word) {
   const bool bare = word.find_first_of("\\/") == std::string_view::npos;
   std::vector<std::string> folders = {""};  // the path as given, from the current directory
   if (bare) {
-    // The programs' own folder, then the project's helpers, which are on no PATH.
-    if (std::string own = RunningProgramFolder(); !own.empty()) folders.push_back(own);
-    if (std::string helpers = HelperProgramFolder(); !helpers.empty()) folders.push_back(helpers);
-    for (std::string& folder : PathFolders()) folders.push_back(std::move(folder));
+    for (std::string& folder : SearchFolders()) folders.push_back(std::move(folder));
   }
   for (const std::string& folder : folders) {
     for (const std::string& name : ProgramNames(word)) {
@@ -329,6 +336,19 @@ void RunCommand(std::string_view command_line) {
   out.Finish();
 }
 
+bool ProgramFound(std::string_view word) {
+  if (const char* comspec = std::getenv("COMSPEC"); comspec != nullptr && *comspec != '\0') {
+    return true;
+  }
+  return !FindProgram(word).empty();
+}
+
+std::string ProgramFolders() {
+  std::string text;
+  for (const std::string& folder : SearchFolders()) text += (text.empty() ? "" : ", ") + folder;
+  return text;
+}
+
 bool VisitDirListing(std::string_view command_line,
                      const std::function<void(const char* name)>& entry) {
   if (const char* comspec = std::getenv("COMSPEC"); comspec != nullptr && *comspec != '\0') {
@@ -342,15 +362,21 @@ bool VisitDirListing(std::string_view command_line,
   if (target.empty() || DeviceOf(target) != Device::kNone || BreaksLines(dos_folder)) return false;
 
   // The listing file as the run makes it, before the listing: a listing of its own folder
-  // shows it. Its first line goes in too, so a disk that takes nothing fails as the run does.
+  // shows it. Its first line goes in too, so a disk that takes nothing fails as the run
+  // does; but a disk that is full only loses the listing file, which the entries visited
+  // need not, so reading a base goes on where no room is left.
   const HostFile file = FindHostFile(target);
   const int fd =
       openat(file.folder_fd(), file.name().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  file.NoteAdded();
-  struct stat st;
-  const bool written = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && WriteAll(fd, "\r\n");
-  if (close(fd) != 0 || !written) return false;
+  auto full = [] { return errno == ENOSPC || errno == EDQUOT; };
+  if (fd < 0 && !full()) return false;
+  if (fd >= 0) {
+    file.NoteAdded();
+    struct stat st;
+    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const bool written = regular && (WriteAll(fd, "\r\n") || full());
+    if (close(fd) != 0 || !written) return false;
+  }
 
   bool one_line_each = true;
   const HostFolder folder = FindHostFolder(dos_folder.empty() ? "." : dos_folder);

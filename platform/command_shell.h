@@ -20,6 +20,13 @@ namespace platform {
 // is error 5 (7 when memory is short).
 void RunCommand(std::string_view command_line);
 
+// Whether RunCommand would find the program the word names (always true with COMSPEC set,
+// where that program finds it).
+bool ProgramFound(std::string_view word);
+// The folders RunCommand looks in for a bare program name, for a line that says where it
+// was looked for: "/opt/rovik/bin, /usr/libexec/rovik, /usr/bin, /bin".
+std::string ProgramFolders();
+
 // The lines of a DIR listing of a folder: an empty line, the volume line, the directory
 // line, an empty line, the "." and ".." lines, one line per entry beginning with its base
 // name, and the totals line. A folder that does not exist lists as empty.

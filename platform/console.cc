@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <memory>
 #include <optional>
@@ -43,6 +44,10 @@ struct Console {
   int out_fd;
   bool out_is_terminal;
   bool painted = false;
+  int batches = 0;       // ScreenBatch objects alive: painting held back
+  bool held = false;     // ... and the screen changed since the last paint
+  std::string held_log;  // ... and the log of a script not yet written
+  std::chrono::steady_clock::time_point last_paint{};
   bool leave_to_child = false;  // the next child keeps the terminal
   bool left_to_child = false;   // ... and it has run: nothing is painted any more
   bool too_small = false;       // the terminal shrank below the screen: it shows the size
@@ -71,9 +76,20 @@ Console& Current() {
   return *plain;
 }
 
-// What output that is no terminal gets: the text, as a log of the session.
+// What output that is no terminal gets: the text, as a log of the session. Inside a batch
+// it goes out when the batch ends, before a key is awaited, or when much has gathered.
+constexpr std::size_t kMaxHeldLog = 1 << 16;
+
 void Log(Console& console, std::string_view text) {
-  if (console.out_fd >= 0 && !console.out_is_terminal) WriteOut(console.out_fd, text);
+  if (console.out_fd < 0 || console.out_is_terminal) return;
+  if (console.batches == 0 && console.held_log.empty()) {
+    WriteOut(console.out_fd, text);
+    return;
+  }
+  console.held_log += text;
+  if (console.batches > 0 && console.held_log.size() < kMaxHeldLog) return;
+  WriteOut(console.out_fd, console.held_log);
+  console.held_log.clear();
 }
 
 std::string SizeMessage(int rows, int cols) {
@@ -97,6 +113,13 @@ bool ShowsSizeMessage(Console& console) {
 
 void Paint(Console& console) {
   if (!console.renderer || console.left_to_child) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (console.batches > 0 && now - console.last_paint < std::chrono::milliseconds(kBatchPaintMs)) {
+    console.held = true;
+    return;
+  }
+  console.held = false;
+  console.last_paint = now;
   if (g_resized) {
     g_resized = 0;
     console.renderer->Invalidate();
@@ -105,6 +128,15 @@ void Paint(Console& console) {
   if (console.too_small) return;
   console.renderer->Paint(console.screen);
   console.painted = true;
+}
+
+// The screen as it stands (and the log up to here), also inside a batch.
+void PaintHeld(Console& console) {
+  const int batches = console.batches;
+  console.batches = 0;
+  if (!console.held_log.empty()) Log(console, "");
+  Paint(console);
+  console.batches = batches;
 }
 
 // Through the console driver; on a terminal it shows at once.
@@ -124,6 +156,7 @@ void PutEcho(Console& console, std::string_view text) {
 // first, and nothing more is saved.
 template <typename Read>
 auto ReadKeys(Console& console, Read read) {
+  if (console.held || !console.held_log.empty()) PaintHeld(console);
   try {
     return read();
   } catch (const InputEnded&) {
@@ -167,7 +200,7 @@ ConsoleSession::ConsoleSession(int in_fd, int out_fd)
 ConsoleSession::~ConsoleSession() {
   Console& console = *console_;
   if (console.painted) {
-    Paint(console);  // the terminal's cursor ends on the screen's cursor
+    PaintHeld(console);  // the terminal's cursor ends on the screen's cursor
     WriteOut(console.out_fd, "\x1b[0m");
   }
   if (console.renderer) sigaction(SIGWINCH, &console.previous_winch, nullptr);
@@ -177,7 +210,7 @@ ConsoleSession::~ConsoleSession() {
 ChildTerminal::ChildTerminal() {
   if (g_console == nullptr) return;
   Console& console = *g_console;
-  Paint(console);
+  PaintHeld(console);
   if (console.painted) WriteOut(console.out_fd, "\x1b[0m");
   if (console.raw) console.raw->Suspend();
   if (g_children++ == 0) {
@@ -282,6 +315,32 @@ void ScreenWrite(std::string_view text) {
   Log(console, text);
   Log(console, "\r\n");
   Paint(console);
+}
+
+void ScreenPut(std::string_view text) {
+  Console& console = Current();
+  PutEcho(console, text);
+  if (console.out_fd >= 0 && !console.out_is_terminal) {
+    // The log of a script gets no control byte of the text either.
+    std::string shown(text);
+    for (char& c : shown) {
+      if (static_cast<unsigned char>(c) < ' ') c = ' ';
+    }
+    Log(console, shown);
+  }
+  Paint(console);
+}
+
+// A batch paints nothing before its first kBatchPaintMs: a screen drawn faster reaches the
+// terminal in one paint when the batch ends, never as a blank screen first.
+ScreenBatch::ScreenBatch() {
+  Console& console = Current();
+  if (console.batches++ == 0) console.last_paint = std::chrono::steady_clock::now();
+}
+
+ScreenBatch::~ScreenBatch() {
+  Console& console = Current();
+  if (--console.batches == 0 && (console.held || !console.held_log.empty())) PaintHeld(console);
 }
 
 std::string LineInput(AfterEnter after, std::string_view prompt) {

@@ -76,6 +76,21 @@ void Locate(int row, int col);
 void LocateRow(int row);  // keeps the column
 void SetEchoColour(int foreground, int background);
 void ScreenWrite(std::string_view text);  // text and a line end in the echo colour
+// The text's bytes as glyphs at the cursor in the echo colour, no byte taken as a control
+// (an ESC shows as its arrow), no line end; for message text in lists.
+void ScreenPut(std::string_view text);
+
+// Holds back the painting of the terminal while a screen of many writes is drawn: for the
+// lifetime of the object the terminal gets at most one paint per kBatchPaintMs of writes,
+// and the screen as it stands before any key is awaited and when the outermost batch ends.
+class ScreenBatch {
+ public:
+  ScreenBatch();
+  ~ScreenBatch();
+  ScreenBatch(const ScreenBatch&) = delete;
+  ScreenBatch& operator=(const ScreenBatch&) = delete;
+};
+inline constexpr int kBatchPaintMs = 40;
 
 enum class AfterEnter { kNewLine, kStay };
 // Keyboard line input at the cursor: writes the prompt in the echo colour, reads keys until

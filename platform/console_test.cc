@@ -138,6 +138,25 @@ TEST(ConsoleTest, LogOfAScriptHoldsWhatTookEffect) {
   EXPECT_EQ(console.Output(), "ab\x1b[1;31mc]xl\r\ns\r\n");
 }
 
+TEST(ConsoleTest, BatchHoldsTheLogUntilItEndsOrAKeyIsAwaited) {
+  ScriptedConsole console("k");
+  {
+    ScreenBatch batch;
+    ConsoleWrite("a");
+    {
+      ScreenBatch inner;
+      ConsoleWriteLine("b");
+    }
+    ScreenPut("c\x1b[2J");  // glyphs: the ESC takes a cell, the log gets a blank
+    EXPECT_EQ(console.Output(), "") << "held while the outer batch lives";
+    EXPECT_EQ(WaitKey(), "k");
+    EXPECT_EQ(console.Output(), "ab\r\nc [2J") << "written before the key was read";
+    ConsoleWrite("d");
+  }
+  EXPECT_EQ(console.Output(), "ab\r\nc [2Jd");
+  EXPECT_EQ(Screen().At(2, 2).ch, 27);
+}
+
 TEST(ConsoleTest, EndOfInputEndsTheProgram) {
   ScriptedConsole console("kab");
   EXPECT_EQ(WaitKey(), "k");

@@ -2,13 +2,11 @@
 #include "platform/disk.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <memory>
 
 #include "platform/dos_path.h"
 #include "platform/durable_file.h"
@@ -40,26 +38,13 @@ std::int64_t ChangeStamp(std::string_view dos_path) {
   return static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
 }
 
-std::string ContentHash(std::string_view dos_path,
-                        const std::function<void(std::string_view)>& each_block) {
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
-                                                                  EVP_MD_CTX_free);
-  EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr);
-  const bool read = ReadBlocks(dos_path, [&](std::string_view block) {
-    EVP_DigestUpdate(context.get(), block.data(), block.size());
-    if (each_block) each_block(block);
-  });
-  if (!read) return "";
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  EVP_DigestFinal_ex(context.get(), digest, &size);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string text;
-  for (unsigned int k = 0; k < size; ++k) {
-    text += kHex[digest[k] >> 4];
-    text += kHex[digest[k] & 15];
+std::int64_t BirthStamp(std::string_view dos_path) {
+  struct statx st;
+  if (statx(AT_FDCWD, HostPath(dos_path).c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &st) != 0 ||
+      (st.stx_mask & STATX_BTIME) == 0) {
+    return -1;
   }
-  return text;
+  return static_cast<std::int64_t>(st.stx_btime.tv_sec) * 1000000000 + st.stx_btime.tv_nsec;
 }
 
 AppendFile::~AppendFile() {
@@ -91,6 +76,13 @@ void AppendFile::AppendLine(std::string_view text, bool synced) {
 
 void AppendFile::Sync() {
   if (fd_ >= 0 && fdatasync(fd_) != 0) RaiseError(ErrorFromErrno(errno));
+}
+
+bool AppendFile::Names(std::string_view dos_path) const {
+  struct stat held;
+  struct stat named;
+  return fd_ >= 0 && fstat(fd_, &held) == 0 && stat(HostPath(dos_path).c_str(), &named) == 0 &&
+         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 void AppendFile::Close() {

@@ -1,5 +1,5 @@
 // Room on the disk and what lasts on it: free space, the time a file last changed, files
-// appended a line at a time with each line on disk, and content hashes. Syncing whole files,
+// appended a line at a time with each line on disk. Syncing whole files,
 // folders and file systems is in durable_file.h.
 #ifndef PLATFORM_DISK_H_
 #define PLATFORM_DISK_H_
@@ -17,12 +17,9 @@ std::int64_t FreeBytes(std::string_view dos_path);
 // When the file's status last changed (its ctime), in nanoseconds; -1 when it is not there.
 // A file created or named later has a stamp no smaller than one taken before.
 std::int64_t ChangeStamp(std::string_view dos_path);
-
-// The SHA-256 of the file's bytes, in lower-case hex; error 53 when it is not there. Each
-// block read is also handed to `each_block` when one is given, so that a caller can look
-// through the bytes in the same read.
-std::string ContentHash(std::string_view dos_path,
-                        const std::function<void(std::string_view)>& each_block = {});
+// When the file was made (its birth time), in nanoseconds; -1 when it is not there or the
+// file system does not keep it.
+std::int64_t BirthStamp(std::string_view dos_path);
 
 // A file that lines are appended to (created when missing). With synced lines each line is
 // on the disk when AppendLine returns. Failures are run-time errors.
@@ -40,6 +37,8 @@ class AppendFile {
   // Every line appended so far is on the disk when it returns.
   void Sync();
   void Close();
+  // True while the DOS path names the open file (it was not removed or replaced).
+  bool Names(std::string_view dos_path) const;
 
  private:
   int fd_ = -1;

@@ -1,6 +1,7 @@
 // The reader's message count of the current area.
 #include "msgbase/message_count.h"
 #include "platform/command_shell.h"
+#include "platform/console.h"
 #include "platform/file_ops.h"
 #include "platform/run_error.h"
 #include "reader/commands.h"
@@ -27,10 +28,22 @@ std::string NextMessagePath(ReaderState& state, const std::string& folder, float
   return path;
 }
 
-void RunWithLock(ReaderState& state, const std::string& command_line) {
+bool RunWithLock(ReaderState& state, std::string_view link, std::string_view program,
+                 std::string_view what_stays) {
+  const std::string path = msgbase::RootPath(state.root, program);
+  if (!platform::ProgramFound(path)) {
+    platform::ConsoleWriteLine("");
+    platform::ConsoleWriteLine(std::string(link) + " was not found in " + state.root + " (as " +
+                               std::string(link) + " or " + std::string(program) +
+                               "): " + std::string(what_stays));
+    platform::ConsoleWriteLine("Press any key to continue");
+    platform::WaitKey();
+    return false;
+  }
   state.lock.ShareWithChildren();
-  platform::RunCommand(command_line);
+  platform::RunCommand(path);
   state.lock.StopSharing();
+  return true;
 }
 
 }  // namespace reader

@@ -24,10 +24,14 @@ constexpr char kBaseBusy[] =
 
 // The base is written by one program at a time: a reader that finds it in use says why it
 // waits, and goes on once it is free. Then it removes the scratch files an earlier run of
-// its own may have left. A base whose lock file cannot be made (a read-only one) is read
-// without the lock.
+// its own may have left. A lock that cannot be taken at all (its file is a folder, say)
+// ends the reader with the line that says why: it never runs without the lock.
 void TakeBaseLock(ReaderState& state) {
-  if (!state.lock.Take(state.root, [] { platform::ConsoleWriteLine(kBaseBusy); })) return;
+  if (!state.lock.Take(state.root, [] { platform::ConsoleWriteLine(kBaseBusy); })) {
+    platform::ConsoleWriteLine("");
+    platform::ConsoleWriteLine(state.lock.Problem());
+    throw platform::ProgramEnd{platform::kExitFailed};
+  }
   for (const char* name : {msgbase::kRewriteScratch, msgbase::kMarksScratch}) {
     const std::string path = ScratchPath(state, name);
     if (platform::FileExists(path)) platform::DeleteFile(path);
@@ -142,6 +146,16 @@ void DrawStatusHeader(ReaderState& state) {
       Modify(state);
     } else if (state.command_line.empty() || letter == "N") {
       NextRead(state);
+    } else if (letter == "U") {
+      NextUnread(state);
+    } else if (letter == "G") {
+      AreaCounts(state);
+    } else if (letter == "L") {
+      MessageList(state);
+    } else if (letter == "T") {
+      NextInThread(state);
+    } else if (letter == "V") {
+      Pager(state);
     } else if (letter == "?") {
       HelpScreen(state);
     } else if (letter == "F") {
@@ -165,12 +179,24 @@ int StartAndRun(char** environment) {
   // The whole state lives here for the run.
   auto state = std::make_unique<ReaderState>();
   state->root = msgbase::AbsoluteRoot(*root);
+  // A folder that is not there or empty is no base, and nothing is made in it. One without
+  // its area directory goes on to the prompt that names the missing file, without the lock
+  // and the distributor: nothing is written there.
+  const msgbase::BaseCheck check = msgbase::CheckBase(state->root);
+  if (check == msgbase::BaseCheck::kNoFolder || check == msgbase::BaseCheck::kEmptyFolder) {
+    platform::ScreenWrite(msgbase::NotABaseLine(state->root, check));
+    return 1;
+  }
   platform::ChangeDirectory(state->root);
-  TakeBaseLock(*state);
-  RunWithLock(*state, msgbase::RootPath(state->root, msgbase::kDistributorProgram));
-  // A distributor that was ended midway left its journal: its half-filed mail is undone
-  // before anything is counted, and stays in INBOUND for its next run.
-  msgbase::RecoverFiling(state->root);
+  if (check == msgbase::BaseCheck::kBase) {
+    TakeBaseLock(*state);
+    RunWithLock(
+        *state, msgbase::kDistributorLink, msgbase::kDistributorProgram,
+        std::string("the mail bags in ") + msgbase::kInboundFolder + " stay there, unfiled");
+    // A distributor that was ended midway left its journal: its half-filed mail is undone
+    // before anything is counted, and stays in INBOUND for its next run.
+    msgbase::RecoverFiling(state->root);
+  }
   ReadProfile(*state);
   LoadAreaTable(*state);
   state->current_area = 1;

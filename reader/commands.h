@@ -18,7 +18,7 @@ void TitleScreen();                    // title_screen.cc
 void ReadProfile(ReaderState& state);  // profile.cc
 // The marks of root + "\LASTMARK.BBS", area 1 first, as many as the table holds at most.
 std::vector<float> ReadMarks(const std::string& root);  // marks.cc
-void WriteMarks(ReaderState& state);                    // marks.cc
+bool WriteMarks(ReaderState& state);                    // marks.cc; false when the disk had no room
 // The area table: the marks, then the areas of the directory, each with its mark.
 void LoadAreaTable(ReaderState& state);  // area_table.cc
 void ReaderErrorHandler(int code);       // error_handler.cc
@@ -38,8 +38,11 @@ void CountCurrentArea(ReaderState& state);
 // replaces a file: when that name is taken the count was wrong, so the folder is counted
 // again (`count` then holds the new count); a name still taken is error 58.
 std::string NextMessagePath(ReaderState& state, const std::string& folder, float& count);
-// Runs TAMSEL or MOLSKA from the root with the base lock handed down for the run.
-void RunWithLock(ReaderState& state, const std::string& command_line);
+// Runs TAMSEL or MOLSKA (`program`, the link's name with .EXE) from the root with the base
+// lock handed down for the run. A program that is not there is named, with the folder it
+// was looked for in and `what_stays` (what becomes of the mail), until a key: false then.
+bool RunWithLock(ReaderState& state, std::string_view link, std::string_view program,
+                 std::string_view what_stays);
 
 void AreaSelection(ReaderState& state);  // area_select.cc (A)
 // The paged area list and the "Choose a message area: " answer, shared by A and C.
@@ -60,6 +63,11 @@ void Enter(ReaderState& state);                        // compose.cc (E)
 void Modify(ReaderState& state);                       // compose.cc (M)
 void NextRead(ReaderState& state);                     // read.cc (N, empty line)
 void NumberedRead(ReaderState& state);                 // read.cc (a number)
+void NextUnread(ReaderState& state);                   // next_unread.cc (U)
+void AreaCounts(ReaderState& state);                   // area_counts.cc (G)
+void MessageList(ReaderState& state);                  // message_list.cc (L)
+void NextInThread(ReaderState& state);                 // thread.cc (T)
+void Pager(ReaderState& state);                        // pager.cc (V)
 void HelpScreen(ReaderState& state);                   // help.cc (?)
 
 void Find(ReaderState& state);         // find.cc (F)

@@ -11,7 +11,8 @@
 namespace reader {
 
 void Quit(ReaderState& state) {
-  WriteMarks(state);
+  const bool marked = WriteMarks(state);
+  bool packed = true;  // or nothing to pack
   if (state.new_mail == 1) {
     platform::ConsoleWrite(kGreen);
     platform::ConsoleWrite("Do you wish to pack your mails?");
@@ -21,12 +22,13 @@ void Quit(ReaderState& state) {
       // The packer's report is the last thing the user sees: the reader ends without
       // painting its own screen over it.
       platform::LeaveTerminalToNextChild();
-      RunWithLock(state, msgbase::RootPath(state.root, msgbase::kPackerProgram));
+      packed = RunWithLock(state, msgbase::kPackerLink, msgbase::kPackerProgram,
+                           "nothing was packed, the mail stays unsent");
     }
   }
   platform::ConsoleWrite(kPlain);
   platform::SetEchoColour(7, 0);
-  throw platform::ProgramEnd{platform::kExitDone};
+  throw platform::ProgramEnd{marked && packed ? platform::kExitDone : platform::kExitFailed};
 }
 
 }  // namespace reader

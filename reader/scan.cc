@@ -39,6 +39,7 @@ void HeaderScan(ReaderState& state) {
   platform::Locate(4, 32);
   const std::string typed = platform::LineInput(platform::AfterEnter::kStay);
   platform::ConsoleWriteLine("");
+  platform::ScreenBatch batch;  // the rows reach the terminal a screen at a time
   const float start = StartOf(typed, Mark(state));
   platform::SetEchoColour(7, 0);
 

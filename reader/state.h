@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "msgbase/area_directory.h"
-#include "platform/base_lock.h"
+#include "msgbase/base_lock.h"
 
 namespace reader {
 
@@ -43,7 +43,7 @@ struct ReaderState {
 
   // Held for the whole run, so that no other program writes the base meanwhile; handed to
   // the distributor and the packer the reader starts.
-  platform::BaseLock lock;
+  msgbase::BaseLock lock;
 };
 
 // A scratch file of the reader's own (msgbase::kRewriteScratch, kMarksScratch), in the

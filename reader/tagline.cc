@@ -3,6 +3,7 @@
 #include <random>
 #include <string>
 
+#include "msgbase/base_names.h"
 #include "platform/file_ops.h"
 #include "platform/text_file.h"
 #include "platform/text_ops.h"
@@ -11,14 +12,13 @@
 namespace reader {
 namespace {
 
-constexpr char kTaglineFile[] = "TAGLINES.BBS";
 // A tagline is one line of a message: a longer line of the file is cut to this.
 constexpr std::size_t kTaglineWidth = 79;
 
 }  // namespace
 
 std::string RandomTagline(const ReaderState& state) {
-  const std::string path = state.root + "\\" + kTaglineFile;
+  const std::string path = msgbase::RootPath(state.root, msgbase::kTaglineFile);
   if (!platform::FileExists(path)) return "";
   platform::TextChannel file;
   file.OpenInput(path);

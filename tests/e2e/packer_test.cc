@@ -37,6 +37,7 @@ Lines Message(int n, const std::string& subject, bool mailed, const Lines& body 
 }
 
 void InstallMolska(const TestBase& base) {
+  fs::remove(fs::path(base.root()) / "MOLSKA");
   fs::create_symlink(fs::path(ROVIK_BIN_DIR) / "molska", fs::path(base.root()) / "MOLSKA");
 }
 
@@ -188,10 +189,11 @@ TEST(PackerTest, BusyBaseIsLeftAloneWithStatus75) {
 TEST(PackerTest, LockHandedDownByTheParentIsUsed) {
   TestBase base({{"GEN", "General", 0}});
   base.WriteMessage("GEN", 1, Message(1, "Waiting", false));
-  // The shell holds the lock on descriptor 9 and hands it down, as the reader does.
+  // The shell holds the lock on descriptors 8 (the root folder) and 9 (BASE.LCK) and hands
+  // it down, as the reader does.
   const Ran run = Shell("cd " + base.root() +
-                        " && exec 9<>BASE.LCK && flock -x 9 && env -i VEXOPATH=" + base.root() +
-                        " VEXOLOCK_FD=9 " + ROVIK_BIN_DIR + "/molska");
+                        " && exec 8<. 9<>BASE.LCK && flock -x 8 && flock -x 9 && env -i VEXOPATH=" +
+                        base.root() + " VEXOLOCK_FD=8,9 " + ROVIK_BIN_DIR + "/molska");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(OutboundFiles(base).size(), 1u) << run.output;
 }
@@ -328,6 +330,64 @@ TEST(PackerTest, FaultWhileFinishingARunCutShortIsFinishedByTheNextRun) {
     FaultThenRerun({cut, "inject=write:error=ENOSPC:when=" + std::to_string(n)});
     FaultThenRerun({cut, "inject=write:signal=KILL:when=" + std::to_string(n)});
   }
+}
+
+// A message that cannot be opened or read while it is marked fails the run: it exits 1 with
+// the commit record kept, and the next run finishes the marking. No run calls a message
+// "changed" that did not change. Each open of a message in the folder (they are opened
+// through it) and each read of one of them is made to fail, packing and marking alike, and
+// each fault must be seen to strike.
+TEST(PackerTest, AMessageThatCannotBeReadWhileMarkingFailsTheRunAndTheNextMarksIt) {
+  if (access(kStrace, X_OK) != 0) GTEST_SKIP() << "strace is missing: scripts/install-deps";
+  int in_marking = 0;
+  for (const char* call : {"openat", "read"}) {
+    for (const char* error : {"EIO", "ENOSPC"}) {
+      for (int when = 1;; ++when) {
+        const std::string injection =
+            std::string("inject=") + call + ":error=" + error + ":when=" + std::to_string(when);
+        SCOPED_TRACE(injection);
+        TestBase base({{"GEN", "General", 0}, {"LOCAL", "Local Talk", 0}});
+        MakeFaultBase(base);
+        const std::string folder = base.root() + "/MESSAGE/GEN";
+        const std::string log = base.root() + "/../trace";
+        const Ran faulted = Traced(base, "-o " + log + " -P " + folder + " -P " + folder +
+                                             "/2.MSG -e trace=" + call + " -e " + injection);
+        if (Shell("grep -c INJECTED " + log).output != "1\n") {
+          ASSERT_GT(when, 1) << "no " << call << " of a message to fail";
+          break;  // past the last call
+        }
+        EXPECT_EQ(faulted.output.find("changed before it was marked"), std::string::npos)
+            << faulted.output;
+        // A bag went out with a message that is not marked: the marking failed.
+        bool unmarked = false;
+        for (const auto& [path, subject] :
+             {std::pair<const char*, const char*>{"2.MSG", "Outgoing one"},
+              {"3.MSG", "Outgoing two"}}) {
+          const bool packed = Shell("unzip -p '" + base.root() +
+                                    "/OUTBOUND/*.ZIP' | grep -c 'Subject: " + subject + "'")
+                                  .output == "1\n";
+          unmarked =
+              unmarked ||
+              (packed && base.ReadFile("MESSAGE/GEN/" + std::string(path)).find("(Mailed)") ==
+                             std::string::npos);
+        }
+        if (unmarked) {
+          ++in_marking;
+          EXPECT_EQ(faulted.status, 1) << faulted.output;
+          EXPECT_NE(faulted.output.find("the next run marks its mail"), std::string::npos)
+              << faulted.output;
+          EXPECT_TRUE(base.Exists("MOLSKA.$$$"));
+        }
+        const Ran rerun = Molska(base);
+        ASSERT_EQ(rerun.status, 0) << faulted.output << "rerun:\n" << rerun.output;
+        EXPECT_EQ(rerun.output.find("changed before it was marked"), std::string::npos)
+            << rerun.output;
+        ExpectSentExactlyOnce(base);
+      }
+    }
+  }
+  EXPECT_GE(in_marking, 4);  // the open and a read, of each error, while marking
+  RecordProperty("faults_while_marking", in_marking);
 }
 
 }  // namespace

@@ -86,5 +86,22 @@ TEST(ScanTest, EmptyAreaWritesNoRows) {
   EXPECT_EQ(reader->Row(5), Padded(kClosing));
 }
 
+TEST(ScanTest, AThousandRowsScrollToTheLastScreen) {
+  TestBase base({{"GEN", "General", 1000}});
+  auto reader = base.StartReaderAtMenu();
+  Scan(*reader, "1");
+  // The terminal is painted a screen at a time; the last one stands whole.
+  for (int row = 1; row <= 24; ++row) {
+    SCOPED_TRACE(row);
+    const std::string number = std::to_string(976 + row);
+    // From 100 on the file name leaves no blank of its own: the number text's one stays.
+    EXPECT_EQ(reader->Row(row), Padded("Msg No:  " + number + " From: Alice Sender" +
+                                       std::string(14, ' ') + "To: All"));
+  }
+  EXPECT_EQ(reader->Row(25), Padded(kClosing));
+  reader->Send("x");
+  ASSERT_TRUE(WaitForCommandLine(*reader));
+}
+
 }  // namespace
 }  // namespace e2e

@@ -54,6 +54,10 @@ TestBase::TestBase(std::vector<AreaSpec> areas, Profile profile) {
                                 profile.printer}));
   WriteFile("LASTMARK.BBS", "");
   WriteFile("VEXOHELP.BBS", Crlf({"Help for the reader", "", "Q quits."}));
+  // The distributor and the packer are there and do nothing, unless a test installs them.
+  for (const char* program : {"TAMSEL", "MOLSKA"}) {
+    fs::create_symlink("/bin/true", fs::path(root_) / program);
+  }
 }
 
 TestBase::~TestBase() {

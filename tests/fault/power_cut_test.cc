@@ -244,6 +244,8 @@ TEST(PowerCutTest, DeleteAndModifyLeaveTheMessagesOfOneStepThroughAPowerCutAtAny
   WriteFile(made.root + "/VEXODIR.BBS", "F1 Area 1\r\n");
   WriteFile(made.root + "/USERID.BBS", Crlf({"Test User", "", "test_editor", "", ""}));
   WriteFile(made.root + "/LASTMARK.BBS", " 3 \r\n");
+  // The reader starts the distributor from the root: here one that does nothing.
+  fs::create_symlink("/bin/true", made.root + "/TAMSEL");
   std::vector<std::string> old;
   for (int n = 1; n <= 4; ++n) {
     old.push_back(Crlf({"", " Msg No: " + std::to_string(n) + " . 12-01-26 10:00(Mailed)",

@@ -1,4 +1,4 @@
-#include "platform/base_lock.h"
+#include "msgbase/base_lock.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -6,8 +6,11 @@
 #include "gtest/gtest.h"
 #include "tests/support/test_files.h"
 
-namespace platform {
+namespace msgbase {
 namespace {
+
+using platform::ScopedEnv;
+using platform::TestFolder;
 
 // A child process that tries the lock and reports by its exit status: 0 taken, 1 busy.
 int TryInChild(const std::string& root) {
@@ -78,4 +81,4 @@ TEST(BaseLockTest, TakeWaitsForTheHolderAndSaysSoOnce) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace msgbase

@@ -1,0 +1,143 @@
+// The keys, cursor, header rows and fields of the reader's lists and pager.
+#include "reader/list_view.h"
+
+#include <algorithm>
+
+#include "msgbase/message_count.h"
+#include "msgbase/message_file.h"
+#include "platform/console.h"
+#include "platform/file_ops.h"
+#include "platform/text_file.h"
+#include "platform/text_ops.h"
+#include "reader/file_slot.h"
+
+namespace reader {
+
+ListKey KeyOf(const std::string& key) {
+  if (key.size() == 2 && key[0] == '\0') {
+    switch (key[1]) {
+      case 72:
+        return ListKey::kUp;
+      case 80:
+        return ListKey::kDown;
+      case 73:
+        return ListKey::kPageUp;
+      case 81:
+        return ListKey::kPageDown;
+      case 71:
+        return ListKey::kHome;
+      case 79:
+        return ListKey::kEnd;
+      default:
+        return ListKey::kOther;
+    }
+  }
+  if (key == "\r") return ListKey::kEnter;
+  if (key == "\x1b" || key == "q" || key == "Q") return ListKey::kBack;
+  return ListKey::kOther;
+}
+
+void PlaceCursor(ListCursor& cursor, int item) {
+  cursor.at = std::clamp(item, 1, std::max(1, cursor.size));
+  if (cursor.at < cursor.top || cursor.at >= cursor.top + cursor.rows) {
+    cursor.top = cursor.at - (cursor.at - 1) % cursor.rows;
+  }
+}
+
+bool MoveCursor(ListCursor& cursor, ListKey key) {
+  int at = cursor.at;
+  switch (key) {
+    case ListKey::kUp:
+      at -= 1;
+      break;
+    case ListKey::kDown:
+      at += 1;
+      break;
+    case ListKey::kPageUp:
+      at -= cursor.rows;
+      cursor.top = std::max(1, cursor.top - cursor.rows);
+      break;
+    case ListKey::kPageDown:
+      at += cursor.rows;
+      if (cursor.top + cursor.rows <= cursor.size) cursor.top += cursor.rows;
+      break;
+    case ListKey::kHome:
+      at = 1;
+      break;
+    case ListKey::kEnd:
+      at = cursor.size;
+      break;
+    default:
+      return false;
+  }
+  at = std::clamp(at, 1, std::max(1, cursor.size));
+  cursor.at = at;
+  if (at < cursor.top) cursor.top = at;
+  if (at >= cursor.top + cursor.rows) cursor.top = at - cursor.rows + 1;
+  return true;
+}
+
+namespace {
+
+// A header line's field: the line without its 9-character label.
+std::string Field(const std::string& line) {
+  return line.size() > static_cast<std::size_t>(msgbase::kLabelWidth)
+             ? line.substr(msgbase::kLabelWidth)
+             : std::string();
+}
+
+}  // namespace
+
+MessageHeader ReadHeader(const ReaderState& state, const std::string& folder, float number) {
+  MessageHeader header;
+  const std::string path = msgbase::MessagePath(state.root, folder, number);
+  if (!platform::FileExists(path)) return header;
+  platform::TextChannel file;
+  OpenNamed(file, path);
+  header.present = true;
+  std::string lines[5];
+  for (std::string& line : lines) {
+    if (file.AtEnd()) break;
+    line = file.ReadLine();
+  }
+  file.Close();
+  header.killed = msgbase::IsKilled(lines[0]);
+  const std::size_t dash = lines[1].find('-');
+  if (dash != std::string::npos && dash >= 2) header.date = lines[1].substr(dash - 2, 8);
+  header.from = Field(lines[2]);
+  header.to = Field(lines[3]);
+  header.subject = Field(lines[4]);
+  return header;
+}
+
+std::string ThreadSubject(std::string_view subject) {
+  std::string text = platform::Upper(subject);
+  for (;;) {
+    text = platform::TrimLeft(text);
+    if (!text.starts_with("RE:")) break;
+    text.erase(0, 3);
+  }
+  return platform::Trim(text);
+}
+
+std::string Fitted(std::string_view text, int width) {
+  std::string fitted(text.substr(0, static_cast<std::size_t>(std::max(0, width))));
+  fitted.resize(static_cast<std::size_t>(std::max(0, width)), ' ');
+  return fitted;
+}
+
+void PutAt(int row, int col, std::string_view text, int foreground, int background) {
+  platform::Locate(row, col);
+  platform::SetEchoColour(foreground, background);
+  platform::ScreenPut(text);
+}
+
+void Notice(std::string_view text) {
+  platform::Locate(4, 1);
+  platform::SetEchoColour(15, 0);
+  platform::ScreenPut(std::string(text) + " Press any key.");
+  platform::SetEchoColour(7, 0);
+  platform::WaitKey();
+}
+
+}  // namespace reader

@@ -1,0 +1,142 @@
+// Command L: the current area's messages, one row each (number, From, To, Subject, date),
+// a page at a time from the last-read mark, in number order or, with T, in thread order;
+// Enter reads the message under the cursor. Only the rows of the page shown are read.
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "msgbase/number_text.h"
+#include "platform/console.h"
+#include "platform/text_ops.h"
+#include "reader/commands.h"
+#include "reader/list_view.h"
+
+namespace reader {
+namespace {
+
+constexpr int kFirstRow = 3;
+constexpr int kRows = 21;  // rows 3 to 23
+constexpr int kNumberWidth = 6;
+constexpr int kNameWidth = 15;
+constexpr int kSubjectWidth = 31;
+constexpr int kDateWidth = 8;
+constexpr char kKeysLine[] =
+    "PgUp PgDn arrows Home End: move   Enter: read   T: thread order   Esc: back";
+
+// The screen's colours: the user's own name as the scan shows it, killed messages dimmed.
+constexpr int kOwnName = 14;
+constexpr int kKilled = 8;
+
+// The messages in thread order: each chain (one subject without its "Re:" prefixes) in
+// the place of its first message, its messages in number order. Every message's header
+// is read once; the order keeps one number per message.
+std::vector<std::uint32_t> ThreadOrder(const ReaderState& state, int count) {
+  std::vector<std::uint32_t> first(static_cast<std::size_t>(count) + 1);
+  std::unordered_map<std::size_t, std::uint32_t> chains;
+  for (int n = 1; n <= count; ++n) {
+    const MessageHeader header = ReadHeader(state, CurrentFolder(state), static_cast<float>(n));
+    const std::size_t key = std::hash<std::string>{}(ThreadSubject(header.subject));
+    first[static_cast<std::size_t>(n)] =
+        chains.try_emplace(key, static_cast<std::uint32_t>(n)).first->second;
+  }
+  std::vector<std::uint32_t> order(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i)
+    order[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(i + 1);
+  std::stable_sort(order.begin(), order.end(),
+                   [&first](std::uint32_t a, std::uint32_t b) { return first[a] < first[b]; });
+  return order;
+}
+
+int MessageAt(const std::vector<std::uint32_t>& order, int item) {
+  return order.empty() ? item : static_cast<int>(order[static_cast<std::size_t>(item - 1)]);
+}
+
+int ItemOf(const std::vector<std::uint32_t>& order, int message) {
+  if (order.empty()) return message;
+  const auto at = std::find(order.begin(), order.end(), static_cast<std::uint32_t>(message));
+  return at == order.end() ? 1 : static_cast<int>(at - order.begin()) + 1;
+}
+
+void PutName(const std::string& name, const ReaderState& state, int colour, int background) {
+  platform::SetEchoColour(colour == kKilled || name != state.user_name ? colour : kOwnName,
+                          background);
+  platform::ScreenPut(Fitted(name, kNameWidth) + " ");
+}
+
+void DrawRow(const ReaderState& state, int row, int number, bool under_cursor) {
+  const MessageHeader header = ReadHeader(state, CurrentFolder(state), static_cast<float>(number));
+  const int background = under_cursor ? 1 : 0;
+  const int plain = header.killed ? kKilled : 7;
+  const std::string digits = msgbase::Digits(static_cast<float>(number));
+  PutAt(row, 1,
+        std::string(
+            static_cast<std::size_t>(std::max(0, kNumberWidth - static_cast<int>(digits.size()))),
+            ' ') +
+            digits + " ",
+        header.killed ? kKilled : 15, background);
+  PutName(header.from, state, plain, background);
+  PutName(header.to, state, plain, background);
+  platform::SetEchoColour(plain, background);
+  platform::ScreenPut(Fitted(header.present ? header.subject : "(no file)", kSubjectWidth) + " ");
+  platform::SetEchoColour(header.killed ? kKilled : 11, background);
+  platform::ScreenPut(Fitted(header.date, kDateWidth));
+}
+
+void DrawPage(const ReaderState& state, const ListCursor& cursor,
+              const std::vector<std::uint32_t>& order) {
+  platform::ScreenBatch batch;
+  platform::SetEchoColour(7, 0);
+  platform::ClearScreen();
+  std::string title = "Area " + msgbase::Digits(state.current_area) + ": " +
+                      CurrentAreaName(state) + ", " +
+                      msgbase::Digits(static_cast<float>(cursor.size)) + " messages";
+  if (!order.empty()) title += ", in thread order";
+  PutAt(1, 1, Fitted(title, 79), 10, 0);
+  PutAt(2, 1,
+        Fitted("   No. " + Fitted("From", kNameWidth + 1) + Fitted("To", kNameWidth + 1) +
+                   Fitted("Subject", kSubjectWidth + 1) + "Date",
+               79),
+        15, 1);
+  if (cursor.size == 0) PutAt(kFirstRow, 1, "No messages in this area.", 7, 0);
+  for (int item = cursor.top; item < cursor.top + kRows && item <= cursor.size; ++item) {
+    DrawRow(state, kFirstRow + item - cursor.top, MessageAt(order, item), item == cursor.at);
+  }
+  PutAt(24, 1, kKeysLine, 11, 0);
+  platform::SetEchoColour(7, 0);
+  platform::Locate(kFirstRow + cursor.at - cursor.top, 1);  // the terminal's cursor on the row
+}
+
+}  // namespace
+
+void MessageList(ReaderState& state) {
+  ListCursor cursor{.size = static_cast<int>(state.message_count), .rows = kRows};
+  std::vector<std::uint32_t> order;  // empty: number order
+  PlaceCursor(cursor, std::max(1, static_cast<int>(Mark(state))));
+  for (;;) {
+    DrawPage(state, cursor, order);
+    const std::string key = platform::WaitKey();
+    const ListKey list_key = KeyOf(key);
+    if (MoveCursor(cursor, list_key)) continue;
+    if (list_key == ListKey::kBack) return;
+    if (list_key == ListKey::kEnter && cursor.size > 0) {
+      // Read as the next read reads: killed messages passed over, the mark left on the one
+      // shown; back in the list, the cursor stands on it.
+      Mark(state) = static_cast<float>(MessageAt(order, cursor.at) - 1);
+      NextRead(state);
+      PlaceCursor(cursor, ItemOf(order, std::max(1, static_cast<int>(Mark(state)))));
+    } else if (platform::Upper(key) == "T" && cursor.size > 0) {
+      const int message = MessageAt(order, cursor.at);
+      if (order.empty()) {
+        order = ThreadOrder(state, cursor.size);
+      } else {
+        order.clear();
+      }
+      PlaceCursor(cursor, ItemOf(order, message));
+    }
+  }
+}
+
+}  // namespace reader

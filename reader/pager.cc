@@ -1,0 +1,104 @@
+// Command V: the current message in a view that scrolls both ways, from its number line
+// to its last line; lines longer than the screen go on in the next row. The mark stays.
+// Only the position is kept: each page is read afresh from the file.
+#include <algorithm>
+#include <string>
+
+#include "msgbase/message_count.h"
+#include "msgbase/message_file.h"
+#include "msgbase/number_text.h"
+#include "platform/console.h"
+#include "platform/screen.h"
+#include "platform/text_file.h"
+#include "reader/commands.h"
+#include "reader/file_slot.h"
+#include "reader/list_view.h"
+
+namespace reader {
+namespace {
+
+constexpr int kTextRows = 24;  // rows 1 to 24; row 25 says where the view stands
+
+// The rows one line of the message takes: tabs to the next column 8k + 1, then cut into
+// pieces of the screen's width (an empty line takes one row).
+int RowsOf(const std::string& line) { return std::max<int>(1, (line.size() + 79) / 80); }
+
+std::string Expanded(const std::string& line) {
+  std::string out;
+  for (const char c : line) {
+    if (c == '\t') {
+      do out += ' ';
+      while (out.size() % 8 != 0);
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// Calls `row` with the text of each screen row of the message, in order, until it says to
+// stop; the number line as the read shows it comes first.
+template <typename Row>
+void EachRow(const ReaderState& state, const std::string& path, Row row) {
+  platform::TextChannel file;
+  OpenNamed(file, path);
+  if (!file.IsOpen()) return;
+  bool first = true;
+  file.ReadLine();  // the blank or "Killed" line
+  while (!file.AtEnd()) {
+    std::string line = Expanded(file.ReadLine());
+    if (first) line = msgbase::ShownNumberLine(CurrentArea(state).mark, line);
+    first = false;
+    for (int piece = 0; piece < RowsOf(line); ++piece) {
+      if (!row(line.substr(static_cast<std::size_t>(piece) * 80, 80))) return;
+    }
+  }
+  file.Close();
+}
+
+void DrawPage(const ReaderState& state, const std::string& path, int top, int rows) {
+  platform::ScreenBatch batch;
+  platform::SetEchoColour(7, 0);
+  platform::ClearScreen();
+  int at = 0;
+  EachRow(state, path, [&](const std::string& text) {
+    ++at;
+    if (at < top) return true;
+    PutAt(at - top + 1, 1, text, 7, 0);
+    return at - top + 1 < kTextRows;
+  });
+  const int last = std::min(rows, top + kTextRows - 1);
+  const std::string where = "Msg " + msgbase::Digits(CurrentArea(state).mark) + "  rows " +
+                            std::to_string(top) + "-" + std::to_string(last) + " of " +
+                            std::to_string(rows);
+  PutAt(platform::kScreenRows, 1,
+        Fitted(where + "   PgUp PgDn arrows Home End: scroll   q Esc: back", 79), 0, 3);
+  platform::SetEchoColour(7, 0);
+}
+
+}  // namespace
+
+void Pager(ReaderState& state) {
+  const float mark = Mark(state);
+  if (mark < 1 || mark > state.message_count) return;
+  const std::string path = msgbase::MessagePath(state.root, CurrentFolder(state), mark);
+  int rows = 0;
+  EachRow(state, path, [&rows](const std::string&) { return ++rows, true; });
+  if (rows == 0) return;
+  // The cursor is the view's top row; a page is the text rows.
+  ListCursor view{.size = std::max(1, rows - kTextRows + 1), .rows = 1};
+  for (;;) {
+    DrawPage(state, path, view.at, rows);
+    const ListKey key = KeyOf(platform::WaitKey());
+    if (key == ListKey::kBack) return;
+    if (key == ListKey::kPageUp || key == ListKey::kPageDown) {
+      view.at =
+          std::clamp(view.at + (key == ListKey::kPageUp ? -1 : 1) * (kTextRows - 1), 1, view.size);
+    } else {
+      MoveCursor(view, key);
+    }
+    view.top = view.at;
+  }
+}
+
+}  // namespace reader

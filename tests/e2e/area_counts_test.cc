@@ -1,0 +1,97 @@
+// Command G at the keyboard: every area with its message and unread counts, the areas with
+// unread mail marked, paged; Enter or a typed number picks the area.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+#include "tests/e2e/test_base.h"
+
+namespace e2e {
+namespace {
+
+constexpr char kKeys[] = "PgUp PgDn arrows Home End: move";
+constexpr char kDown[] = "\x1b[B";
+constexpr char kPageDown[] = "\x1b[6~";
+constexpr char kEnd[] = "\x1b[F";
+
+// A row of the list: the unread mark, number, name, messages and unread.
+std::string AreaRow(bool unread, int area, const std::string& name, int messages, int left) {
+  auto right = [](int n, std::size_t width) {
+    const std::string digits = std::to_string(n);
+    return std::string(width - digits.size(), ' ') + digits;
+  };
+  std::string padded = name;
+  padded.resize(48, ' ');
+  // GCC 12 at -O3 wrongly reports an overlap (-Wrestrict) for "*" + a string; append.
+  return Padded(std::string(unread ? "*" : " ")
+                    .append(right(area, 6))
+                    .append(" ")
+                    .append(padded)
+                    .append(right(messages, 10))
+                    .append(right(left, 9)));
+}
+
+void OpenAreas(Terminal& reader) {
+  reader.Send("g\r");
+  ASSERT_TRUE(reader.WaitFor(kKeys, 24)) << reader.ScreenText();
+}
+
+bool ShowsArea(Terminal& reader, int area) {
+  return reader.Row(1).starts_with("Current Message Base: " + std::to_string(area) + " :");
+}
+
+TEST(AreaCountsTest, RowsCountMessagesAndUnreadAndMarkUnreadAreas) {
+  TestBase base({{"GEN", "General", 2}, {"EMPTY", "Nothing here", 0}, {"LINUX", "Linux", 5}});
+  base.WriteFile("LASTMARK.BBS", " 2 \r\n 0 \r\n 1 \r\n");
+  auto reader = base.StartReaderAtMenu();
+  OpenAreas(*reader);
+  EXPECT_EQ(reader->Row(3), AreaRow(false, 1, "General", 2, 0));
+  EXPECT_EQ(reader->Row(4), AreaRow(false, 2, "Nothing here", 0, 0));
+  EXPECT_EQ(reader->Row(5), AreaRow(true, 3, "Linux", 5, 4));
+  EXPECT_EQ(reader->ColourAt(3, 9), (Colour{7, 1})) << "the cursor on the current area";
+  EXPECT_EQ(reader->ColourAt(5, 1), kYellow);
+  EXPECT_EQ(reader->ColourAt(5, 9), kYellow);
+  EXPECT_EQ(reader->ColourAt(4, 9), kGrey);
+  reader->Send("q");
+  ASSERT_TRUE(WaitForCommandLine(*reader));
+  EXPECT_TRUE(ShowsArea(*reader, 1));
+}
+
+TEST(AreaCountsTest, EnterOrANumberPicksTheArea) {
+  const struct {
+    std::string keys;
+    int area;
+  } cases[] = {
+      {std::string(kDown) + kDown + "\r", 3},  // the area under the cursor
+      {"\r", 1},                               // the current one
+      {"2\r", 2},
+      {"99\r", 25},                         // past the last: the last
+      {"19\b\r", 1},                        // Backspace takes the 9 back
+      {std::string(kPageDown) + "\r", 21},  // the first area of the next page
+      {std::string(kEnd) + "\r", 25},
+      {"7\x1b", 1},  // Esc leaves the area as it was
+  };
+  std::vector<AreaSpec> areas;
+  for (int i = 1; i <= 25; ++i) {
+    const std::string number = std::to_string(i);
+    areas.push_back({std::string("F").append(number), std::string("Area ").append(number), 1});
+  }
+  TestBase base(areas);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    auto reader = base.StartReaderAtMenu();
+    OpenAreas(*reader);
+    EXPECT_EQ(reader->Row(22), AreaRow(true, 20, "Area 20", 1, 1)) << "20 areas a page";
+    reader->Send(c.keys);
+    ASSERT_TRUE(WaitForCommandLine(*reader));
+    EXPECT_TRUE(ShowsArea(*reader, c.area)) << reader->ScreenText();
+    EXPECT_TRUE(reader->Row(2).starts_with("Current: 0  Last: 1 ")) << "counted";
+    reader->Send("q\r");
+    ASSERT_EQ(reader->WaitExit(), 0);
+  }
+}
+
+}  // namespace
+}  // namespace e2e
