@@ -53,8 +53,10 @@ void ReportErrorAndEnd(int code) {
       state.message = platform::TextChannel();
       state.unfiled = platform::TextChannel();
       state.journal.Undo();
-      // The files the archiver extracted come again from the mail bags; the capture goes.
+      // The files the archiver extracted come again from the mail bags; the capture goes,
+      // and so does the rest of the run's scratch.
       RemoveLeftovers(state, InboundPath(state, msgbase::kCaptureFile));
+      RemoveScratch(state, false);
     } catch (const platform::ProgramEnd&) {
     }
     FlushScreen(state);
