@@ -130,6 +130,26 @@ void PrepareFolder(DistributorState& state, int area, FolderFiling& filing) {
 }
 
 void AreaHeaderScan::Feed(std::string_view block) {
+  using msgbase::kAreaHeader;
+  using msgbase::kNumberLine;
+  static_assert(kAreaHeader.size() == kNumberLine.size());
+  for (std::size_t k = 0; k < block.size() && !grammar_ && !ended_; ++k) {
+    const char c = block[k];
+    if (c == '\x1a') {
+      ended_ = true;
+    } else if (c == '\n' && last_cr_) {
+      last_cr_ = false;
+    } else if (c == '\r' || c == '\n') {
+      ++lines_;
+      last_cr_ = c == '\r';
+      head_.clear();
+    } else {
+      last_cr_ = false;
+      if (head_.size() < kAreaHeader.size()) head_ += c;
+      grammar_ =
+          lines_ >= msgbase::kBagHeaderLines && (head_ == kAreaHeader || head_ == kNumberLine);
+    }
+  }
   const std::string_view header = msgbase::kAreaHeader;
   size_t from = 0;
   while (const void* hit =

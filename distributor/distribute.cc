@@ -53,8 +53,10 @@ void ReportErrorAndEnd(int code) {
       state.message = platform::TextChannel();
       state.unfiled = platform::TextChannel();
       state.journal.Undo();
-      // The files the archiver extracted come again from the mail bags; the capture goes.
+      // The files the archiver extracted come again from the mail bags; the capture goes,
+      // and so does the rest of the run's scratch.
       RemoveLeftovers(state, InboundPath(state, msgbase::kCaptureFile));
+      RemoveScratch(state, false);
     } catch (const platform::ProgramEnd&) {
     }
     FlushScreen(state);
@@ -126,42 +128,93 @@ void RemoveLeftovers(DistributorState& state, const std::string& capture_path) {
   platform::DeleteFile(capture_path);
 }
 
-// One extracted file: filed, unless the ledger knows it; then it goes, as the mail bag it
-// came from stays until the end of the run.
+// One extracted file: filed, unless the ledger knows it (from an earlier run or from this
+// one); then it goes with the others, before the run's sync, as the mail bag it came from
+// stays until the end of the run. A file with no line of the grammar is no bag text: it is
+// kept, and the ledger does not learn it.
 void FileExtracted(DistributorState& state, const std::string& path) {
   AreaHeaderScan scan(state);
   const msgbase::FiledBagText id{
       msgbase::ContentHash(path, [&scan](std::string_view block) { scan.Feed(block); }),
       platform::FileSize(path), platform::DosBaseNameOf(path)};
-  if (state.ledger.count(id.Key()) != 0) {
+  const std::string bag = state.archive.empty() ? std::string("not named") : state.archive;
+  if (!scan.grammar()) {
+    MoveToBadMail(
+        state, path, id.name,
+        "not a bag text: it holds no area header line and no number line (mail bag " + bag + ")",
+        true);
+    return;
+  }
+  if (state.filed_now.count(id.Key()) != 0) {
+    ++state.skipped;  // its ledger line is among the run's own
+    Log(state, id.name, "skipped: filed before in this run (mail bag " + bag + ")");
+  } else if (state.ledger.count(id.Key()) != 0) {
     ++state.skipped;
     state.known.push_back(id.Line());
-    Log(state, id.name,
-        "skipped: filed by an earlier run (mail bag " +
-            (state.archive.empty() ? std::string("not named") : state.archive) + ")");
+    Log(state, id.name, "skipped: filed by an earlier run (mail bag " + bag + ")");
   } else {
     NoteFoldersAhead(state, scan.headed());
     ProcessBagText(state, path);
     state.filed.push_back(id.Line());
+    state.filed_now.insert(id.Key());
   }
-  platform::DeleteFile(path);
+  state.read.push_back(path);
 }
 
-// Reads the archiver's output line by line and files every bag text it reports; false
-// when it found no mail bag. Output without its finished line was cut short, and a member
-// the archiver could not write failed for want of room, not for the mail: the run fails
-// then, and the mail bags stay for the next run.
+// What the archiver said of one archive: its members extracted, in order, and how it ended.
+struct ArchiveReport {
+  std::string path;  // as the list named it
+  std::vector<std::string> members;
+  ArchiveOutcome outcome;
+};
+
+// What an archive of the inbound folder is, told by what the archiver found in it. This is
+// the one place archives are told apart: a kind the run treats in a way of its own is
+// recognised here, and handled in FileArchive.
+enum class ArchiveKind { kMailBag };
+
+ArchiveKind KindOf(const ArchiveReport& /*report*/) { return ArchiveKind::kMailBag; }
+
+void FileArchive(DistributorState& state, ArchiveReport& report) {
+  state.archive = report.path;
+  switch (KindOf(report)) {
+    case ArchiveKind::kMailBag:
+      for (const std::string& member : report.members) FileExtracted(state, member);
+      break;
+  }
+  if (report.outcome.complete && report.members.empty()) {
+    // Nothing of it is filed or kept: it stays whole, so that it leaves a trace.
+    report.outcome = {false, "it holds no file"};
+  }
+  if (!report.outcome.complete) {
+    std::string filed;
+    for (const std::string& member : report.members) {
+      filed += (filed.empty() ? "" : ", ") + platform::DosBaseNameOf(member);
+    }
+    if (report.outcome.why.empty()) report.outcome.why = "not unpacked completely";
+    if (!filed.empty()) report.outcome.why += "; filed from it: " + filed;
+  }
+  if (!report.path.empty()) state.outcomes[report.path] = report.outcome;
+  report = ArchiveReport();
+}
+
+// Reads the archiver's output and files every bag text it reports, an archive at a time;
+// false when it found no mail bag. Output without its finished line was cut short, and a
+// member the archiver could not write failed for want of room, not for the mail: the run
+// fails then, and the mail bags stay for the next run.
 bool FileArchiverOutput(DistributorState& state, const std::string& capture_path) {
   platform::TextChannel capture;
   capture.OpenInput(capture_path);
   bool finished = false;
+  ArchiveReport report;
   while (!capture.AtEnd()) {
     const std::string line = capture.ReadLine();
     if (line.starts_with(tools::kCantFindLine)) return false;
     if (line.starts_with(tools::kArchiveLine)) {
-      state.archive = Rest(line, tools::kArchiveLine);
+      if (!report.path.empty() || !report.members.empty()) FileArchive(state, report);
+      report.path = Rest(line, tools::kArchiveLine);
     } else if (line.starts_with(tools::kExplodingLine)) {
-      FileExtracted(state, Rest(line, tools::kExplodingLine));
+      report.members.push_back(Rest(line, tools::kExplodingLine));
     } else if (line.starts_with(tools::kNoRoomLine)) {
       // Refused for the room it would take: the line gives the figures and the setting.
       SayLine(state, "");
@@ -171,15 +224,40 @@ bool FileArchiverOutput(DistributorState& state, const std::string& capture_path
     } else if (line.starts_with(tools::kDamagedLine) &&
                line.find(": " + std::string(tools::kCannotWrite)) != std::string::npos) {
       RaiseLocalFailure(state);
+    } else if (line.starts_with(tools::kRefusedLine) || line.starts_with(tools::kDamagedLine)) {
+      if (report.outcome.why.empty()) {
+        report.outcome.why = line.substr(std::string_view("PKUNZIP: ").size());
+      }
+    } else if (line.starts_with(tools::kUnpackedLine) || line.starts_with(tools::kIncompleteLine)) {
+      report.outcome.complete = line.starts_with(tools::kUnpackedLine);
+      FileArchive(state, report);
     } else if (line.starts_with(tools::kFinishedLine)) {
       finished = true;
     }
   }
   capture.Close();
   if (!finished) RaiseLocalFailure(state);
+  if (!report.members.empty()) FileArchive(state, report);
   if (state.message_open) FinishMessage(state);
   state.unfiled.Close();
+  // Gone before the sync, they never need to reach the disk.
+  DeleteFiles(state.read);
+  state.read.clear();
   return true;
+}
+
+// The archiver run on the files listed, unpacking them into the run's own folder; gives
+// the path of its output.
+std::string RunArchiver(DistributorState& state) {
+  const std::string list_path = InboundPath(state, kListName);
+  const std::string capture_path = InboundPath(state, msgbase::kCaptureFile);
+  platform::TextChannel list;
+  list.OpenOutput(list_path);
+  for (const InboundFile& file : state.listed) list.WriteLine(InboundPath(state, file.name));
+  list.Close();
+  platform::RunCommand(tools::UnpackCommand("@" + list_path, UnpackFolder(state)) + " >" +
+                       capture_path);
+  return capture_path;
 }
 
 // Everything the run filed goes to the disk, then into the ledger, and the journal is
@@ -211,45 +289,27 @@ void CommitRun(DistributorState& state) {
   msgbase::AppendLedger(state.root, lines);
 }
 
-// After the commit, the inbound folder is emptied: the archives unpacked completely go; an
-// archive that could not be (the log names the bag texts filed from it) and any file the archiver
-// did not take as an archive are kept in BADMAIL. A host name holding a backslash stays
-// where it is: a path made of it would name some other file, perhaps outside the base.
+// After the commit, the files the run took from the inbound folder go: the archives unpacked
+// completely are deleted; an archive that could not be (the log names the bag texts filed
+// from it) and any file the archiver did not take as an archive are kept in BADMAIL. A file
+// that is no longer the one the run found (replaced or written to since) stays for the next
+// run, and so does everything that arrived during the run. Then the run's scratch goes.
 void EmptyInbound(DistributorState& state) {
-  const std::string capture_path = InboundPath(state, msgbase::kCaptureFile);
-  std::string why;
-  std::string filed;  // the bag texts of the archive, filed now or by an earlier run
-  platform::TextChannel capture;
-  if (platform::FileExists(capture_path)) capture.OpenInput(capture_path);
-  while (capture.IsOpen() && !capture.AtEnd()) {
-    const std::string line = capture.ReadLine();
-    if (line.starts_with(tools::kArchiveLine)) {
-      why.clear();
-      filed.clear();
-    } else if (line.starts_with(tools::kExplodingLine)) {
-      filed +=
-          (filed.empty() ? "" : ", ") + platform::DosBaseNameOf(Rest(line, tools::kExplodingLine));
-    } else if (line.starts_with(tools::kRefusedLine) || line.starts_with(tools::kDamagedLine)) {
-      if (why.empty()) why = line.substr(tools::kStatusPrefix.size());
-    } else if (line.starts_with(tools::kUnpackedLine)) {
-      const std::string path = Rest(line, tools::kUnpackedLine);
-      if (platform::FileExists(path)) platform::DeleteFile(path);
-    } else if (line.starts_with(tools::kIncompleteLine)) {
-      const std::string path = Rest(line, tools::kIncompleteLine);
-      if (platform::FileExists(path)) {
-        MoveToBadMail(state, path, platform::DosBaseNameOf(path),
-                      (why.empty() ? "not unpacked completely" : why) +
-                          (filed.empty() ? "" : "; filed from it: " + filed));
-      }
+  std::vector<std::string> unpacked;
+  for (const InboundFile& file : state.listed) {
+    if (!Unchanged(state, file)) continue;
+    const std::string path = InboundPath(state, file.name);
+    const auto outcome = state.outcomes.find(path);
+    if (outcome == state.outcomes.end()) {
+      MoveToBadMail(state, path, file.name, "not a mail bag the archiver could read");
+    } else if (outcome->second.complete) {
+      unpacked.push_back(path);
+    } else {
+      MoveToBadMail(state, path, file.name, outcome->second.why);
     }
   }
-  capture.Close();
-  for (const std::string& name : platform::FilesIn(InboundFolder(state))) {
-    if (name.find('\\') != std::string::npos) continue;
-    if (platform::Upper(name) == msgbase::kCaptureFile) continue;
-    MoveToBadMail(state, InboundPath(state, name), name, "not a mail bag the archiver could read");
-  }
-  if (platform::FileExists(capture_path)) platform::DeleteFile(capture_path);
+  DeleteFiles(unpacked);
+  RemoveScratch(state, false);
 }
 
 // The lines after the total: what was kept, skipped or cut, when anything was.
@@ -325,15 +385,14 @@ Result Distribute() {
     platform::ConsoleWriteLine("Press any key to continue");
     return {Ending::kKeyWait, platform::kExitFailed};
   }
+  RemoveScratch(*state);
+  state->listed = ListInbound(*state);
   running = state.get();
   struct Done {
     ~Done() { running = nullptr; }
   } done;
   const bool packets = FileQwkPackets(*state);
-  platform::RunCommand(tools::UnpackCommand(inbound + "\\*", inbound) + " >" + capture_path);
-  // What the next run reads when this one is cut short lies on the disk first.
-  if (platform::FileExists(capture_path)) platform::SyncFile(capture_path);
-  const bool found = FileArchiverOutput(*state, capture_path);
+  const bool found = !state->listed.empty() && FileArchiverOutput(*state, RunArchiver(*state));
   if (!found && !packets) {
     SayLine(*state, "Can't find any mail bags");
     FlushScreen(*state);

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -36,8 +37,11 @@ using support::Lines;
 
 std::string ReadFile(const fs::path& path) { return platform::ReadFile(path.string()); }
 
+// Dated a minute back, as mail a transport delivered a while ago: the distributor leaves a
+// file modified within the last seconds for its next run.
 void WriteFile(const fs::path& path, const std::string& bytes) {
   platform::WriteFile(path.string(), bytes);
+  fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::minutes(1));
 }
 
 // A message base in the folder: VEXODIR.BBS of the lines, a folder per area (the first
@@ -282,18 +286,29 @@ TEST(DistributeTest, ScreenShowsEachSectionItsDotsAndTheTotal) {
   EXPECT_EQ(run.status, platform::kExitKeptMail);
 }
 
-TEST(DistributeTest, RunThatFilesNothingShowsTotalZero) {
+// A member with no area header line and no number line is no bag text: nothing of it could
+// be filed, so it is kept, and the ledger does not take it for filed.
+TEST(DistributeTest, MemberThatIsNoBagTextIsKeptAndNotRecorded) {
   const platform::TestFolder folder;
   const std::string root = MakeBase(folder, {"GEN General"});
-  PutZip(root, "MAIL1.ZIP", {{"NOTES.TXT", "not a bag text\r\n"}});
+  // Its area header line is the sixth line, which is skipped unread.
+  const std::string notes = Crlf({"", "", "", "", "", "   Area: General", "no"});
+  PutZip(root, "MAIL1.ZIP", {{"NOTES.TXT", "not a bag text\r\n"}, {"MORE.TXT", notes}});
 
   const Outcome run = Distributing(root);
 
   EXPECT_EQ(run.screen,
             "Message Tamsel V1.21\r\n\r\nTotal Messages:  0 \r\n"
+            "Kept in BADMAIL: 2 files, see BADMAIL\\TAMSEL.LOG\r\n"
             "Press any key to continue\r\n");
+  EXPECT_EQ(run.status, platform::kExitKeptMail);
   EXPECT_TRUE(FilesUnder(root + "/INBOUND").empty());
-  EXPECT_FALSE(fs::exists(root + "/BADMAIL"));
+  EXPECT_EQ(KeptFiles(root), (Files{{"NOTES.TXT", "not a bag text\r\n"}, {"MORE.TXT", notes}}));
+  EXPECT_NE(ReadFile(root + "/BADMAIL/TAMSEL.LOG")
+                .find("  NOTES.TXT  kept: not a bag text: it holds no area header line and no "
+                      "number line (mail bag "),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists(root + "/TAMSEL.LDG"));
 }
 
 TEST(DistributeTest, InboundWithoutMailBagsEndsTheRunWithoutTotal) {
@@ -307,6 +322,118 @@ TEST(DistributeTest, InboundWithoutMailBagsEndsTheRunWithoutTotal) {
   // The archiver's output file was all the inbound folder held; it is no bad mail.
   EXPECT_TRUE(FilesUnder(root + "/INBOUND").empty());
   EXPECT_FALSE(fs::exists(root + "/BADMAIL"));
+}
+
+// The inbound folder is a queue a transport fills at any time. A run takes what is there,
+// whole, when it begins: a file under a name a transport copies under, or modified within
+// the last seconds, waits, and so does one that arrives during the run; the screen and the
+// log say nothing of them, and the run that left them ends with status 0.
+TEST(DistributeTest, ArrivalsNotYetWholeOrDuringTheRunWaitForTheNextRun) {
+  const platform::TestFolder folder;
+  const std::string root = MakeBase(folder, {"GEN General"});
+  const std::string inbound = root + "/INBOUND/";
+  const auto bag = [](const std::string& n) {
+    return Bag(Join({{"   Area: General", "---"}, Message(" Msg No: " + n + " . a")}));
+  };
+  for (const char* name : {".MAIL2.ZIP", "MAIL3.ZIP.PART", "MAIL4.TMP", "MAIL5.part"}) {
+    PutZip(root, name, {{"BAG.TXT", bag(name)}});
+  }
+  PutZip(root, "FRESH.ZIP", {{"FRESH.TXT", bag("fresh")}});
+  fs::last_write_time(inbound + "FRESH.ZIP", fs::file_time_type::clock::now());
+  const Files waiting = FilesUnder(inbound);
+
+  const Outcome none = Distributing(root);
+
+  EXPECT_EQ(none.screen, "Message Tamsel V1.21\r\nCan't find any mail bags\r\n");
+  EXPECT_EQ(none.status, platform::kExitDone);
+  EXPECT_EQ(FilesUnder(inbound), waiting);
+  EXPECT_FALSE(fs::exists(root + "/BADMAIL"));
+
+  // A bag that a transport renames in while the archiver runs.
+  PutZip(root, "MAIL1.ZIP", {{"BAG1.TXT", bag("1")}});
+  const platform::TestFolder elsewhere;
+  tools::WriteZip(elsewhere.path() + "/LATE.ZIP", {{"LATE.TXT", bag("late")}});
+  const std::string late = ReadFile(elsewhere.path() + "/LATE.ZIP");
+  const std::string real = std::getenv("ROVIK_BIN") + std::string("/pkunzip");
+  WriteFile(elsewhere.path() + "/bin/pkunzip", "#!/bin/sh\nmv '" + elsewhere.path() +
+                                                   "/LATE.ZIP' '" + inbound + "'\nexec '" + real +
+                                                   "' \"$@\"\n");
+  fs::permissions(elsewhere.path() + "/bin/pkunzip", fs::perms::owner_all);
+  // The programs' folder the run puts first on the path is the wrapper's, for this run.
+  setenv("ROVIK_BIN", (elsewhere.path() + "/bin").c_str(), 1);
+  const Outcome run = Distributing(root);
+  setenv("ROVIK_BIN", real.substr(0, real.rfind('/')).c_str(), 1);
+
+  // The screen of a run of bags alone.
+  EXPECT_EQ(run.screen,
+            "Message Tamsel V1.21\r\n\r\nGeneral .\r\nTotal Messages:  1 \r\n"
+            "Press any key to continue\r\n");
+  EXPECT_EQ(run.status, platform::kExitDone);
+  EXPECT_FALSE(fs::exists(root + "/BADMAIL"));
+  Files left = waiting;
+  left["LATE.ZIP"] = late;
+  EXPECT_EQ(FilesUnder(inbound), left);
+  EXPECT_EQ(FilesUnder(root + "/MESSAGE/GEN").size(), 1u);
+
+  // Once whole, the next run takes them: a name a transport copies under still waits.
+  fs::last_write_time(inbound + "FRESH.ZIP",
+                      fs::file_time_type::clock::now() - std::chrono::minutes(1));
+  fs::last_write_time(inbound + "LATE.ZIP",
+                      fs::file_time_type::clock::now() - std::chrono::minutes(1));
+  const Outcome next = Distributing(root);
+  EXPECT_EQ(next.status, platform::kExitDone);
+  EXPECT_NE(next.screen.find("Total Messages:  2 \r\n"), std::string::npos) << next.screen;
+  left.erase("FRESH.ZIP");
+  left.erase("LATE.ZIP");
+  EXPECT_EQ(FilesUnder(inbound), left);
+}
+
+// What a killed run and its archiver left (the archiver's output, its list, the folder it
+// unpacked into and its scratch there) is the run's own scratch: the next run removes it,
+// files each bag text once from the mail bags, and keeps nothing.
+TEST(DistributeTest, WhatAKilledArchiverLeftIsRemovedNeitherFiledNorKept) {
+  const platform::TestFolder folder;
+  const std::string root = MakeBase(folder, {"GEN General"});
+  const std::string bag = Bag(Join({{"   Area: General", "---"}, Message(" Msg No: 1 . a")}));
+  PutZip(root, "MAIL1.ZIP", {{"BAG1.TXT", bag}});
+  const std::string inbound = root + "/INBOUND/";
+  WriteFile(inbound + "ZIP$/BAG1.TXT", bag);
+  WriteFile(inbound + "ZIP$/OTHER.TXT", bag.substr(0, 40));
+  WriteFile(inbound + "ZIP$/.pkunzip$/MEMBER", bag.substr(0, 20));
+  WriteFile(inbound + "ZIP$.TMP", "PKUNZIP: archive: " + root + "\\INBOUND\\MAIL1.ZIP\r\n");
+  WriteFile(inbound + "ZIP$.LST", root + "\\INBOUND\\MAIL1.ZIP\r\n");
+
+  const Outcome run = Distributing(root);
+
+  EXPECT_EQ(run.status, platform::kExitDone);
+  EXPECT_EQ(FilesUnder(root + "/MESSAGE/GEN"), (Files{{"1.MSG", Filed(" Msg No: 1 . a(Mailed)")}}));
+  EXPECT_FALSE(fs::exists(root + "/BADMAIL"));
+  EXPECT_TRUE(fs::is_empty(inbound));
+}
+
+// The same bag text twice in one delivery, in two mail bags or twice in one: filed once,
+// the second time said as a bag text filed before.
+TEST(DistributeTest, SameBagTextTwiceInOneRunIsFiledOnce) {
+  const platform::TestFolder folder;
+  const std::string root = MakeBase(folder, {"GEN General"});
+  const std::string bag = Bag(Join({{"   Area: General", "---"}, Message(" Msg No: 1 . a")}));
+  PutZip(root, "MAIL1.ZIP", {{"BAG1.TXT", bag}, {"COPY.TXT", bag}});
+  PutZip(root, "MAIL2.ZIP", {{"BAG1.TXT", bag}});
+
+  const Outcome run = Distributing(root);
+
+  EXPECT_EQ(FilesUnder(root + "/MESSAGE/GEN"), (Files{{"1.MSG", Filed(" Msg No: 1 . a(Mailed)")}}));
+  EXPECT_NE(run.screen.find("Total Messages:  1 \r\n"
+                            "Filed before, not filed again: 2 bag texts, see "
+                            "BADMAIL\\TAMSEL.LOG\r\n"),
+            std::string::npos)
+      << run.screen;
+  EXPECT_EQ(run.status, platform::kExitDone);
+  EXPECT_TRUE(FilesUnder(root + "/INBOUND").empty());
+  EXPECT_NE(ReadFile(root + "/BADMAIL/TAMSEL.LOG")
+                .find("  COPY.TXT  skipped: filed before in this run (mail bag "),
+            std::string::npos);
+  EXPECT_EQ(ReadFile(root + "/TAMSEL.LDG").find("\r\n") + 2, ReadFile(root + "/TAMSEL.LDG").size());
 }
 
 TEST(DistributeTest, RootNotSetEndsTheRunBeforeAnythingElse) {
@@ -417,9 +544,11 @@ TEST(DistributeTest, InboundFileNotUnpackedCompletelyIsMovedToBadMail) {
   const struct {
     std::string name;
     std::vector<tools::ZipMember> members;  // nothing: a file that is no archive
+    std::size_t filed;                      // messages filed, of both bags
   } rows[] = {
-      {"a member refused", {{"../ESCAPE.TXT", "x"}, {"BAG1.TXT", ""}}},
-      {"no archive", {}},
+      {"a member refused", {{"../ESCAPE.TXT", "x"}, {"BAG1.TXT", ""}}, 2},
+      {"no archive", {}, 1},
+      {"an archive that holds no file", {{"EMPTY", "", tools::ZipMember::Kind::kFolder}}, 1},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -431,7 +560,9 @@ TEST(DistributeTest, InboundFileNotUnpackedCompletelyIsMovedToBadMail) {
       WriteFile(root + "/INBOUND/BROKEN.ZIP", "PK but not really");
     } else {
       std::vector<tools::ZipMember> members = row.members;
-      members.back().data = bag;
+      if (members.back().kind != tools::ZipMember::Kind::kFolder) {
+        members.back().data = Bag(Join({{"   Area: General", "---"}, Message(" Msg No: 2 . a")}));
+      }
       PutZip(root, "BROKEN.ZIP", members);
     }
     const std::string broken = ReadFile(root + "/INBOUND/BROKEN.ZIP");
@@ -441,7 +572,7 @@ TEST(DistributeTest, InboundFileNotUnpackedCompletelyIsMovedToBadMail) {
     EXPECT_EQ(run.ending, Ending::kKeyWait);
     EXPECT_EQ(KeptFiles(root), (Files{{"BROKEN.ZIP", broken}}));
     EXPECT_TRUE(FilesUnder(root + "/INBOUND").empty());
-    EXPECT_EQ(FilesUnder(root + "/MESSAGE/GEN").size(), row.members.empty() ? 1u : 2u);
+    EXPECT_EQ(FilesUnder(root + "/MESSAGE/GEN").size(), row.filed);
   }
 }
 

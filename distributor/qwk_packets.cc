@@ -160,15 +160,20 @@ void TakePackets(DistributorState& state) {
     if (platform::Upper(name) == kCapture) continue;
     state.qwk->packets.push_back({holding + "\\" + name, name, ""});
   }
-  for (const std::string& name : platform::FilesIn(state.root + "\\INBOUND")) {
-    if (name.find('\\') != std::string::npos) continue;
-    const std::string path = state.root + "\\INBOUND\\" + name;
-    if (!IsQwkPacket(path)) continue;
+  // Of the files the run took from INBOUND, the packets; the rest go to the archiver.
+  std::vector<InboundFile> bags;
+  for (const InboundFile& file : state.listed) {
+    const std::string path = state.root + "\\INBOUND\\" + file.name;
+    if (!Unchanged(state, file) || !IsQwkPacket(path)) {
+      bags.push_back(file);
+      continue;
+    }
     if (!platform::FolderExists(holding)) platform::MakeDirectory(holding);
-    const std::string held = FreeName(holding, HoldingName(name));
+    const std::string held = FreeName(holding, HoldingName(file.name));
     platform::RenameFile(path, held);
-    state.qwk->packets.push_back({held, name, ""});
+    state.qwk->packets.push_back({held, file.name, ""});
   }
+  state.listed = std::move(bags);
   if (!state.qwk->packets.empty()) platform::SyncFolder(state.root + "\\INBOUND");
 }
 

@@ -2,7 +2,10 @@
 #ifndef DISTRIBUTOR_STATE_H_
 #define DISTRIBUTOR_STATE_H_
 
+#include <sys/types.h>
+
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "msgbase/area_directory.h"
+#include "msgbase/base_names.h"
 #include "msgbase/filing_journal.h"
 #include "msgbase/ledger.h"
 #include "platform/text_file.h"
@@ -25,6 +29,28 @@ inline constexpr std::size_t kMaxLineLength = 65536;
 struct FolderFiling {
   float count = 0;     // number of its last message
   bool noted = false;  // the journal names it
+};
+
+// A file of the inbound folder as the run found it when it began: the run works on these
+// alone, and removes one only while it is still the file it found.
+struct InboundFile {
+  std::string name;  // its host name in INBOUND
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  std::int64_t modified = 0;  // nanoseconds
+};
+
+// The run's own scratch in INBOUND: the archiver's output, the list of the archives it is
+// given, and the folder it unpacks them into.
+inline constexpr const char* kCaptureName = msgbase::kCaptureFile;
+inline constexpr char kListName[] = "ZIP$.LST";
+inline constexpr char kUnpackName[] = "ZIP$";
+
+// What the archiver said of one archive, and what became of it.
+struct ArchiveOutcome {
+  bool complete = false;  // every member came out whole
+  std::string why;        // why not, and what was filed from it all the same
 };
 
 // An inbound file that is kept in BADMAIL at the end of the run, and why.
@@ -54,7 +80,13 @@ struct DistributorState {
 
   // The ledger of bag texts filed in earlier runs (hash and size), and those of this run.
   std::unordered_set<std::string> ledger;
-  std::vector<std::string> filed;  // ledger lines
+  std::unordered_set<std::string> filed_now;  // keys of the bag texts this run filed
+  std::vector<std::string> filed;             // ledger lines
+
+  // The inbound files the run works on, and the archiver's word on each, by its DOS path.
+  std::vector<InboundFile> listed;
+  std::map<std::string, ArchiveOutcome> outcomes;
+  std::vector<std::string> read;  // extracted files read, to be deleted together
   // Ledger lines of the bag texts skipped as filed before: recorded again with the run's own,
   // so that a rewrite of the ledger never drops one whose mail bag is still in INBOUND.
   std::vector<std::string> known;
@@ -79,6 +111,20 @@ struct DistributorState {
   std::chrono::steady_clock::time_point shown_at;
 };
 
+// inbound.cc: the inbound folder as a queue.
+// Removes what an earlier run (or its killed archiver) left of the run's scratch; at the
+// end of a run, what cannot be removed now the next start removes (no failure then).
+void RemoveScratch(const DistributorState& state, bool failure_is_error = true);
+std::string UnpackFolder(const DistributorState& state);
+// The files the run takes: every regular file of INBOUND but the run's scratch, a file
+// under a name a transport copies under (a leading dot, a .TMP or .PART ending) and a file
+// modified within the last 2 seconds, which wait for the next run.
+std::vector<InboundFile> ListInbound(const DistributorState& state);
+// Whether the file under its name is still the one listed, unchanged.
+bool Unchanged(const DistributorState& state, const InboundFile& file);
+// Deletes the files.
+void DeleteFiles(const std::vector<std::string>& dos_paths);
+
 // bag_text.cc: reading one bag text and filing its messages.
 void ProcessBagText(DistributorState& state, const std::string& path);
 
@@ -92,11 +138,21 @@ class AreaHeaderScan {
       : state_(state), headed_(state.areas.size()) {}
   void Feed(std::string_view block);
   const std::vector<bool>& headed() const { return headed_; }
+  // An area header line or a number line after the six skipped lines: a file without
+  // either is no bag text, and nothing of it could be filed.
+  bool grammar() const { return grammar_; }
 
  private:
   const DistributorState& state_;
   std::vector<bool> headed_;  // by area index
   bool line_ended_ = true;    // the last block ended a line (the file starts one)
+  // Where the search for a grammar line is: it reads byte by byte, but only until it finds
+  // one, which a bag text has within its first lines.
+  bool last_cr_ = false;  // the last byte was a CR, which an LF right behind belongs to
+  int lines_ = 0;         // lines ended so far
+  std::string head_;      // the line's first characters, as many as a prefix has
+  bool ended_ = false;    // a Ctrl-Z came: the rest is no text
+  bool grammar_ = false;
 };
 // Counts and notes the folders of the areas found, where the first message will need no
 // more than the note: the folder is there and its next number free.
@@ -119,9 +175,10 @@ void FinishQwkPackets(DistributorState& state);
 // bad_mail.cc: what cannot be filed goes to root + "\BADMAIL\".
 // Opens the file for an area section whose keyword names no area; `why` says so.
 void OpenUnfiled(DistributorState& state, std::string_view why);
-// Moves an inbound file there, under a name of its own, and logs why.
+// Moves an inbound file there, under a name of its own, and logs why. A file moved before
+// the run's commit is undone with the run (its mail bag stays in INBOUND to give it again).
 void MoveToBadMail(DistributorState& state, const std::string& dos_path, const std::string& name,
-                   const std::string& why);
+                   const std::string& why, bool undone_with_the_run = false);
 // Adds a line to the log of the run (written at its end, dated).
 void Log(DistributorState& state, const std::string& name, const std::string& what);
 // Appends the run's log lines to BADMAIL\TAMSEL.LOG.

@@ -51,7 +51,8 @@ namespace {
 
 // The programs work in a few folders at a time; keeping every folder ever found would make
 // memory grow with the message base, and so would keeping every name of a huge folder.
-constexpr std::size_t kKeptFolders = 8;
+// Enough for the area folders a run of small mail bags files into by turns.
+constexpr std::size_t kKeptFolders = 64;
 constexpr std::size_t kMostMixedNames = 1000;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }

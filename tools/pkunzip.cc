@@ -1,6 +1,6 @@
 // PKUNZIP, the archiver the distributor runs: "PKUNZIP [-O] <archives> [<folder>]".
-// It extracts every member of the ZIP archives the pattern names into one folder (see
-// tools/unzip.h for how a hostile archive is kept in bounds).
+// It extracts every member of the ZIP archives the pattern (or "@" and a list file) names
+// into one folder (see tools/unzip.h for how a hostile archive is kept in bounds).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,7 @@ namespace {
 constexpr char kUsage[] =
     "Usage: PKUNZIP [-O] <archives> [<folder>]\r\n"
     "  -O  replace files of the folder that an earlier run left\r\n"
+    "  <archives> is a pattern, or @ and a file naming one archive a line\r\n"
     "An archive that would cost too much is refused whole. The limits, per archive:\r\n"
     "  ROVIK_MAX_UNPACKED_MB  what its members unpack to (256)\r\n"
     "  ROVIK_MAX_MEMBERS      how many members it holds (5000)\r\n"
@@ -30,11 +32,13 @@ constexpr char kUsage[] =
     "  ROVIK_MIN_FREE_MB      space left free on the folder's disk (16)\r\n";
 
 // A naming line is on the disk before the name is given (output to a terminal or a pipe
-// cannot be synced, and needs not); a sync that fails makes the output fail.
+// cannot be synced, and needs not); a sync that fails makes the output fail. Into a folder
+// that was empty (one the caller removes whole after a run cut short) it needs no sync.
 bool output_failed = false;
+bool sync_naming = true;
 void Say(const std::string& line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
-  if (line.starts_with(tools::kNamingLine) &&
+  if (sync_naming && line.starts_with(tools::kNamingLine) &&
       (std::fflush(stdout) != 0 || (fdatasync(fileno(stdout)) != 0 && errno != EINVAL))) {
     output_failed = true;
   }
@@ -48,18 +52,37 @@ bool IdOf(const std::string& host_path, tools::FileId& id) {
 }
 
 // The archives the pattern names, in name order: it is expanded here, as DOS programs do.
-// The file standard output goes to is never one of them; it and they are kept from members.
+// "@" and a file name the archives one a line, in that order (a name that is not there is
+// passed over). The file standard output goes to is never one of
+// them; it and they are kept from members.
 std::vector<std::string> ExpandPattern(tools::Unzipper& unzipper, const std::string& pattern) {
-  const std::string folder_text = platform::DosFolderOf(pattern);
-  const std::string wildcard = platform::DosBaseNameOf(pattern);
+  std::vector<std::string> paths;
+  if (pattern.starts_with('@')) {
+    if (std::FILE* list = std::fopen(platform::HostPath(pattern.substr(1)).c_str(), "rb")) {
+      char line[4096];
+      while (std::fgets(line, sizeof line, list) != nullptr) {
+        std::string path = line;
+        while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
+        if (!path.empty()) paths.push_back(path);
+      }
+      std::fclose(list);
+    }
+  } else {
+    const std::string folder_text = platform::DosFolderOf(pattern);
+    const std::string wildcard = platform::DosBaseNameOf(pattern);
+    for (const std::string& name : platform::FilesIn(folder_text.empty() ? "." : folder_text)) {
+      // A host name holding a backslash is no DOS name: the path made of it would name
+      // another file.
+      if (name.find('\\') != std::string::npos || !platform::MatchesWildcard(wildcard, name)) {
+        continue;
+      }
+      paths.push_back(folder_text.empty() ? name : folder_text + "\\" + name);
+    }
+  }
   struct stat out;
   const bool out_is_file = fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode);
   std::vector<std::string> archives;
-  for (const std::string& name : platform::FilesIn(folder_text.empty() ? "." : folder_text)) {
-    // A host name holding a backslash is no DOS name: the path made of it would name another file.
-    if (name.find('\\') != std::string::npos || !platform::MatchesWildcard(wildcard, name))
-      continue;
-    const std::string dos_path = folder_text.empty() ? name : folder_text + "\\" + name;
+  for (const std::string& dos_path : paths) {
     tools::FileId id;
     if (!IdOf(platform::HostPath(dos_path), id)) continue;
     if (out_is_file && id == tools::FileId{out.st_dev, out.st_ino}) continue;
@@ -72,7 +95,8 @@ std::vector<std::string> ExpandPattern(tools::Unzipper& unzipper, const std::str
 
 constexpr char kHelp[] =
     "Usage: pkunzip [-O] <archives> [<folder>]\n"
-    "Extracts every member of the ZIP archives (a DOS wildcard pattern) into the folder\n"
+    "Extracts every member of the ZIP archives (a DOS wildcard pattern, or @ and a file\n"
+    "naming one archive a line) into the folder\n"
     "(the current one when none is named); -O replaces files that are there. The\n"
     "distributor runs it; it is installed beside the programs' helpers, not on PATH.\n"
     "See rovik-pkunzip(1).\n";
@@ -87,6 +111,9 @@ int main(int argc, char** argv) {
   // Member names marked as UTF-8 then arrive without a conversion warning; every byte
   // outside the DOS name characters becomes "_" anyway.
   std::setlocale(LC_CTYPE, "C.UTF-8");
+  // The members' times are not kept; the reader would convert each from local time and
+  // look at the zone's file for every member.
+  setenv("TZ", "UTC0", 1);
   bool overwrite = false;
   std::vector<std::string> words;
   for (int i = 1; i < argc; ++i) {
@@ -112,6 +139,7 @@ int main(int argc, char** argv) {
   {
     tools::Unzipper unzipper(folder_fd, folder_text, overwrite, tools::LimitsFromEnvironment(),
                              Say);
+    sync_naming = !unzipper.FolderWasEmpty();
     for (const std::string& archive_path : ExpandPattern(unzipper, words[0])) {
       const int fd = open(platform::HostPath(archive_path).c_str(), O_RDONLY | O_CLOEXEC);
       bool found = false;

@@ -142,6 +142,29 @@ std::uint32_t Little(const unsigned char* bytes, int width) {
   return value;
 }
 
+}  // namespace
+
+// An archive being read: a small one is read whole, once, and then read from memory, so
+// that the scan, the survey and the unpacking cost no further system calls; a large one
+// is read from its descriptor, a block at a time.
+struct Unzipper::Source {
+  int fd = -1;
+  bool in_memory = false;
+  std::string_view bytes;  // the whole archive, when in memory
+};
+
+namespace {
+
+constexpr off_t kSmallArchive = 1 << 20;
+
+ssize_t ReadAt(const Unzipper::Source& source, void* to, size_t size, off_t at) {
+  if (!source.in_memory) return pread(source.fd, to, size, at);
+  if (at < 0 || static_cast<size_t>(at) >= source.bytes.size()) return 0;
+  const size_t n = std::min(size, source.bytes.size() - static_cast<size_t>(at));
+  std::memcpy(to, source.bytes.data() + at, n);
+  return static_cast<ssize_t>(n);
+}
+
 // What a scan of the archive's bytes finds before the reader is given it: at least as many
 // entries as its central directory holds (the reader keeps every one in memory before it
 // gives the first member) and as many local headers as it has members, so counting their
@@ -161,15 +184,15 @@ constexpr int kXzMethod = 95;
 constexpr int kPpmdMethod = 98;
 
 // Why the member whose local header is at offset may not be unpacked; empty when it may.
-std::string CheckLocalHeader(int archive_fd, off_t at) {
+std::string CheckLocalHeader(const Unzipper::Source& source, off_t at) {
   unsigned char header[30];
-  if (pread(archive_fd, header, sizeof header, at) != sizeof header) return "";
+  if (ReadAt(source, header, sizeof header, at) != sizeof header) return "";
   // The reader takes the method's low byte alone.
   const int method = header[8];
   if (method != kLzmaMethod && method != kXzMethod && method != kPpmdMethod) return "";
   const std::uint32_t name_length = Little(header + 26, 2);
   std::string name(std::min<std::uint32_t>(name_length, 200), '\0');
-  if (pread(archive_fd, name.data(), name.size(), at + 30) != static_cast<ssize_t>(name.size())) {
+  if (ReadAt(source, name.data(), name.size(), at + 30) != static_cast<ssize_t>(name.size())) {
     name.clear();
   }
   if (method != kLzmaMethod) {
@@ -178,7 +201,7 @@ std::string CheckLocalHeader(int archive_fd, off_t at) {
   }
   unsigned char properties[9];  // version, size of the properties, then lc/lp/pb and dictionary
   const off_t data = at + 30 + name_length + Little(header + 28, 2);
-  if (pread(archive_fd, properties, sizeof properties, data) != sizeof properties) return "";
+  if (ReadAt(source, properties, sizeof properties, data) != sizeof properties) return "";
   const std::uint32_t dictionary = Little(properties + 5, 4);
   if (dictionary <= kMaxDictionary) return "";
   return name + " needs a dictionary of " + Bytes(dictionary) + " to unpack, past the limit of " +
@@ -186,14 +209,14 @@ std::string CheckLocalHeader(int archive_fd, off_t at) {
 }
 
 // Stops counting past the limit, and at the first refusal.
-HeaderScan ScanHeaders(int archive_fd, std::uint64_t limit) {
+HeaderScan ScanHeaders(const Unzipper::Source& source, std::uint64_t limit) {
   constexpr std::string_view kCentral("PK\x01\x02", 4), kLocal("PK\x03\x04", 4);
   constexpr size_t kBlock = 1 << 16, kKept = 3;  // a signature may begin in the last 3 bytes
   std::string block(kBlock + kKept, '\0');
   HeaderScan scan;
   size_t carried = 0;
   for (off_t at = 0; scan.central <= limit && scan.local <= limit && scan.refusal.empty();) {
-    const ssize_t n = pread(archive_fd, block.data() + carried, kBlock, at);
+    const ssize_t n = ReadAt(source, block.data() + carried, kBlock, at);
     if (n <= 0) break;
     const off_t start = at - static_cast<off_t>(carried);  // the file offset of block[0]
     at += n;
@@ -207,7 +230,7 @@ HeaderScan ScanHeaders(int archive_fd, std::uint64_t limit) {
       } else if (signature == kLocal) {
         ++scan.local;
         if (scan.refusal.empty()) {
-          scan.refusal = CheckLocalHeader(archive_fd, start + static_cast<off_t>(found));
+          scan.refusal = CheckLocalHeader(source, start + static_cast<off_t>(found));
         }
       }
     }
@@ -219,11 +242,12 @@ HeaderScan ScanHeaders(int archive_fd, std::uint64_t limit) {
 
 // The archive read from its start; r tells whether it opened. Null when the descriptor
 // cannot be read from its start.
-archive* OpenArchive(int archive_fd, int& r) {
-  if (lseek(archive_fd, 0, SEEK_SET) != 0) return nullptr;
+archive* OpenArchive(const Unzipper::Source& source, int& r) {
+  if (!source.in_memory && lseek(source.fd, 0, SEEK_SET) != 0) return nullptr;
   archive* in = archive_read_new();
   archive_read_support_format_zip(in);
-  r = archive_read_open_fd(in, archive_fd, 1 << 16);
+  r = source.in_memory ? archive_read_open_memory(in, source.bytes.data(), source.bytes.size())
+                       : archive_read_open_fd(in, source.fd, 1 << 16);
   return in;
 }
 
@@ -297,6 +321,7 @@ Unzipper::Unzipper(int folder_fd, std::string folder_text, bool overwrite, Unzip
           continue;
         }
       }
+      if (name == "." || name == "..") continue;
       std::string& host = present_[UpperName(name)];
       if (host.empty() || name < host) host = name;
     }
@@ -328,14 +353,14 @@ void Unzipper::Line(std::string_view prefix, std::string_view text, Progress* pr
 
 // Reads every header, skipping the data (the central directory gives the sizes, so this
 // reads little more than it). Stops once the member limit is passed.
-void Unzipper::SurveyArchive(int archive_fd, Survey& survey) {
-  const HeaderScan scan = ScanHeaders(archive_fd, limits_.max_members);
+void Unzipper::SurveyArchive(const Source& source, Survey& survey) {
+  const HeaderScan scan = ScanHeaders(source, limits_.max_members);
   survey.refusal = scan.refusal;
   survey.members = std::max(scan.central, scan.local);
   if (survey.members > limits_.max_members || !survey.refusal.empty()) return;
   survey.members = 0;
   int r = ARCHIVE_FATAL;
-  archive* in = OpenArchive(archive_fd, r);
+  archive* in = OpenArchive(source, r);
   archive_entry* entry = nullptr;
   while (r == ARCHIVE_OK && survey.members <= limits_.max_members &&
          ((r = archive_read_next_header(in, &entry)) == ARCHIVE_OK || r == ARCHIVE_WARN)) {
@@ -546,11 +571,28 @@ bool Unzipper::Unpack(int archive_fd, const std::string& archive_text, bool& fou
   Line(kArchiveLine, archive_text);
   Progress progress;
   struct stat st;
+  Source source;
+  source.fd = archive_fd;
   if (fstat(archive_fd, &st) == 0 && S_ISREG(st.st_mode)) {
     progress.archive_size = static_cast<std::uint64_t>(st.st_size);
+    if (st.st_size <= kSmallArchive) {
+      small_archive_.resize(static_cast<size_t>(st.st_size) + 1);  // + 1: the end is seen
+      ssize_t got = 0;
+      while (got < static_cast<ssize_t>(small_archive_.size())) {
+        const ssize_t n = pread(archive_fd, small_archive_.data() + got,
+                                small_archive_.size() - static_cast<size_t>(got), got);
+        if (n <= 0) {
+          source.in_memory = n == 0;
+          break;
+        }
+        got += n;
+      }
+      // An archive that grew since it was measured is read from its descriptor.
+      if (source.in_memory) source.bytes = std::string_view(small_archive_.data(), got);
+    }
   }
   Survey survey;
-  SurveyArchive(archive_fd, survey);
+  SurveyArchive(source, survey);
   progress.refusal = Refusal(survey, progress.archive_size);
   if (progress.refusal.empty()) {
     progress.refusal = NoRoom(survey);
@@ -560,7 +602,7 @@ bool Unzipper::Unpack(int archive_fd, const std::string& archive_text, bool& fou
 
   bool complete = true;
   int r = ARCHIVE_FATAL;
-  archive* in = progress.refusal.empty() ? OpenArchive(archive_fd, r) : nullptr;
+  archive* in = progress.refusal.empty() ? OpenArchive(source, r) : nullptr;
   if (in != nullptr && r == ARCHIVE_OK) {
     archive_entry* entry = nullptr;
     while (progress.refusal.empty() &&

@@ -57,6 +57,9 @@ class Unzipper {
 
   // False when the scratch folder could not be made; nothing can be unpacked then.
   bool Ready() const { return scratch_fd_ >= 0; }
+  // The folder held nothing when the run began: whatever a run cut short leaves there is of
+  // its own making, and the folder alone tells it, without the lines.
+  bool FolderWasEmpty() const { return present_.empty(); }
   // A file no member may replace (an archive of the run, the file the output goes to).
   void Keep(FileId id) { kept_.insert(id); }
 
@@ -65,10 +68,13 @@ class Unzipper {
   // True when every member came out whole; found tells whether it was read as an archive.
   bool Unpack(int archive_fd, const std::string& archive_text, bool& found);
 
+  // An archive as it is read (defined with the reading).
+  struct Source;
+
  private:
   struct Survey;
   struct Progress;
-  void SurveyArchive(int archive_fd, Survey& survey);
+  void SurveyArchive(const Source& source, Survey& survey);
   std::string Refusal(const Survey& survey, std::uint64_t archive_size) const;
   // Why the disk has no room for what the archive unpacks to; empty when it has.
   std::string NoRoom(const Survey& survey) const;
@@ -94,6 +100,7 @@ class Unzipper {
   std::unordered_map<std::string, std::string> present_;
   std::unordered_set<std::string> given_;
   std::unordered_map<std::string, int> next_number_;
+  std::string small_archive_;  // the bytes of an archive read whole, reused
 };
 
 }  // namespace tools

@@ -3,10 +3,12 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace tools {
 
@@ -54,6 +56,16 @@ void WriteZip(const std::string& host_path, const std::vector<ZipMember>& member
   }
   Check(out, archive_write_close(out));
   archive_write_free(out);
+  // Dated a minute back, as mail a transport delivered a while ago: the distributor leaves
+  // a file modified within the last seconds for its next run.
+  timespec times[2];
+  clock_gettime(CLOCK_REALTIME, &times[0]);
+  times[0].tv_sec -= 60;
+  times[1] = times[0];
+  if (utimensat(AT_FDCWD, host_path.c_str(), times, 0) != 0) {
+    std::perror("WriteZip");
+    std::abort();
+  }
 }
 
 }  // namespace tools

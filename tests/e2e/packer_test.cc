@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -83,10 +84,14 @@ void Distribute(const TestBase& base) {
   ASSERT_EQ(tamsel.WaitExit(), 0) << tamsel.ScreenText();
 }
 
-// Puts every bag of `from` into the inbound folder of `to`.
+// Puts every bag of `from` into the inbound folder of `to`, dated a minute back as mail a
+// transport delivered a while ago (a file modified within seconds waits for a later run).
 void CarryBags(const TestBase& from, TestBase& to) {
   for (const std::string& name : OutboundFiles(from)) {
     to.WriteFile("INBOUND/" + name, from.ReadFile("OUTBOUND/" + name));
+    std::filesystem::last_write_time(
+        to.root() + "/INBOUND/" + name,
+        std::filesystem::file_time_type::clock::now() - std::chrono::minutes(1));
   }
 }
 

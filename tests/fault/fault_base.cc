@@ -123,6 +123,12 @@ Delivery MakeDelivery(const std::string& root, int messages, int areas, int pref
 
 void CopyTree(const std::string& from, const std::string& to) {
   fs::copy(from, to, fs::copy_options::recursive);
+  // With their times: the distributor leaves a file modified within seconds for later.
+  for (const auto& entry : fs::recursive_directory_iterator(from)) {
+    if (entry.is_regular_file()) {
+      fs::last_write_time(to / fs::relative(entry.path(), from), entry.last_write_time());
+    }
+  }
 }
 
 void RemoveTree(const std::string& folder) {

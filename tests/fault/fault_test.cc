@@ -6,7 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -80,6 +83,78 @@ TEST_P(KilledRunTest, KillAnywhereThenRunAgainFilesEveryMessageExactlyOnce) {
 INSTANTIATE_TEST_SUITE_P(Syscalls, KilledRunTest,
                          testing::Values("linkat", "openat", "write", "unlinkat", "renameat2",
                                          "fdatasync", "syncfs", "read", "close"));
+
+// The archiver alone killed at the n-th call of the system call: a copy of the distributor
+// in a folder of its own finds there, as its archiver, a wrapper that runs the archiver
+// under strace and writes down how it ended, so that a point that no
+// longer kills fails the test. The run fails (the archiver's output is cut short), and the
+// next run removes what the archiver left as its own scratch: nothing of it is filed twice
+// or kept as bad mail, and that run ends with status 0.
+class KilledArchiverTest : public testing::TestWithParam<const char*> {};
+
+TEST_P(KilledArchiverTest, WhatAKilledArchiverLeftIsNeitherFiledNorKept) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed: no faults to inject";
+  const Delivery& delivery = TwoThousand();
+  const std::string syscall = GetParam();
+  Scratch tools;
+  const std::string bin = std::getenv("ROVIK_BIN") != nullptr ? std::getenv("ROVIK_BIN") : "";
+  const std::string wrapper = tools.path() + "/pkunzip";
+  {
+    std::ofstream script(wrapper);
+    // The leak checker of a sanitizer build cannot run under a tracer.
+    script << "#!/bin/sh\n"
+              "export ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\"\n"
+              "if [ -n \"$COUNT_TO\" ]; then\n"
+              "  exec strace -c -o \"$COUNT_TO\" -e trace=$SYSCALL '"
+           << bin
+           << "/pkunzip' \"$@\"\n"
+              "fi\n"
+              "strace -o /dev/null -e trace=$SYSCALL -e inject=$SYSCALL:signal=KILL:when=$WHEN '"
+           << bin
+           << "/pkunzip' \"$@\"\n"
+              "status=$?\necho $status >\"$ENDED_TO\"\nexit $status\n";
+  }
+  fs::permissions(wrapper, fs::perms::owner_all);
+  fs::copy_file(bin + "/tamsel", tools.path() + "/tamsel");
+  const std::vector<std::string> copy = {"sh", "-c", "exec \"$0\"", tools.path() + "/tamsel"};
+  const std::string path = "PATH=" + tools.path() + ":" + std::getenv("PATH");
+  const std::string syscall_env = "SYSCALL=" + syscall;
+
+  // How often the archiver makes the call in a run.
+  int calls = 0;
+  {
+    Scratch trial;
+    const std::string root = trial.path() + "/base";
+    CopyTree(delivery.root, root);
+    const std::string count_env = "COUNT_TO=" + tools.path() + "/count";
+    RunProgram(root, "tamsel", copy, {path, syscall_env, count_env});
+    std::istringstream lines(ReadFile(tools.path() + "/count"));
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream words(line);
+      std::vector<std::string> w;
+      for (std::string word; words >> word;) w.push_back(word);
+      if (w.size() >= 5 && w.back() == syscall) calls = std::atoi(w[3].c_str());
+    }
+  }
+  ASSERT_GT(calls, 0) << "the archiver does not call " << syscall;
+  for (int when : PointsOf(calls, 4)) {
+    SCOPED_TRACE(syscall + " #" + std::to_string(when) + " of " + std::to_string(calls));
+    Scratch trial;
+    const std::string root = trial.path() + "/base";
+    CopyTree(delivery.root, root);
+    const std::string ended = tools.path() + "/ended";
+    fs::remove(ended);
+    const ProgramRun killed =
+        RunProgram(root, "tamsel", copy,
+                   {path, syscall_env, "WHEN=" + std::to_string(when), "ENDED_TO=" + ended});
+    EXPECT_EQ(ReadFile(ended), "137\n") << "the kill did not fire";
+    EXPECT_EQ(killed.status, 1) << killed.output;
+    ExpectFiledExactlyOnce(delivery, root, killed);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Syscalls, KilledArchiverTest,
+                         testing::Values("openat", "write", "renameat2", "unlinkat", "close"));
 
 struct FailurePoint {
   const char* syscall;

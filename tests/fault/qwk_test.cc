@@ -120,7 +120,8 @@ TEST(QwkFilingTest, PacketsGiveTheGeneratorsFilesOnceAndAgainNothing) {
   EXPECT_EQ(directory.find("Quiet Corner"), std::string::npos);  // no messages, no area
 
   // The same packets again (the ledger knows them), then packed anew (it does not: each
-  // message is known by its key): nothing more is filed.
+  // message is known by its key): nothing more is filed. The new packets are dated back, as
+  // a transport's delivery is: a file written in the last seconds waits for the next run.
   CopyTree(trial.path() + "/again", root + "/INBOUND");
   const ProgramRun same = RunTamsel(root);
   EXPECT_EQ(same.status, 0) << same.output;
@@ -131,7 +132,7 @@ TEST(QwkFilingTest, PacketsGiveTheGeneratorsFilesOnceAndAgainNothing) {
                              "zipfile.ZipFile(n).infolist()}\n"
                              "  z = zipfile.ZipFile(n, 'w', zipfile.ZIP_STORED)\n"
                              "  [z.writestr(k, v) for k, v in d.items()]\n"
-                             "  z.close()\" * && cp * " +
+                             "  z.close()\" * && touch -d @1798156740 * && cp -p * " +
                              root + "/INBOUND/";
   ASSERT_EQ(std::system(repack.c_str()), 0);
   const ProgramRun repacked = RunTamsel(root);
