@@ -1,6 +1,7 @@
 // Command L: the current area's messages, one row each (number, From, To, Subject, date),
 // a page at a time from the last-read mark, in number order or, with T, in thread order;
-// Enter reads the message under the cursor. Only the rows of the page shown are read.
+// Enter reads the message under the cursor, W saves it. Only the rows of the page shown are
+// read.
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -24,7 +25,7 @@ constexpr int kNameWidth = 15;
 constexpr int kSubjectWidth = 31;
 constexpr int kDateWidth = 8;
 constexpr char kKeysLine[] =
-    "PgUp PgDn arrows Home End: move   Enter: read   T: thread order   Esc: back";
+    "PgUp PgDn arrows Home End: move  Enter: read  T: threads  W: save  Esc: back";
 
 // The screen's colours: the user's own name as the scan shows it, killed messages dimmed.
 constexpr int kOwnName = 14;
@@ -127,6 +128,18 @@ void MessageList(ReaderState& state) {
       Mark(state) = static_cast<float>(MessageAt(order, cursor.at) - 1);
       NextRead(state);
       PlaceCursor(cursor, ItemOf(order, std::max(1, static_cast<int>(Mark(state)))));
+    } else if (platform::Upper(key) == "W" && cursor.size > 0) {
+      // The message under the cursor saved as W at the menu saves the current one, asking
+      // for the name; the mark and the command line stay as they were.
+      const float mark = Mark(state);
+      const std::string typed = state.typed_line;
+      Mark(state) = static_cast<float>(MessageAt(order, cursor.at));
+      state.typed_line = "W";
+      platform::SetEchoColour(7, 0);
+      platform::ClearScreen();
+      SaveMessage(state);
+      Mark(state) = mark;
+      state.typed_line = typed;
     } else if (platform::Upper(key) == "T" && cursor.size > 0) {
       const int message = MessageAt(order, cursor.at);
       if (order.empty()) {

@@ -164,5 +164,31 @@ TEST(SaveTest, AFailedOrKilledSyncLeavesTheOldFileWhole) {
   }
 }
 
+// In the message list, W saves the message under the cursor, asking for the name as W alone
+// does; the list comes back, and the mark stays where it was.
+TEST(SaveTest, WInTheListSavesTheMessageUnderTheCursor) {
+  TestBase base;
+  WriteSaveBase(base);
+  base.WriteSimpleMessage("GEN", 2, "Bob Lind", "Anna Berg", "Re: Tea", {"Milk, no sugar"});
+  auto reader = base.StartReaderAtMenu();
+  reader->Send("L\r");
+  ASSERT_TRUE(reader->WaitFor("W: save", 24)) << reader->ScreenText();
+  reader->Send("\x1b[B");  // down to message 2
+  reader->Send("W");
+  ASSERT_TRUE(reader->WaitFor("Save message #2 to [~/ROVIK.TXT]: ")) << reader->ScreenText();
+  reader->Send("\r");
+  ASSERT_TRUE(reader->WaitFor(kNotice)) << reader->ScreenText();
+  EXPECT_NE(reader->ScreenText().find("Message #2 saved to " + base.root() + "/ROVIK.TXT"),
+            std::string::npos)
+      << reader->ScreenText();
+  reader->Send(" ");
+  ASSERT_TRUE(reader->WaitFor("W: save", 24)) << reader->ScreenText();
+  reader->Send("\x1b");
+  ASSERT_TRUE(WaitForCommandLine(*reader));
+  EXPECT_TRUE(reader->Row(2).starts_with("Current: 1 ")) << reader->ScreenText();
+  EXPECT_NE(base.ReadFile("ROVIK.TXT").find("Subject: Re: Tea\n\nMilk, no sugar\n"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace e2e
