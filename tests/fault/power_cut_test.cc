@@ -18,6 +18,7 @@
 #include "gtest/gtest.h"
 #include "msgbase/qwk_format.h"
 #include "tests/fault/fault_base.h"
+#include "tests/fault/qwk_delivery.h"
 
 namespace fault {
 namespace {
@@ -166,6 +167,19 @@ TEST(PowerCutTest, DistributorFilesEveryMessageOnceThroughAPowerCutAtAnyPoint) {
                     Files kept = FilesUnder(root + "/BADMAIL");
                     kept.erase("TAMSEL.LOG");
                     EXPECT_TRUE(kept.empty()) << outputs;
+                    ExpectWholeLines(root + "/BADMAIL/TAMSEL.LOG", outputs);
+                    ExpectWholeLines(root + "/TAMSEL.LDG", outputs);
+                  });
+}
+
+// Two boards' packets: each conference's messages filed once whatever the cut, the side
+// files and the boards' records of keys with them.
+TEST(PowerCutTest, DistributorFilesEveryQwkMessageOnceThroughAPowerCutAtAnyPoint) {
+  Trial made;
+  const QwkDelivery delivery = MakeQwkDelivery(made.root, 40);
+  CutAtEveryPoint(made.root, {{"tamsel", "", {}}}, {{"tamsel", "", {}}},
+                  [&delivery](const std::string& root, const std::string& outputs, bool) {
+                    ExpectFiledOnce(delivery, root, outputs);
                     ExpectWholeLines(root + "/BADMAIL/TAMSEL.LOG", outputs);
                     ExpectWholeLines(root + "/TAMSEL.LDG", outputs);
                   });
