@@ -134,7 +134,7 @@ void MessageList(ReaderState& state) {
       const float mark = Mark(state);
       const std::string typed = state.typed_line;
       Mark(state) = static_cast<float>(MessageAt(order, cursor.at));
-      state.typed_line = "W";
+      state.typed_line = std::string(1, 'W');  // W alone: the name is asked for
       platform::SetEchoColour(7, 0);
       platform::ClearScreen();
       SaveMessage(state);
