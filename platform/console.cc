@@ -194,7 +194,9 @@ ConsoleSession::ConsoleSession(int in_fd, int out_fd)
   sigemptyset(&action.sa_mask);
   sigaction(SIGWINCH, &action, &console_->previous_winch);
   Console* console = console_.get();
-  console->keyboard.OnInterrupt([console] { Paint(*console); });
+  console->keyboard.OnInterrupt([console] {
+    if (g_resized) Paint(*console);
+  });
 }
 
 ConsoleSession::~ConsoleSession() {

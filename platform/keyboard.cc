@@ -17,6 +17,9 @@ constexpr int kCtrlC = 3;
 // long is the Escape key.
 constexpr int kKeyGapMs = 50;
 constexpr std::size_t kMaxSequence = 8;
+// A wait for a key without a time limit wakes this often, so that a signal that came just
+// before the wait began is not left unseen until the next key.
+constexpr int kWakeMs = 200;
 
 struct EscapeKey {
   const char* sequence;  // the bytes after ESC
@@ -69,8 +72,11 @@ std::string Keyboard::Wait() {
 void Keyboard::WaitLeavingKey() {
   if (pending_ >= 0) return;
   struct pollfd p = {fd_, POLLIN, 0};
-  // Readable, hung up or broken: in every case the next read has something to say.
-  while (poll(&p, 1, -1) < 0 && errno == EINTR) {
+  // Readable, hung up or broken: in every case the next read has something to say. The
+  // wait wakes now and then, as ReadByte's does.
+  for (;;) {
+    const int ready = poll(&p, 1, kWakeMs);
+    if (ready > 0 || (ready < 0 && errno != EINTR)) return;
     if (on_interrupt_) on_interrupt_();
   }
 }
@@ -79,14 +85,20 @@ int Keyboard::ReadByte(int timeout_ms) {
   for (;;) {
     // A terminal is polled even without a time limit: a signal (the terminal's new size)
     // interrupts the poll, where a read would go on by itself.
+    // Without a time limit the poll wakes now and then too: a signal that came just before
+    // it began interrupts nothing, and is seen at the next wake.
     if (timeout_ms >= 0 || is_terminal_) {
       struct pollfd p = {fd_, POLLIN, 0};
-      const int ready = poll(&p, 1, timeout_ms);
+      const int ready = poll(&p, 1, timeout_ms >= 0 ? timeout_ms : kWakeMs);
       if (ready < 0 && errno == EINTR) {
         if (on_interrupt_) on_interrupt_();
         continue;
       }
-      if (ready == 0) return -1;
+      if (ready == 0) {
+        if (timeout_ms >= 0) return -1;
+        if (on_interrupt_) on_interrupt_();
+        continue;
+      }
     }
     unsigned char byte;
     const ssize_t n = read(fd_, &byte, 1);

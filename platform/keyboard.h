@@ -31,7 +31,8 @@ class Keyboard {
   // Waits until a key is pending and leaves it in the input queue, unread; returns at once
   // at the end of the input.
   void WaitLeavingKey();
-  // Called whenever a signal interrupts a wait for a key, before the wait goes on.
+  // Called whenever a signal interrupts a wait for a key, and at each of a long wait's
+  // wakes, before the wait goes on.
   void OnInterrupt(std::function<void()> hook) { on_interrupt_ = std::move(hook); }
 
  private:
