@@ -40,7 +40,6 @@ DistributorState* running = nullptr;
 bool committed = false;
 
 void RemoveLeftovers(DistributorState& state, const std::string& capture_path);
-std::string InboundPath(const DistributorState& state, const std::string& name);
 
 // Any run-time error ends the run. What it filed is undone (a failure there, which no
 // handler takes, leaves the journal for the next run to finish the undoing); the inbound
@@ -79,14 +78,6 @@ void LoadAreas(DistributorState& state) {
 
 std::string Rest(const std::string& line, std::string_view prefix) {
   return line.substr(prefix.size());
-}
-
-std::string InboundFolder(const DistributorState& state) {
-  return msgbase::RootPath(state.root, msgbase::kInboundFolder);
-}
-
-std::string InboundPath(const DistributorState& state, const std::string& name) {
-  return msgbase::InFolder(InboundFolder(state), name);
 }
 
 // A failure of this machine rather than of the mail: the disk is full, or some other

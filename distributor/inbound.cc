@@ -24,10 +24,6 @@ namespace {
 // A file modified this recently may still be written by the transport.
 constexpr std::int64_t kSettleNanoseconds = 2'000'000'000;
 
-std::string InboundFolder(const DistributorState& state) {
-  return msgbase::RootPath(state.root, msgbase::kInboundFolder);
-}
-
 std::string HostInbound(const DistributorState& state) {
   return platform::HostPath(InboundFolder(state));
 }
@@ -45,6 +41,14 @@ bool IsTransportName(const std::string& name) {
 }
 
 }  // namespace
+
+std::string InboundFolder(const DistributorState& state) {
+  return msgbase::RootPath(state.root, msgbase::kInboundFolder);
+}
+
+std::string InboundPath(const DistributorState& state, const std::string& name) {
+  return msgbase::InFolder(InboundFolder(state), name);
+}
 
 void RemoveScratch(const DistributorState& state, bool failure_is_error) {
   for (const char* name : {kCaptureName, kListName}) {

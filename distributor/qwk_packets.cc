@@ -78,9 +78,7 @@ constexpr std::size_t kChunk = 65536;
 // CONTROL.DAT holds two lines per conference and a few more.
 constexpr std::size_t kMaxControlLines = 2 * msgbase::kQwkMaxConferences + 64;
 
-std::string HoldingFolder(const DistributorState& state) {
-  return state.root + "\\INBOUND\\" + kHolding;
-}
+std::string HoldingFolder(const DistributorState& state) { return InboundPath(state, kHolding); }
 
 std::string SeenPath(const DistributorState& state, const std::string& board,
                      const char* extension) {
@@ -163,7 +161,7 @@ void TakePackets(DistributorState& state) {
   // Of the files the run took from INBOUND, the packets; the rest go to the archiver.
   std::vector<InboundFile> bags;
   for (const InboundFile& file : state.listed) {
-    const std::string path = state.root + "\\INBOUND\\" + file.name;
+    const std::string path = InboundPath(state, file.name);
     if (!Unchanged(state, file) || !IsQwkPacket(path)) {
       bags.push_back(file);
       continue;
@@ -174,7 +172,7 @@ void TakePackets(DistributorState& state) {
     state.qwk->packets.push_back({held, file.name, ""});
   }
   state.listed = std::move(bags);
-  if (!state.qwk->packets.empty()) platform::SyncFolder(state.root + "\\INBOUND");
+  if (!state.qwk->packets.empty()) platform::SyncFolder(InboundFolder(state));
 }
 
 // A packet unpacked into the scratch folder; the reason it cannot be, or "".
@@ -194,7 +192,7 @@ std::string Unpack(DistributorState& state, const QwkPacket& packet, const std::
     if (line.starts_with(tools::kNoRoomLine)) {
       platform::RaiseError(platform::kDiskFull);
     } else if (line.starts_with(tools::kDamagedLine) &&
-               line.find(": cannot write") != std::string::npos) {
+               line.find(": " + std::string(tools::kCannotWrite)) != std::string::npos) {
       platform::RaiseError(platform::kOtherFailure);
     } else if ((line.starts_with(tools::kRefusedLine) || line.starts_with(tools::kDamagedLine)) &&
                why.empty()) {
@@ -663,7 +661,7 @@ void FinishQwkPackets(DistributorState& state) {
   // The scratch folders go once empty; a folder that is not is left for the next run.
   rmdir(platform::HostPath(HoldingFolder(state) + "\\" + kUnpacked).c_str());
   rmdir(platform::HostPath(HoldingFolder(state)).c_str());
-  platform::SyncFolder(state.root + "\\INBOUND");
+  platform::SyncFolder(InboundFolder(state));
 }
 
 }  // namespace distributor

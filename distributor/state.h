@@ -112,6 +112,9 @@ struct DistributorState {
 };
 
 // inbound.cc: the inbound folder as a queue.
+// The inbound folder, and a file of it, as DOS paths.
+std::string InboundFolder(const DistributorState& state);
+std::string InboundPath(const DistributorState& state, const std::string& name);
 // Removes what an earlier run (or its killed archiver) left of the run's scratch; at the
 // end of a run, what cannot be removed now the next start removes (no failure then).
 void RemoveScratch(const DistributorState& state, bool failure_is_error = true);
