@@ -2,10 +2,8 @@
 #include "msgbase/qwk_side.h"
 
 #include <charconv>
-#include <cinttypes>
-#include <cstdint>
-#include <cstdio>
 
+#include "msgbase/line_hash.h"
 #include "platform/disk.h"
 #include "platform/file_ops.h"
 #include "platform/text_file.h"
@@ -29,18 +27,11 @@ std::string QwkSidePath(std::string_view root, std::string_view folder) {
 
 std::string QwkSideKey(std::string_view number_line, std::string_view from_line,
                        std::string_view to_line, std::string_view subject_line) {
-  std::uint64_t hash = 14695981039346656037ull;
+  LineHash hash;
   for (const std::string_view line : {number_line, from_line, to_line, subject_line}) {
-    for (const std::string_view bytes : {line, std::string_view("\r\n")}) {
-      for (const char c : bytes) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ull;
-      }
-    }
+    hash.Add(line);
   }
-  char text[kKeyLength + 1];
-  std::snprintf(text, sizeof text, "%016" PRIx64, hash);
-  return text;
+  return hash.Hex();
 }
 
 std::string QwkSideKeyOfFile(std::string_view message_dos_path) {

@@ -2,12 +2,11 @@
 // holds it lies complete and synced under its name, and every packed message gets marked,
 // in this run or, after a crash, at the start of the next.
 #include <charconv>
-#include <cinttypes>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "msgbase/bag_grammar.h"
+#include "msgbase/line_hash.h"
 #include "msgbase/message_count.h"
 #include "packer/packer.h"
 #include "platform/console.h"
@@ -60,24 +59,12 @@ Record ReadRecord(const std::string& path) {
 
 enum class Marking { kMarked, kAlreadyMarked, kNotThisMessage };
 
-// FNV-1a, 64 bits, over the lines and their line ends.
+// The check of a message: the hash of its lines, the first given apart.
 std::string CheckOf(std::string_view first, const std::vector<std::string>& lines, size_t from) {
-  std::uint64_t hash = 14695981039346656037ull;
-  auto add = [&hash](std::string_view text) {
-    for (const char c : text) {
-      hash ^= static_cast<unsigned char>(c);
-      hash *= 1099511628211ull;
-    }
-    for (const char c : {'\r', '\n'}) {
-      hash ^= static_cast<unsigned char>(c);
-      hash *= 1099511628211ull;
-    }
-  };
-  add(first);
-  for (size_t k = from; k < lines.size(); ++k) add(lines[k]);
-  char text[17];
-  std::snprintf(text, sizeof text, "%016" PRIx64, hash);
-  return text;
+  msgbase::LineHash hash;
+  hash.Add(first);
+  for (size_t k = from; k < lines.size(); ++k) hash.Add(lines[k]);
+  return hash.Hex();
 }
 
 // Marks the message file when it is the packed message of that check: "(Mailed)" goes to
