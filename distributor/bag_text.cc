@@ -4,8 +4,10 @@
 // whatever a message's length, and no message is ever seen half-written.
 #include <string.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "distributor/state.h"
 #include "msgbase/bag_grammar.h"
@@ -195,9 +197,14 @@ void FinishMessage(DistributorState& state) {
   state.message.Close();
 }
 
-void ProcessBagText(DistributorState& state, const std::string& path) {
+void ProcessBagText(DistributorState& state, const std::string& path,
+                    std::optional<std::string> text) {
   platform::TextChannel bag;
-  bag.OpenInput(path);
+  if (text) {
+    bag.OpenText(std::move(*text));
+  } else {
+    bag.OpenInput(path);
+  }
   state.bag_text = path;
   state.cut_lines = 0;
   for (int k = 0; k < msgbase::kBagHeaderLines && !bag.AtEnd(); ++k) NextLine(state, bag);

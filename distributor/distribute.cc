@@ -125,9 +125,20 @@ void RemoveLeftovers(DistributorState& state, const std::string& capture_path) {
 // kept, and the ledger does not learn it.
 void FileExtracted(DistributorState& state, const std::string& path) {
   AreaHeaderScan scan(state);
-  const msgbase::FiledBagText id{
-      msgbase::ContentHash(path, [&scan](std::string_view block) { scan.Feed(block); }),
-      platform::FileSize(path), platform::DosBaseNameOf(path)};
+  // A bag text of up to kHeldText bytes is read once: the filing takes it from memory.
+  constexpr std::int64_t kHeldText = 256 * 1024;
+  std::int64_t size = 0;
+  std::optional<std::string> held(std::in_place);
+  const std::string hash = msgbase::ContentHash(path, [&](std::string_view block) {
+    scan.Feed(block);
+    size += static_cast<std::int64_t>(block.size());
+    if (held && size <= kHeldText) {
+      held->append(block);
+    } else {
+      held.reset();
+    }
+  });
+  const msgbase::FiledBagText id{hash, size, platform::DosBaseNameOf(path)};
   const std::string bag = state.archive.empty() ? std::string("not named") : state.archive;
   if (!scan.grammar()) {
     MoveToBadMail(
@@ -145,7 +156,7 @@ void FileExtracted(DistributorState& state, const std::string& path) {
     Log(state, id.name, "skipped: filed by an earlier run (mail bag " + bag + ")");
   } else {
     NoteFoldersAhead(state, scan.headed());
-    ProcessBagText(state, path);
+    ProcessBagText(state, path, std::move(held));
     state.filed.push_back(id.Line());
     state.filed_now.insert(id.Key());
   }

@@ -819,26 +819,39 @@ TEST(DistributeTest, BusyBaseIsLeftAloneWithStatus75) {
   EXPECT_TRUE(FilesUnder(root + "/MESSAGE").empty());
 }
 
+// One long line gives a bag text the filing reads from memory; five, one too large for
+// that, read from its file again.
 TEST(DistributeTest, LongLineIsCutIntoLinesOfTheLimit) {
-  const platform::TestFolder folder;
-  const std::string root = MakeBase(folder, {"GEN General"});
-  // Text that packs no tighter than mail does, or the archiver would take it for a bomb.
-  std::string line;
-  for (unsigned k = 0, x = 1; k < 65536 + 10; ++k) {
-    x = x * 1103515245 + 12345;
-    line += static_cast<char>('a' + (x >> 16) % 26);
+  for (const int count : {1, 5}) {
+    SCOPED_TRACE(std::to_string(count) + " long lines");
+    const platform::TestFolder folder;
+    const std::string root = MakeBase(folder, {"GEN General"});
+    // Text that packs no tighter than mail does, or the archiver would take it for a bomb.
+    Lines lines;
+    Lines filed;
+    unsigned x = 1;
+    for (int k = 0; k < count; ++k) {
+      std::string line;
+      for (unsigned c = 0; c < 65536 + 10; ++c) {
+        x = x * 1103515245 + 12345;
+        line += static_cast<char>('a' + (x >> 16) % 26);
+      }
+      filed.push_back(line.substr(0, 65536));
+      filed.push_back(line.substr(65536));
+      lines.push_back(std::move(line));
+    }
+    PutZip(
+        root, "MAIL1.ZIP",
+        {{"BAG1.TXT", Bag(Join({{"   Area: General", "---"}, Message(" Msg No: 1 . a", lines)}))}});
+
+    const Outcome run = Distributing(root);
+
+    EXPECT_EQ(ReadFile(root + "/MESSAGE/GEN/1.MSG"), Filed(" Msg No: 1 . a(Mailed)", filed));
+    EXPECT_NE(run.screen.find("Lines cut at 65536 characters: " + std::to_string(count) +
+                              ", see BADMAIL\\TAMSEL.LOG\r\n"),
+              std::string::npos)
+        << run.screen;
   }
-  PutZip(
-      root, "MAIL1.ZIP",
-      {{"BAG1.TXT", Bag(Join({{"   Area: General", "---"}, Message(" Msg No: 1 . a", {line})}))}});
-
-  const Outcome run = Distributing(root);
-
-  EXPECT_EQ(ReadFile(root + "/MESSAGE/GEN/1.MSG"),
-            Filed(" Msg No: 1 . a(Mailed)", {line.substr(0, 65536), line.substr(65536)}));
-  EXPECT_NE(run.screen.find("Lines cut at 65536 characters: 1, see BADMAIL\\TAMSEL.LOG\r\n"),
-            std::string::npos)
-      << run.screen;
 }
 
 // The distributor's table holds 201 areas: the 201st line of the directory is an area, a

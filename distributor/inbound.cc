@@ -88,11 +88,14 @@ std::vector<InboundFile> ListInbound(const DistributorState& state) {
   return files;
 }
 
+bool SameFile(const struct stat& st, const InboundFile& file) {
+  return st.st_dev == file.device && st.st_ino == file.inode && st.st_size == file.size &&
+         Nanoseconds(st.st_mtim) == file.modified;
+}
+
 bool Unchanged(const DistributorState& state, const InboundFile& file) {
   struct stat st;
-  return lstat((HostInbound(state) + "/" + file.name).c_str(), &st) == 0 &&
-         st.st_dev == file.device && st.st_ino == file.inode && st.st_size == file.size &&
-         Nanoseconds(st.st_mtim) == file.modified;
+  return lstat((HostInbound(state) + "/" + file.name).c_str(), &st) == 0 && SameFile(st, file);
 }
 
 void DeleteFiles(const std::vector<std::string>& dos_paths) {

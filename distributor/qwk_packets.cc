@@ -15,12 +15,14 @@
 // ends after it leaves its packet with a ledger line, so the next run merges the packet's
 // keys into the record and files none of it again. Memory stays flat: the messages are
 // keyed and filed a chunk at a time.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -85,19 +87,37 @@ std::string SeenPath(const DistributorState& state, const std::string& board,
   return state.root + "\\" + kSeenFolder + "\\" + board + extension;
 }
 
-// True for a ZIP archive with a member named CONTROL.DAT (in any case, in any folder of it),
-// as its central directory lists the members: the archive itself is the archiver's to read.
-bool IsQwkPacket(const std::string& dos_path) {
-  std::ifstream in(platform::HostPath(dos_path), std::ios::binary);
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (!in || size < 22) return false;
-  // The end record: 22 bytes and a comment of up to 65,535 behind the central directory.
-  const std::streamoff tail = std::min<std::streamoff>(size, 22 + 65535);
+// True for the file the run listed, unchanged, when it is a ZIP archive with a member named
+// CONTROL.DAT (in any case, in any folder of it), as its central directory lists the
+// members: the archive itself is the archiver's to read.
+bool IsQwkPacket(const std::string& dos_path, const InboundFile& listed) {
+  const int fd = open(platform::HostPath(dos_path).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  struct Closer {
+    int fd;
+    ~Closer() { close(fd); }
+  } closer{fd};
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 22 || !SameFile(st, listed)) {
+    return false;
+  }
+  const auto read_at = [fd](std::string& into, off_t at) {
+    std::size_t got = 0;
+    while (got < into.size()) {
+      const ssize_t n =
+          pread(fd, into.data() + got, into.size() - got, at + static_cast<off_t>(got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      got += static_cast<std::size_t>(n);
+    }
+    return true;
+  };
+  const off_t size = st.st_size;
+  // The end record: 22 bytes and a comment of up to 65,535 behind the central directory,
+  // which in a small archive lies in the same bytes.
+  const off_t tail = std::min<off_t>(size, 22 + 65535);
   std::string bytes(static_cast<std::size_t>(tail), '\0');
-  in.seekg(size - tail);
-  in.read(bytes.data(), tail);
-  if (!in) return false;
+  if (!read_at(bytes, size - tail)) return false;
   const auto word = [](std::string_view at, std::size_t k) {
     return static_cast<std::uint32_t>(static_cast<unsigned char>(at[k]) |
                                       (static_cast<unsigned char>(at[k + 1]) << 8));
@@ -111,11 +131,14 @@ bool IsQwkPacket(const std::string& dos_path) {
   const std::uint32_t entries = word(record, 10);
   const std::uint32_t length = dword(record, 12);
   const std::uint32_t offset = dword(record, 16);
-  if (static_cast<std::streamoff>(offset) + length > size || length > (64u << 20)) return false;
-  std::string directory(length, '\0');
-  in.seekg(offset);
-  in.read(directory.data(), length);
-  if (!in) return false;
+  if (static_cast<off_t>(offset) + length > size || length > (64u << 20)) return false;
+  std::string directory;
+  if (static_cast<off_t>(offset) >= size - tail) {
+    directory = bytes.substr(static_cast<std::size_t>(offset - (size - tail)), length);
+  } else {
+    directory.assign(length, '\0');
+    if (!read_at(directory, offset)) return false;
+  }
   std::size_t at = 0;
   for (std::uint32_t k = 0; k < entries && at + 46 <= directory.size(); ++k) {
     if (directory.compare(at, 4, "PK\x01\x02", 4) != 0) return false;
@@ -162,7 +185,7 @@ void TakePackets(DistributorState& state) {
   std::vector<InboundFile> bags;
   for (const InboundFile& file : state.listed) {
     const std::string path = InboundPath(state, file.name);
-    if (!Unchanged(state, file) || !IsQwkPacket(path)) {
+    if (!IsQwkPacket(path, file)) {
       bags.push_back(file);
       continue;
     }

@@ -1,5 +1,5 @@
-// The distributor's screen: plain text, written a line (or a few milliseconds of dots) at a
-// time rather than a write per dot.
+// The distributor's screen: plain text, written a line (or, on a terminal, a few
+// milliseconds of dots) at a time rather than a write per dot.
 #include <unistd.h>
 
 #include <string>
@@ -14,10 +14,15 @@ namespace {
 constexpr std::size_t kBatch = 256;
 constexpr auto kInterval = std::chrono::milliseconds(20);
 
+bool OnTerminal() {
+  static const bool terminal = isatty(STDOUT_FILENO) != 0;
+  return terminal;
+}
+
 }  // namespace
 
 std::string Shown(std::string_view text) {
-  static const bool terminal = isatty(STDOUT_FILENO) != 0;
+  const bool terminal = OnTerminal();
   std::string shown(text);
   for (char& c : shown) {
     const auto byte = static_cast<unsigned char>(c);
@@ -30,8 +35,11 @@ std::string Shown(std::string_view text) {
 
 void Say(DistributorState& state, std::string_view text) {
   state.screen += text;
-  const auto now = std::chrono::steady_clock::now();
-  if (state.screen.size() >= kBatch || now - state.shown_at >= kInterval) FlushScreen(state);
+  // Off a terminal the writes depend on the text alone, not on how fast the run goes.
+  if (state.screen.size() >= kBatch ||
+      (OnTerminal() && std::chrono::steady_clock::now() - state.shown_at >= kInterval)) {
+    FlushScreen(state);
+  }
 }
 
 void SayLine(DistributorState& state, std::string_view text) {

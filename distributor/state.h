@@ -2,12 +2,14 @@
 #ifndef DISTRIBUTOR_STATE_H_
 #define DISTRIBUTOR_STATE_H_
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -125,11 +127,16 @@ std::string UnpackFolder(const DistributorState& state);
 std::vector<InboundFile> ListInbound(const DistributorState& state);
 // Whether the file under its name is still the one listed, unchanged.
 bool Unchanged(const DistributorState& state, const InboundFile& file);
+// Whether the status is that of the file listed, unchanged.
+bool SameFile(const struct stat& st, const InboundFile& file);
 // Deletes the files.
 void DeleteFiles(const std::vector<std::string>& dos_paths);
 
 // bag_text.cc: reading one bag text and filing its messages.
-void ProcessBagText(DistributorState& state, const std::string& path);
+// `text` holds the bag text's bytes when they were read whole already; otherwise the file
+// at `path` is read.
+void ProcessBagText(DistributorState& state, const std::string& path,
+                    std::optional<std::string> text = std::nullopt);
 
 // Finds, in the raw bytes of a bag text as they are read for its hash, the areas it has
 // header lines for, so that their folders are counted and noted in the journal together,

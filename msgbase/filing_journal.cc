@@ -179,7 +179,10 @@ void FilingJournal::NoteFile(std::string_view dos_path) {
 
 void FilingJournal::Commit(const std::vector<std::string>& ledger_lines) {
   Start();
-  for (const std::string& line : ledger_lines) log_.Note(std::string(kFiled) + line, false);
+  std::vector<std::string> notes;
+  notes.reserve(ledger_lines.size());
+  for (const std::string& line : ledger_lines) notes.push_back(std::string(kFiled) + line);
+  log_.Notes(notes, false);
   log_.Commit();
 }
 

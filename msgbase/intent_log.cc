@@ -162,6 +162,13 @@ void IntentLog::Note(std::string_view text, bool synced) {
   file_.AppendLine(Line(text, run_), synced);
 }
 
+void IntentLog::Notes(const std::vector<std::string>& texts, bool synced) {
+  std::vector<std::string> lines;
+  lines.reserve(texts.size());
+  for (const std::string& text : texts) lines.push_back(Line(text, run_));
+  file_.AppendLines(lines, synced);
+}
+
 void IntentLog::Sync() { file_.Sync(); }
 
 void IntentLog::Commit() { file_.AppendLine(Line(kCommitText, run_), true); }

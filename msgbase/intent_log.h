@@ -32,6 +32,8 @@ class IntentLog {
   bool IsOpen() const { return file_.IsOpen(); }
   // Appends a note; synced, it is on the disk when it returns, otherwise at the next Sync.
   void Note(std::string_view text, bool synced);
+  // Appends the notes in order, written together.
+  void Notes(const std::vector<std::string>& texts, bool synced);
   // Every note so far is on the disk when it returns.
   void Sync();
   // The commit line, after every note; on the disk, with them, when it returns.

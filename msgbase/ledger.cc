@@ -64,8 +64,7 @@ void AppendLedger(const std::string& root, const std::vector<std::string>& lines
   const std::string path = LedgerPath(root);
   platform::AppendFile ledger;
   ledger.Open(path);
-  for (const std::string& line : lines) ledger.AppendLine(line, false);
-  ledger.Sync();
+  ledger.AppendLines(lines, true);
   ledger.Close();
   if (platform::FileSize(path) < kRewriteSize) return;
   // The lines just appended stay whole, however many: they may be those of a run whose mail

@@ -74,6 +74,30 @@ void AppendFile::AppendLine(std::string_view text, bool synced) {
   }
 }
 
+void AppendFile::AppendLines(const std::vector<std::string>& texts, bool synced) {
+  if (fd_ < 0) {
+    RaiseError(kBadFileMode);
+    return;
+  }
+  constexpr std::size_t kChunk = 64 * 1024;
+  std::string chunk;
+  const auto flush = [this, &chunk] {
+    if (chunk.empty()) return true;
+    const bool written = WriteAll(fd_, chunk);
+    chunk.clear();
+    return written;
+  };
+  for (const std::string& text : texts) {
+    chunk += text;
+    chunk += "\r\n";
+    if (chunk.size() >= kChunk && !flush()) {
+      RaiseError(ErrorFromErrno(errno));
+      return;
+    }
+  }
+  if (!flush() || (synced && fdatasync(fd_) != 0)) RaiseError(ErrorFromErrno(errno));
+}
+
 void AppendFile::Sync() {
   if (fd_ >= 0 && fdatasync(fd_) != 0) RaiseError(ErrorFromErrno(errno));
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -34,6 +35,8 @@ class AppendFile {
   bool IsOpen() const { return fd_ >= 0; }
   // The text and CR LF.
   void AppendLine(std::string_view text, bool synced);
+  // Each text and CR LF, in writes of up to 64 KiB rather than one a line.
+  void AppendLines(const std::vector<std::string>& texts, bool synced);
   // Every line appended so far is on the disk when it returns.
   void Sync();
   void Close();

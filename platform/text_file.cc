@@ -83,6 +83,10 @@ struct TextChannel::Impl {
   }
 
   bool Fill() {
+    if (fd < 0) {  // bytes given whole: nothing follows them
+      at_end = true;
+      return false;
+    }
     buffer.resize(kBufferSize);
     ssize_t n;
     do {
@@ -259,6 +263,14 @@ void TextChannel::OpenInput(std::string_view dos_path) {
   }
   impl_->kind = Kind::kInput;
   impl_->fd = fd;
+}
+
+void TextChannel::OpenText(std::string bytes) {
+  Reopen();
+  impl_->kind = Kind::kInput;
+  impl_->buffer = std::move(bytes);
+  impl_->pos = 0;
+  impl_->end = impl_->buffer.size();
 }
 
 void TextChannel::OpenOutput(std::string_view dos_path) {

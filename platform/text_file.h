@@ -26,6 +26,8 @@ class TextChannel {
   // Opens for reading: error 53 when the file is not there (75 when refused). CON reads
   // nothing, NUL is empty.
   void OpenInput(std::string_view dos_path);
+  // Opens for reading the bytes of a file already read whole, as OpenInput of it would.
+  void OpenText(std::string bytes);
   // Creates the file or empties it. A device name opens the device: CON writes through the
   // console channel, NUL swallows, PRN and LPT1-3 collect the job for the print spooler.
   void OpenOutput(std::string_view dos_path);

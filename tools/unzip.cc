@@ -514,7 +514,8 @@ bool Unzipper::Install(std::string& name, std::string& host, std::string& why) {
 // Extracts one regular member; false when it was not extracted whole.
 bool Unzipper::ExtractMember(archive* in, archive_entry* entry, const std::string& base,
                              Progress& progress, std::string& why) {
-  unlinkat(scratch_fd_, kScratchFile, 0);
+  if (!scratch_gone_) unlinkat(scratch_fd_, kScratchFile, 0);
+  scratch_gone_ = false;
   const int fd = openat(scratch_fd_, kScratchFile, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) {
     why = "cannot create a file in " + folder_text_;
@@ -531,6 +532,7 @@ bool Unzipper::ExtractMember(archive* in, archive_entry* entry, const std::strin
     unlinkat(scratch_fd_, kScratchFile, 0);
     return false;
   }
+  scratch_gone_ = true;
   progress.files.push_back(host);
   Line(kExplodingLine, folder_text_ + "\\" + name, &progress);
   return true;

@@ -94,6 +94,8 @@ class Unzipper {
   UnzipLimits limits_;
   std::function<void(const std::string&)> say_;
   int scratch_fd_ = -1;
+  // False until the scratch file is known to be gone: a member named moved it away.
+  bool scratch_gone_ = false;
   std::set<FileId> kept_;
   // The folder's names as found at the start, upper-case form to host name (first in name
   // order), and the names given in this run; the next number to try after a taken name.
