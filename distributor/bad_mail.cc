@@ -1,5 +1,6 @@
 // Bad mail: what arrived but cannot be filed is kept under root + "\BADMAIL\", never lost,
 // and BADMAIL\TAMSEL.LOG says, a dated line per file, what was kept and why.
+#include <cstdint>
 #include <string>
 
 #include "distributor/state.h"
@@ -8,6 +9,7 @@
 #include "msgbase/message_file.h"
 #include "platform/disk.h"
 #include "platform/dos_path.h"
+#include "platform/durable_file.h"
 #include "platform/file_ops.h"
 
 namespace distributor {
@@ -56,6 +58,19 @@ void MoveToBadMail(DistributorState& state, const std::string& dos_path, const s
   const std::string path = FreeBadMailPath(state, name);
   if (undone_with_the_run) state.journal.NoteFile(path);
   platform::RenameFile(dos_path, path);
+  ++state.kept;
+  Log(state, platform::DosBaseNameOf(path), "kept: " + why);
+}
+
+void CopyToBadMail(DistributorState& state, const std::string& dos_path, std::uint64_t offset,
+                   std::uint64_t length, const std::string& name, const std::string& why) {
+  const std::string path = FreeBadMailPath(state, name);
+  state.journal.NoteFile(path);
+  platform::TextChannel out;
+  out.OpenNew(path, platform::TextChannel::Sync::kUnsynced);
+  platform::ReadBlocks(dos_path, offset, length,
+                       [&out](std::string_view block) { out.Write(block); });
+  out.Close();
   ++state.kept;
   Log(state, platform::DosBaseNameOf(path), "kept: " + why);
 }

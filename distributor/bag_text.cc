@@ -4,7 +4,6 @@
 // whatever a message's length, and no message is ever seen half-written.
 #include <string.h>
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -197,14 +196,13 @@ void FinishMessage(DistributorState& state) {
   state.message.Close();
 }
 
-void ProcessBagText(DistributorState& state, const std::string& path,
-                    std::optional<std::string> text) {
+void ProcessBagText(DistributorState& state, const std::string& path, std::string text) {
   platform::TextChannel bag;
-  if (text) {
-    bag.OpenText(std::move(*text));
-  } else {
-    bag.OpenInput(path);
-  }
+  bag.OpenText(std::move(text));
+  ProcessBagText(state, path, std::move(bag));
+}
+
+void ProcessBagText(DistributorState& state, const std::string& path, platform::TextChannel bag) {
   state.bag_text = path;
   state.cut_lines = 0;
   for (int k = 0; k < msgbase::kBagHeaderLines && !bag.AtEnd(); ++k) NextLine(state, bag);

@@ -4,10 +4,13 @@
 // only then the inbound folder is emptied and the total shown.
 #include "distributor/distribute.h"
 
+#include <charconv>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "distributor/state.h"
@@ -15,6 +18,7 @@
 #include "msgbase/base_lock.h"
 #include "msgbase/base_names.h"
 #include "msgbase/filing_journal.h"
+#include "msgbase/ledger.h"
 #include "msgbase/number_text.h"
 #include "msgbase/root.h"
 #include "platform/command_shell.h"
@@ -119,32 +123,41 @@ void RemoveLeftovers(DistributorState& state, const std::string& capture_path) {
   platform::DeleteFile(capture_path);
 }
 
-// One extracted file: filed, unless the ledger knows it (from an earlier run or from this
-// one); then it goes with the others, before the run's sync, as the mail bag it came from
-// stays until the end of the run. A file with no line of the grammar is no bag text: it is
-// kept, and the ledger does not learn it.
-void FileExtracted(DistributorState& state, const std::string& path) {
+// A bag text the archiver put into its spool file: the path it would have had in the unpack
+// folder (which names it on the screen and in the log), and where its bytes lie.
+struct SpooledText {
+  std::string path;
+  std::uint64_t offset = 0;
+  std::uint64_t length = 0;
+};
+
+std::string SpoolPath(const DistributorState& state) {
+  return UnpackFolder(state) + "\\" + tools::kSpoolFile;
+}
+
+// One bag text: filed, unless the ledger knows it (from an earlier run or from this one).
+// A text with no line of the grammar is no bag text: it is kept, and the ledger does not
+// learn it.
+void FileExtracted(DistributorState& state, const SpooledText& text) {
+  const std::string spool = SpoolPath(state);
   AreaHeaderScan scan(state);
   // A bag text of up to kHeldText bytes is read once: the filing takes it from memory.
-  constexpr std::int64_t kHeldText = 256 * 1024;
-  std::int64_t size = 0;
-  std::optional<std::string> held(std::in_place);
-  const std::string hash = msgbase::ContentHash(path, [&](std::string_view block) {
+  constexpr std::uint64_t kHeldText = 256 * 1024;
+  std::optional<std::string> held;
+  if (text.length <= kHeldText) held.emplace();
+  msgbase::Digest digest;
+  platform::ReadBlocks(spool, text.offset, text.length, [&](std::string_view block) {
+    digest.Add(block);
     scan.Feed(block);
-    size += static_cast<std::int64_t>(block.size());
-    if (held && size <= kHeldText) {
-      held->append(block);
-    } else {
-      held.reset();
-    }
+    if (held) held->append(block);
   });
-  const msgbase::FiledBagText id{hash, size, platform::DosBaseNameOf(path)};
+  const msgbase::FiledBagText id{digest.Hex(), static_cast<long long>(text.length),
+                                 platform::DosBaseNameOf(text.path)};
   const std::string bag = state.archive.empty() ? std::string("not named") : state.archive;
   if (!scan.grammar()) {
-    MoveToBadMail(
-        state, path, id.name,
-        "not a bag text: it holds no area header line and no number line (mail bag " + bag + ")",
-        true);
+    CopyToBadMail(
+        state, spool, text.offset, text.length, id.name,
+        "not a bag text: it holds no area header line and no number line (mail bag " + bag + ")");
     return;
   }
   if (state.filed_now.count(id.Key()) != 0) {
@@ -156,19 +169,40 @@ void FileExtracted(DistributorState& state, const std::string& path) {
     Log(state, id.name, "skipped: filed by an earlier run (mail bag " + bag + ")");
   } else {
     NoteFoldersAhead(state, scan.headed());
-    ProcessBagText(state, path, std::move(held));
+    if (held) {
+      ProcessBagText(state, text.path, std::move(*held));
+    } else {
+      platform::TextChannel bytes;
+      bytes.OpenInputPart(spool, text.offset, text.length);
+      ProcessBagText(state, text.path, std::move(bytes));
+    }
     state.filed.push_back(id.Line());
     state.filed_now.insert(id.Key());
   }
-  state.read.push_back(path);
 }
 
-// What the archiver said of one archive: its members extracted, in order, and how it ended.
+// What the archiver said of one archive: its members spooled, in order, and how it ended.
 struct ArchiveReport {
   std::string path;  // as the list named it
-  std::vector<std::string> members;
+  std::vector<SpooledText> members;
   ArchiveOutcome outcome;
 };
+
+// A spooled line's text: the offset, the length and the path; false when it is no such text.
+bool ParseSpooled(const std::string& rest, SpooledText& text) {
+  const size_t first = rest.find(' ');
+  const size_t second = first == std::string::npos ? first : rest.find(' ', first + 1);
+  if (second == std::string::npos) return false;
+  const auto number = [](std::string_view digits, std::uint64_t& value) {
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    return error == std::errc() && end == digits.data() + digits.size() && !digits.empty();
+  };
+  const std::string_view all(rest);
+  text.path = rest.substr(second + 1);
+  return number(all.substr(0, first), text.offset) &&
+         number(all.substr(first + 1, second - first - 1), text.length) && !text.path.empty() &&
+         text.offset + text.length >= text.offset;
+}
 
 // What an archive of the inbound folder is, told by what the archiver found in it. This is
 // the one place archives are told apart: a kind the run treats in a way of its own is
@@ -181,7 +215,7 @@ void FileArchive(DistributorState& state, ArchiveReport& report) {
   state.archive = report.path;
   switch (KindOf(report)) {
     case ArchiveKind::kMailBag:
-      for (const std::string& member : report.members) FileExtracted(state, member);
+      for (const SpooledText& member : report.members) FileExtracted(state, member);
       break;
   }
   if (report.outcome.complete && report.members.empty()) {
@@ -190,8 +224,8 @@ void FileArchive(DistributorState& state, ArchiveReport& report) {
   }
   if (!report.outcome.complete) {
     std::string filed;
-    for (const std::string& member : report.members) {
-      filed += (filed.empty() ? "" : ", ") + platform::DosBaseNameOf(member);
+    for (const SpooledText& member : report.members) {
+      filed += (filed.empty() ? "" : ", ") + platform::DosBaseNameOf(member.path);
     }
     if (report.outcome.why.empty()) report.outcome.why = "not unpacked completely";
     if (!filed.empty()) report.outcome.why += "; filed from it: " + filed;
@@ -215,8 +249,12 @@ bool FileArchiverOutput(DistributorState& state, const std::string& capture_path
     if (line.starts_with(tools::kArchiveLine)) {
       if (!report.path.empty() || !report.members.empty()) FileArchive(state, report);
       report.path = Rest(line, tools::kArchiveLine);
-    } else if (line.starts_with(tools::kExplodingLine)) {
-      report.members.push_back(Rest(line, tools::kExplodingLine));
+    } else if (line.starts_with(tools::kSpooledLine)) {
+      SpooledText text;
+      // A line this program cannot read is output it cannot trust: the run fails, and the
+      // mail bags stay.
+      if (!ParseSpooled(Rest(line, tools::kSpooledLine), text)) RaiseLocalFailure(state);
+      report.members.push_back(std::move(text));
     } else if (line.starts_with(tools::kNoRoomLine)) {
       // Refused for the room it would take: the line gives the figures and the setting.
       SayLine(state, "");
@@ -242,9 +280,8 @@ bool FileArchiverOutput(DistributorState& state, const std::string& capture_path
   if (!report.members.empty()) FileArchive(state, report);
   if (state.message_open) FinishMessage(state);
   state.unfiled.Close();
-  // Gone before the sync, they never need to reach the disk.
-  DeleteFiles(state.read);
-  state.read.clear();
+  // Gone before the sync, the spool never needs to reach the disk.
+  if (platform::FileExists(SpoolPath(state))) platform::DeleteFile(SpoolPath(state));
   return true;
 }
 
@@ -257,7 +294,7 @@ std::string RunArchiver(DistributorState& state) {
   list.OpenOutput(list_path);
   for (const InboundFile& file : state.listed) list.WriteLine(InboundPath(state, file.name));
   list.Close();
-  platform::RunCommand(tools::UnpackCommand("@" + list_path, UnpackFolder(state)) + " >" +
+  platform::RunCommand(tools::UnpackCommand("@" + list_path, UnpackFolder(state), true) + " >" +
                        capture_path);
   return capture_path;
 }

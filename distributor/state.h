@@ -88,7 +88,6 @@ struct DistributorState {
   // The inbound files the run works on, and the archiver's word on each, by its DOS path.
   std::vector<InboundFile> listed;
   std::map<std::string, ArchiveOutcome> outcomes;
-  std::vector<std::string> read;  // extracted files read, to be deleted together
   // Ledger lines of the bag texts skipped as filed before: recorded again with the run's own,
   // so that a rewrite of the ledger never drops one whose mail bag is still in INBOUND.
   std::vector<std::string> known;
@@ -133,10 +132,9 @@ bool SameFile(const struct stat& st, const InboundFile& file);
 void DeleteFiles(const std::vector<std::string>& dos_paths);
 
 // bag_text.cc: reading one bag text and filing its messages.
-// `text` holds the bag text's bytes when they were read whole already; otherwise the file
-// at `path` is read.
-void ProcessBagText(DistributorState& state, const std::string& path,
-                    std::optional<std::string> text = std::nullopt);
+// The bag text `path` names, its bytes given whole or on a channel open on them.
+void ProcessBagText(DistributorState& state, const std::string& path, std::string text);
+void ProcessBagText(DistributorState& state, const std::string& path, platform::TextChannel bag);
 
 // Finds, in the raw bytes of a bag text as they are read for its hash, the areas it has
 // header lines for, so that their folders are counted and noted in the journal together,
@@ -189,6 +187,10 @@ void OpenUnfiled(DistributorState& state, std::string_view why);
 // the run's commit is undone with the run (its mail bag stays in INBOUND to give it again).
 void MoveToBadMail(DistributorState& state, const std::string& dos_path, const std::string& name,
                    const std::string& why, bool undone_with_the_run = false);
+// Writes `length` bytes of the file from `offset` on into a new file there, named after
+// `name`, and logs why; it is undone with the run.
+void CopyToBadMail(DistributorState& state, const std::string& dos_path, std::uint64_t offset,
+                   std::uint64_t length, const std::string& name, const std::string& why);
 // Adds a line to the log of the run (written at its end, dated).
 void Log(DistributorState& state, const std::string& name, const std::string& what);
 // Appends the run's log lines to BADMAIL\TAMSEL.LOG.

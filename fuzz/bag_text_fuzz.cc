@@ -52,7 +52,6 @@ void SetAreas(distributor::DistributorState& state) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string& root = Root();
-  WriteFile(root + "/INBOUND/BAG.TXT", std::string(reinterpret_cast<const char*>(data), size));
   auto state = std::make_unique<distributor::DistributorState>(root);
   SetAreas(*state);
   // The message count is listed into a scratch file of the current folder; the fuzzer's
@@ -60,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int started_in = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (started_in < 0 || chdir(root.c_str()) != 0) std::abort();
   try {
-    distributor::ProcessBagText(*state, root + "\\INBOUND\\BAG.TXT");
+    distributor::ProcessBagText(*state, root + "\\INBOUND\\BAG.TXT",
+                                std::string(reinterpret_cast<const char*>(data), size));
     state->message.Close();
     state->unfiled.Close();
   } catch (const platform::ProgramEnd&) {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <string>
@@ -34,7 +35,14 @@ void Sync(std::string_view dos_path, int flags, int (*sync)(int)) {
 
 }  // namespace
 
-bool ReadBlocks(std::string_view dos_path, const std::function<void(std::string_view)>& visit) {
+namespace {
+
+constexpr std::uint64_t kToTheEnd = UINT64_MAX;
+
+// The `length` bytes from `offset` on, or with kToTheEnd every byte of the file from its
+// start, handed to visit a block at a time.
+bool ReadPart(std::string_view dos_path, std::uint64_t offset, std::uint64_t length,
+              const std::function<void(std::string_view)>& visit) {
   // Opened in the folder the lookup keeps open: a pass over many files of one folder walks
   // no path again for each.
   const HostFile file = FindHostFile(dos_path);
@@ -43,21 +51,38 @@ bool ReadBlocks(std::string_view dos_path, const std::function<void(std::string_
     RaiseErrno();
     return false;
   }
+  const bool whole = length == kToTheEnd;
   char buffer[1 << 16];
-  for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
+  while (length > 0) {
+    const ssize_t n = whole ? read(fd, buffer, sizeof buffer)
+                            : pread(fd, buffer, std::min<std::uint64_t>(length, sizeof buffer),
+                                    static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
+    if (n == 0 && whole) break;
+    if (n <= 0) {
       const int failure = errno;
       close(fd);
-      RaiseError(ErrorFromErrno(failure));
+      RaiseError(n == 0 ? kInputPastEnd : ErrorFromErrno(failure));
       return false;
     }
-    if (n == 0) break;
     visit(std::string_view(buffer, static_cast<size_t>(n)));
+    offset += static_cast<std::uint64_t>(n);
+    if (!whole) length -= static_cast<std::uint64_t>(n);
   }
   close(fd);
   return true;
+}
+
+}  // namespace
+
+bool ReadBlocks(std::string_view dos_path, const std::function<void(std::string_view)>& visit) {
+  return ReadPart(dos_path, 0, kToTheEnd, visit);
+}
+
+bool ReadBlocks(std::string_view dos_path, std::uint64_t offset, std::uint64_t length,
+                const std::function<void(std::string_view)>& visit) {
+  // The length of a part never stands for the rest of the file.
+  return ReadPart(dos_path, offset, std::min(length, kToTheEnd - 1), visit);
 }
 
 std::string ReadWholeFile(std::string_view dos_path) {

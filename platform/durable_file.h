@@ -3,6 +3,7 @@
 #ifndef PLATFORM_DURABLE_FILE_H_
 #define PLATFORM_DURABLE_FILE_H_
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,10 @@ std::string ReadWholeFile(std::string_view dos_path);
 // The same bytes a block at a time, each handed to visit; false (the error raised) when the
 // file cannot be read.
 bool ReadBlocks(std::string_view dos_path, const std::function<void(std::string_view)>& visit);
+// The `length` bytes from `offset` on, the same way; a file that ends before them is error
+// 62 (input past the end).
+bool ReadBlocks(std::string_view dos_path, std::uint64_t offset, std::uint64_t length,
+                const std::function<void(std::string_view)>& visit);
 
 // Creates the file (error 58 when the name is taken) and writes the bytes; a failed write
 // leaves no file behind. The data is not synced: SyncFile or SyncFileSystem makes it last.

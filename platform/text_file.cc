@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <exception>
 
 #include "platform/console.h"
@@ -58,6 +60,7 @@ struct TextChannel::Impl {
   size_t pos = 0;
   size_t end = 0;
   bool at_end = false;
+  std::uint64_t left = UINT64_MAX;  // of a part of a file: the bytes not read yet
   // Writing: text collected for the next write; failed once a write did not go through,
   // after which nothing more is written and the file gets no name.
   std::string pending;
@@ -88,10 +91,12 @@ struct TextChannel::Impl {
       return false;
     }
     buffer.resize(kBufferSize);
-    ssize_t n;
+    ssize_t n = 0;
     do {
-      n = read(fd, buffer.data(), buffer.size());
+      if (left == 0) break;
+      n = read(fd, buffer.data(), std::min<std::uint64_t>(buffer.size(), left));
     } while (n < 0 && errno == EINTR);
+    if (n > 0 && left != UINT64_MAX) left -= static_cast<std::uint64_t>(n);
     pos = 0;
     end = n > 0 ? static_cast<size_t>(n) : 0;
     if (n <= 0) {
@@ -263,6 +268,19 @@ void TextChannel::OpenInput(std::string_view dos_path) {
   }
   impl_->kind = Kind::kInput;
   impl_->fd = fd;
+}
+
+void TextChannel::OpenInputPart(std::string_view dos_path, std::uint64_t offset,
+                                std::uint64_t length) {
+  OpenInput(dos_path);
+  if (impl_->kind != Kind::kInput) return;
+  if (lseek(impl_->fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    const int failure = errno;
+    Close();
+    RaiseError(ErrorFromErrno(failure));
+    return;
+  }
+  impl_->left = length;
 }
 
 void TextChannel::OpenText(std::string bytes) {

@@ -5,6 +5,7 @@
 #define PLATFORM_TEXT_FILE_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,6 +29,9 @@ class TextChannel {
   void OpenInput(std::string_view dos_path);
   // Opens for reading the bytes of a file already read whole, as OpenInput of it would.
   void OpenText(std::string bytes);
+  // Opens for reading the `length` bytes of the file from `offset` on, as if they were a
+  // file of their own.
+  void OpenInputPart(std::string_view dos_path, std::uint64_t offset, std::uint64_t length);
   // Creates the file or empties it. A device name opens the device: CON writes through the
   // console channel, NUL swallows, PRN and LPT1-3 collect the job for the print spooler.
   void OpenOutput(std::string_view dos_path);

@@ -14,9 +14,18 @@ namespace tools {
 inline constexpr char kArchiverProgram[] = "PKUNZIP";
 inline constexpr char kOverwriteSwitch[] = "-O";
 
-// The command line that unpacks every archive matching the pattern into the folder.
-inline std::string UnpackCommand(std::string_view pattern, std::string_view folder) {
+// The switch that puts every member into one file of the folder, kSpoolFile, one after the
+// other, in place of a file each: a run over many small archives then makes one file, not
+// one per member.
+inline constexpr char kSpoolSwitch[] = "-S";
+inline constexpr char kSpoolFile[] = "MEMBERS.$$$";
+
+// The command line that unpacks every archive matching the pattern into the folder (with
+// spool, into the folder's kSpoolFile).
+inline std::string UnpackCommand(std::string_view pattern, std::string_view folder,
+                                 bool spool = false) {
   std::string command = std::string(kArchiverProgram) + " " + kOverwriteSwitch + " ";
+  if (spool) command.append(kSpoolSwitch).append(" ");
   command.append(pattern).append(" ").append(folder);
   return command;
 }
@@ -26,6 +35,10 @@ inline constexpr std::string_view kStatusPrefix = "PKUNZIP: ";
 
 // One line per extracted file; the path begins at the 14th character.
 inline constexpr char kExplodingLine[] = "  Exploding: ";
+// With the spool switch, one line per member in place of its file's: where its bytes begin
+// in the spool file and how many there are (decimal numbers), a blank each, and the path
+// it would have had in the folder. The members of a run lie one after the other.
+inline constexpr char kSpooledLine[] = "PKUNZIP: spooled: ";
 // Written, and on the disk, before an extracted file gets its name in the folder: the
 // file's identity (device.inode), a blank and the path it is about to get. A run cut short
 // before the file's own line leaves no file the output does not name.
@@ -55,6 +68,7 @@ inline constexpr char kNoRoomLine[] = "PKUNZIP: no room: ";
 inline constexpr char kFinishedLine[] = "PKUNZIP: finished: ";
 
 static_assert(std::string_view(kCantFindLine).starts_with(kStatusPrefix) &&
+              std::string_view(kSpooledLine).starts_with(kStatusPrefix) &&
               std::string_view(kNamingLine).starts_with(kStatusPrefix) &&
               std::string_view(kArchiveLine).starts_with(kStatusPrefix) &&
               std::string_view(kUnpackedLine).starts_with(kStatusPrefix) &&

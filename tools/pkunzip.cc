@@ -22,8 +22,9 @@
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: PKUNZIP [-O] <archives> [<folder>]\r\n"
+    "Usage: PKUNZIP [-O] [-S] <archives> [<folder>]\r\n"
     "  -O  replace files of the folder that an earlier run left\r\n"
+    "  -S  put the members one after the other into the folder's file MEMBERS.$$$\r\n"
     "  <archives> is a pattern, or @ and a file naming one archive a line\r\n"
     "An archive that would cost too much is refused whole. The limits, per archive:\r\n"
     "  ROVIK_MAX_UNPACKED_MB  what its members unpack to (256)\r\n"
@@ -94,10 +95,11 @@ std::vector<std::string> ExpandPattern(tools::Unzipper& unzipper, const std::str
 }
 
 constexpr char kHelp[] =
-    "Usage: pkunzip [-O] <archives> [<folder>]\n"
+    "Usage: pkunzip [-O] [-S] <archives> [<folder>]\n"
     "Extracts every member of the ZIP archives (a DOS wildcard pattern, or @ and a file\n"
-    "naming one archive a line) into the folder\n"
-    "(the current one when none is named); -O replaces files that are there. The\n"
+    "naming one archive a line) into the folder (the current one when none is named);\n"
+    "-O replaces files that are there; -S puts the members one after the other into\n"
+    "the folder's file MEMBERS.$$$ instead. The\n"
     "distributor runs it; it is installed beside the programs' helpers, not on PATH.\n"
     "See rovik-pkunzip(1).\n";
 
@@ -115,11 +117,14 @@ int main(int argc, char** argv) {
   // look at the zone's file for every member.
   setenv("TZ", "UTC0", 1);
   bool overwrite = false;
+  bool spool = false;
   std::vector<std::string> words;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "-O" || arg == "-o") {
       overwrite = true;
+    } else if (arg == tools::kSpoolSwitch || arg == "-s") {
+      spool = true;
     } else if (!arg.empty() && arg[0] == '-') {
       continue;  // other switches change nothing here
     } else {
@@ -140,10 +145,12 @@ int main(int argc, char** argv) {
     tools::Unzipper unzipper(folder_fd, folder_text, overwrite, tools::LimitsFromEnvironment(),
                              Say);
     sync_naming = !unzipper.FolderWasEmpty();
+    // Without its spool file the run unpacks nothing: each archive says it cannot create.
+    const bool ready = unzipper.Ready() && (!spool || unzipper.SpoolInto(tools::kSpoolFile));
     for (const std::string& archive_path : ExpandPattern(unzipper, words[0])) {
       const int fd = open(platform::HostPath(archive_path).c_str(), O_RDONLY | O_CLOEXEC);
       bool found = false;
-      if (fd >= 0 && unzipper.Ready()) {
+      if (fd >= 0 && ready) {
         if (!unzipper.Unpack(fd, archive_path, found)) all_complete = false;
       } else {
         Say(tools::OutputLine(tools::kArchiveLine, archive_path));

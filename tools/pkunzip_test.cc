@@ -43,6 +43,7 @@ struct Launch {
   std::vector<std::string> settings;  // "NAME=VALUE"
   std::vector<std::string> wrapper;
   long* peak_kib = nullptr;  // set to the archiver's peak memory
+  bool spool = false;        // -S: the members into the folder's MEMBERS.$$$
 };
 
 // Runs "PKUNZIP -O <pattern> <folder>" with its output captured in a file, and gives the
@@ -51,7 +52,10 @@ std::string RunPkunzip(const std::string& pattern, const std::string& folder,
                        const std::string& capture, const Launch& launch = {}) {
   const std::string program = std::string(std::getenv("ROVIK_BIN")) + "/pkunzip";
   std::vector<std::string> args = launch.wrapper;
-  for (const std::string& arg : {program, std::string("-O"), pattern, folder}) args.push_back(arg);
+  args.push_back(program);
+  args.emplace_back("-O");
+  if (launch.spool) args.emplace_back("-S");
+  for (const std::string& arg : {pattern, folder}) args.push_back(arg);
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -160,6 +164,40 @@ TEST(PkunzipTest, ArchivesAreReadInNameOrderAndNoMemberReplacesAnotherOfTheRun) 
   EXPECT_EQ(ReadFile(top + "/INBOUND/BAG~1.TXT"), "again\r\n");
   EXPECT_EQ(ReadFile(top + "/INBOUND/BAG~2.TXT"), "second\r\n");
   EXPECT_EQ(ReadFile(top + "/INBOUND/MAIL2~1.ZIP"), "not an archive\r\n");
+}
+
+// With -S the members lie one after the other in one file, each named on a line with its
+// place; a member that is not whole and an archive refused leave none of their bytes.
+TEST(PkunzipTest, SpooledMembersLieOneAfterAnotherAndOnlyWholeOnesStay) {
+  const platform::TestFolder folder;
+  const std::string top = WithInbound(folder);
+  const std::string zip = top + "/INBOUND/MAIL1.ZIP";
+  WriteZip(zip, {{"BAG.TXT", "first\r\n"},
+                 {"BAD.TXT", "Original text of the bag\r\n", Kind::kStored},
+                 {"BAG.TXT", "again\r\n"}});
+  std::string bytes = ReadFile(zip);
+  bytes[OffsetOf(zip, "Original")] = 'X';  // the data still reads; only its CRC is wrong
+  WriteFile(zip, bytes);
+  WriteZip(top + "/INBOUND/MAIL2.ZIP",
+           {{"GOOD.TXT", "good\r\n"}, {"ZEROS.TXT", std::string(1 << 20, '\0')}});
+  WriteZip(top + "/INBOUND/MAIL3.ZIP", {{"BAG.TXT", "third\r\n"}});
+  Launch launch;
+  launch.spool = true;
+
+  const std::string out = top + "\\OUT";
+  const std::string output =
+      RunPkunzip(top + "\\INBOUND\\*", out, top + "/INBOUND/ZIP$.TMP", launch);
+
+  EXPECT_EQ(ReadFile(top + "/OUT/MEMBERS.$$$"), "first\r\nagain\r\nthird\r\n");
+  EXPECT_EQ(Names(top + "/OUT"), std::vector<std::string>{"MEMBERS.$$$"});
+  EXPECT_TRUE(Has(output, "PKUNZIP: spooled: 0 7 " + out + "\\BAG.TXT")) << output;
+  EXPECT_TRUE(Has(output, "PKUNZIP: spooled: 7 7 " + out + "\\BAG~1.TXT")) << output;
+  EXPECT_TRUE(Has(output, "PKUNZIP: spooled: 14 7 " + out + "\\BAG~2.TXT")) << output;
+  EXPECT_NE(output.find("PKUNZIP: damaged: BAD.TXT: "), std::string::npos) << output;
+  EXPECT_NE(output.find("PKUNZIP: refused: " + top + "\\INBOUND\\MAIL2.ZIP: "), std::string::npos)
+      << output;
+  EXPECT_EQ(output.find("GOOD.TXT"), std::string::npos) << output;
+  EXPECT_EQ(output.find("Exploding"), std::string::npos) << output;
 }
 
 TEST(PkunzipTest, FileOfAnEarlierRunIsOverwritten) {

@@ -336,6 +336,7 @@ Unzipper::Unzipper(int folder_fd, std::string folder_text, bool overwrite, Unzip
 }
 
 Unzipper::~Unzipper() {
+  if (spool_fd_ >= 0) close(spool_fd_);
   if (scratch_fd_ < 0) return;
   unlinkat(scratch_fd_, kScratchFile, 0);
   close(scratch_fd_);
@@ -511,6 +512,59 @@ bool Unzipper::Install(std::string& name, std::string& host, std::string& why) {
   }
 }
 
+bool Unzipper::SpoolInto(const std::string& name) {
+  spool_fd_ =
+      openat(folder_fd_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  spool_end_ = 0;
+  struct stat st;
+  if (spool_fd_ >= 0 && fstat(spool_fd_, &st) == 0) Keep({st.st_dev, st.st_ino});
+  return spool_fd_ >= 0;
+}
+
+std::string Unzipper::FreeName(const std::string& base) {
+  int& next = next_number_[base];
+  for (int k = next;; ++k) {
+    const std::string candidate = k == 0 ? base : platform::NumberedName(base, k);
+    if (given_.count(candidate) != 0 || present_.count(UpperName(candidate)) != 0) continue;
+    given_.insert(candidate);
+    next = k + 1;
+    return candidate;
+  }
+}
+
+namespace {
+
+// Where the spool's data ends again after a member or an archive that is not kept.
+bool CutSpool(int fd, std::uint64_t end) {
+  return ftruncate(fd, static_cast<off_t>(end)) == 0 &&
+         lseek(fd, static_cast<off_t>(end), SEEK_SET) == static_cast<off_t>(end);
+}
+
+}  // namespace
+
+// Appends one regular member to the spool; false when it did not arrive whole, and then
+// nothing of it stays there.
+bool Unzipper::SpoolMember(archive* in, archive_entry* entry, const std::string& base,
+                           Progress& progress, std::string& why) {
+  const std::uint64_t start = spool_end_;
+  bool whole = CopyData(in, entry, spool_fd_, progress, why);
+  const off_t end = whole ? lseek(spool_fd_, 0, SEEK_CUR) : -1;
+  if (whole && end < 0) {
+    why = WriteFailure(errno);
+    whole = false;
+  }
+  if (!whole) {
+    if (!CutSpool(spool_fd_, start)) why = WriteFailure(errno);
+    return false;
+  }
+  spool_end_ = static_cast<std::uint64_t>(end);
+  Line(kSpooledLine,
+       std::to_string(start) + " " + std::to_string(spool_end_ - start) + " " + folder_text_ +
+           "\\" + FreeName(DosSafeName(base)),
+       &progress);
+  return true;
+}
+
 // Extracts one regular member; false when it was not extracted whole.
 bool Unzipper::ExtractMember(archive* in, archive_entry* entry, const std::string& base,
                              Progress& progress, std::string& why) {
@@ -562,7 +616,9 @@ std::string Unzipper::UnpackMember(archive* in, archive_entry* entry, int header
     Line(kRefusedLine, member + ": " + why, &progress);
   } else if (why = CheckMemberName(path, base); !why.empty()) {
     Line(kRefusedLine, member + ": " + why, &progress);
-  } else if (!ExtractMember(in, entry, base, progress, why) && progress.refusal.empty()) {
+  } else if (!(spool_fd_ >= 0 ? SpoolMember(in, entry, base, progress, why)
+                              : ExtractMember(in, entry, base, progress, why)) &&
+             progress.refusal.empty()) {
     Line(kDamagedLine, member + ": " + why, &progress);
   }
   return why;
@@ -572,6 +628,7 @@ bool Unzipper::Unpack(int archive_fd, const std::string& archive_text, bool& fou
   found = false;
   Line(kArchiveLine, archive_text);
   Progress progress;
+  const std::uint64_t spool_start = spool_end_;
   struct stat st;
   Source source;
   source.fd = archive_fd;
@@ -630,6 +687,7 @@ bool Unzipper::Unpack(int archive_fd, const std::string& archive_text, bool& fou
   if (!progress.refusal.empty()) {
     // Nothing of a refused archive stays: the files made of it go, and so do their lines.
     for (const std::string& host : progress.files) unlinkat(folder_fd_, host.c_str(), 0);
+    if (spool_fd_ >= 0 && CutSpool(spool_fd_, spool_start)) spool_end_ = spool_start;
     std::erase_if(progress.lines, [](const auto& line) { return line.first; });
     Line(progress.no_room ? kNoRoomLine : kRefusedLine, archive_text + ": " + progress.refusal,
          &progress);

@@ -62,6 +62,10 @@ class Unzipper {
   bool FolderWasEmpty() const { return present_.empty(); }
   // A file no member may replace (an archive of the run, the file the output goes to).
   void Keep(FileId id) { kept_.insert(id); }
+  // From now on every member goes into the one file of this name made in the folder (it
+  // must not be there), one after the other, each named on a line with its place in the
+  // file instead of getting a file of its own. False when the file cannot be made.
+  bool SpoolInto(const std::string& name);
 
   // Unpacks the archive read from archive_fd (a regular file, read from its start). Writes
   // the archive's lines: its name, a line per file or fault, then "unpacked" or "incomplete".
@@ -81,6 +85,11 @@ class Unzipper {
   std::string UnpackMember(archive* in, archive_entry* entry, int header, Progress& progress);
   bool ExtractMember(archive* in, archive_entry* entry, const std::string& base, Progress& progress,
                      std::string& why);
+  bool SpoolMember(archive* in, archive_entry* entry, const std::string& base, Progress& progress,
+                   std::string& why);
+  // The name a member of that base name gets: the first of the name and its numbered forms
+  // that no file of the folder had at the start and no member of this run got.
+  std::string FreeName(const std::string& base);
   bool CopyData(archive* in, archive_entry* entry, int fd, Progress& progress, std::string& why);
   // Gives the scratch file its name; name is set to the DOS name it got, host to the
   // folder's name for it.
@@ -96,6 +105,9 @@ class Unzipper {
   int scratch_fd_ = -1;
   // False until the scratch file is known to be gone: a member named moved it away.
   bool scratch_gone_ = false;
+  // The file the members go into, and where its data ends; -1 when each gets a file.
+  int spool_fd_ = -1;
+  std::uint64_t spool_end_ = 0;
   std::set<FileId> kept_;
   // The folder's names as found at the start, upper-case form to host name (first in name
   // order), and the names given in this run; the next number to try after a taken name.

@@ -156,7 +156,7 @@ TEST(SetupTest, EveryProgramAnswersHelpAndVersionBeforeAnyScreen) {
   const Case cases[] = {
       {"rovik", "Usage: rovik"},
       {"tamsel", "Usage: tamsel"},
-      {"pkunzip", "Usage: pkunzip [-O] <archives> [<folder>]"},
+      {"pkunzip", "Usage: pkunzip [-O] [-S] <archives> [<folder>]"},
       {"molska", "Usage: molska"},
   };
   for (const Case& c : cases) {

@@ -81,7 +81,7 @@ TEST_P(KilledRunTest, KillAnywhereThenRunAgainFilesEveryMessageExactlyOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Syscalls, KilledRunTest,
-                         testing::Values("linkat", "openat", "write", "unlinkat", "renameat2",
+                         testing::Values("linkat", "openat", "write", "unlinkat", "pread64",
                                          "fdatasync", "syncfs", "read", "close"));
 
 // The archiver alone killed at the n-th call of the system call: a copy of the distributor
@@ -154,7 +154,7 @@ TEST_P(KilledArchiverTest, WhatAKilledArchiverLeftIsNeitherFiledNorKept) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Syscalls, KilledArchiverTest,
-                         testing::Values("openat", "write", "renameat2", "unlinkat", "close"));
+                         testing::Values("openat", "write", "lseek", "unlinkat", "close"));
 
 struct FailurePoint {
   const char* syscall;
