@@ -50,6 +50,32 @@ const Delivery& TwoThousand() {
   return *delivery;
 }
 
+// A tamsel with no archiver beside it, among its helpers or on PATH says where it looked,
+// waits for a key and ends with status 1; the mail stays where it is, and then files.
+TEST(MissingArchiverTest, RunSaysWhereItLookedAndTheMailStays) {
+  Scratch trial;
+  const std::string root = trial.path() + "/base";
+  const Delivery delivery = MakeDelivery(root, 20);
+  const Files inbound = FilesUnder(root + "/INBOUND");
+  const std::string alone = trial.path() + "/alone";
+  // The program, copied into a folder of its own, runs from there.
+  const ProgramRun run = RunProgram(root, "tamsel",
+                                    {"sh", "-c",
+                                     "mkdir '" + alone + "' && cp \"$0\" '" + alone +
+                                         "/' && PATH=/usr/bin:/bin exec '" + alone + "/tamsel'"});
+
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("The archiver PKUNZIP was not found in " + alone + ", " + alone +
+                            "/../libexec/rovik, /usr/bin, /bin: the mail stays in INBOUND\r\n"
+                            "Press any key to continue"),
+            std::string::npos)
+      << run.output;
+  EXPECT_TRUE(FilesUnder(root + "/INBOUND") == inbound);
+  EXPECT_TRUE(Messages(root) == delivery.before);
+  EXPECT_EQ(RunTamsel(root).status, 0);
+  EXPECT_TRUE(Messages(root) == delivery.expected);
+}
+
 class KilledRunTest : public testing::TestWithParam<const char*> {};
 
 // Killed at the n-th call of the system call, then run again.
