@@ -54,9 +54,8 @@ void OpenUnfiled(DistributorState& state, std::string_view why) {
 }
 
 void MoveToBadMail(DistributorState& state, const std::string& dos_path, const std::string& name,
-                   const std::string& why, bool undone_with_the_run) {
+                   const std::string& why) {
   const std::string path = FreeBadMailPath(state, name);
-  if (undone_with_the_run) state.journal.NoteFile(path);
   platform::RenameFile(dos_path, path);
   ++state.kept;
   Log(state, platform::DosBaseNameOf(path), "kept: " + why);

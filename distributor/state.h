@@ -183,10 +183,9 @@ void FinishQwkPackets(DistributorState& state);
 // bad_mail.cc: what cannot be filed goes to root + "\BADMAIL\".
 // Opens the file for an area section whose keyword names no area; `why` says so.
 void OpenUnfiled(DistributorState& state, std::string_view why);
-// Moves an inbound file there, under a name of its own, and logs why. A file moved before
-// the run's commit is undone with the run (its mail bag stays in INBOUND to give it again).
+// Moves an inbound file there, under a name of its own, and logs why.
 void MoveToBadMail(DistributorState& state, const std::string& dos_path, const std::string& name,
-                   const std::string& why, bool undone_with_the_run = false);
+                   const std::string& why);
 // Writes `length` bytes of the file from `offset` on into a new file there, named after
 // `name`, and logs why; it is undone with the run.
 void CopyToBadMail(DistributorState& state, const std::string& dos_path, std::uint64_t offset,

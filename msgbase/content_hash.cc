@@ -42,13 +42,10 @@ std::string Digest::Hex() {
   return HexOf(digest, size);
 }
 
-std::string ContentHash(std::string_view dos_path,
-                        const std::function<void(std::string_view)>& each_block) {
+std::string ContentHash(std::string_view dos_path) {
   Digest digest;
-  const bool read = platform::ReadBlocks(dos_path, [&](std::string_view block) {
-    digest.Add(block);
-    if (each_block) each_block(block);
-  });
+  const bool read =
+      platform::ReadBlocks(dos_path, [&digest](std::string_view block) { digest.Add(block); });
   if (!read) return "";
   return digest.Hex();
 }

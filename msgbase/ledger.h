@@ -6,7 +6,6 @@
 #define MSGBASE_LEDGER_H_
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -29,11 +28,8 @@ struct FiledBagText {
 };
 
 // The SHA-256 of the file's bytes, in lower-case hex: the hash a ledger line holds; the
-// error is raised (53 when it is not there) when the file cannot be read. Each block read is also
-// handed to `each_block` when one is given, so that a caller can look through the bytes in the same
-// read.
-std::string ContentHash(std::string_view dos_path,
-                        const std::function<void(std::string_view)>& each_block = {});
+// error is raised (53 when it is not there) when the file cannot be read.
+std::string ContentHash(std::string_view dos_path);
 
 // A SHA-256 of bytes handed to it piece by piece, for keys of data that is not one file.
 class Digest {

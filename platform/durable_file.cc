@@ -33,10 +33,6 @@ void Sync(std::string_view dos_path, int flags, int (*sync)(int)) {
   if (result != 0) RaiseError(ErrorFromErrno(failure));
 }
 
-}  // namespace
-
-namespace {
-
 constexpr std::uint64_t kToTheEnd = UINT64_MAX;
 
 // The `length` bytes from `offset` on, or with kToTheEnd every byte of the file from its
