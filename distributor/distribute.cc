@@ -63,6 +63,10 @@ void ReportErrorAndEnd(int code) {
     } catch (const platform::ProgramEnd&) {
     }
     FlushScreen(state);
+    if (!state.trouble.empty()) {
+      platform::ConsoleWriteLine("");
+      platform::ConsoleWriteLine(state.trouble);
+    }
   }
   platform::ConsoleWriteLine("");
   platform::ConsoleWriteLine(

@@ -38,6 +38,7 @@
 #include "msgbase/message_file.h"
 #include "msgbase/qwk_format.h"
 #include "msgbase/qwk_map.h"
+#include "msgbase/qwk_seen.h"
 #include "msgbase/qwk_side.h"
 #include "platform/command_shell.h"
 #include "platform/disk.h"
@@ -241,107 +242,31 @@ std::string MemberPath(const std::string& folder, const char* name) {
   return "";
 }
 
-// A message's key: its board, conference and number, and its date, names, subject and text.
-std::uint64_t KeyOf(const std::string& board, const msgbase::QwkMessage& message) {
-  msgbase::Digest digest;
-  const msgbase::QwkHeader& header = message.header;
-  const std::string head = board + '\0' + std::to_string(header.conference) + '\0' +
-                           std::to_string(header.number) + '\0' + header.date + ' ' + header.time +
-                           '\0' + message.from + '\0' + message.to + '\0' + message.subject + '\0';
-  digest.Add(head);
-  for (const std::string& line : message.lines) {
-    digest.Add(line);
-    digest.Add("\r\n");
-  }
-  return std::stoull(digest.Hex().substr(0, 16), nullptr, 16);
+// Before a board's record takes its first keys of the run: a record that cannot be read, or
+// one that is damaged, ends the run naming it, as filing on would file the board's mail
+// again.
+void CheckRecord(DistributorState& state, const std::string& record) {
+  state.trouble = "The record of filed QWK messages " + record + " cannot be read";
+  const std::string damage = msgbase::QwkSeenDamage(record);
+  state.trouble.clear();
+  if (damage.empty()) return;
+  state.trouble = "The record of filed QWK messages " + record + " is damaged: " + damage;
+  platform::RaiseError(platform::kOtherFailure);
 }
 
-// A board's record of keys: sorted 64-bit values, low byte first.
-class KeyFile {
- public:
-  explicit KeyFile(const std::string& dos_path) {
-    if (platform::FileExists(dos_path))
-      in_ = std::fopen(platform::HostPath(dos_path).c_str(), "rb");
-    Advance();
-  }
-  ~KeyFile() {
-    if (in_ != nullptr) std::fclose(in_);
-  }
-  KeyFile(const KeyFile&) = delete;
-  KeyFile& operator=(const KeyFile&) = delete;
-  bool done() const { return done_; }
-  std::uint64_t key() const { return key_; }
-  void Advance() {
-    unsigned char bytes[8];
-    if (in_ == nullptr || std::fread(bytes, 1, 8, in_) != 8) {
-      done_ = true;
-      return;
-    }
-    key_ = 0;
-    for (int k = 7; k >= 0; --k) key_ = (key_ << 8) | bytes[k];
-  }
-
- private:
-  std::FILE* in_ = nullptr;
-  std::uint64_t key_ = 0;
-  bool done_ = false;
-};
-
-struct Keyed {
-  std::uint64_t key;
-  std::uint32_t index;  // in the chunk
-  bool operator<(const Keyed& other) const {
-    return key != other.key ? key < other.key : index < other.index;
-  }
-};
-
-// Marks in `filed` the chunk's messages that the board's record (the run's .NEW, else the
+// Marks in `known` the chunk's messages that the board's record (the run's .NEW, else the
 // record) or an earlier one of the chunk has, and writes the record with the chunk's keys
 // merged in as the new .NEW.
-void MergeKeys(DistributorState& state, const std::string& board, std::vector<Keyed>& keys,
-               std::vector<bool>& known) {
-  std::sort(keys.begin(), keys.end());
+void MergeKeys(DistributorState& state, const std::string& board,
+               std::vector<msgbase::QwkKeyed>& keys, std::vector<bool>& known) {
   const std::string fresh = SeenPath(state, board, msgbase::kQwkSeenNewExtension);
   const std::string scratch = SeenPath(state, board, msgbase::kQwkSeenScratchExtension);
   const bool started = state.qwk->boards.count(board) != 0;
   const std::string folder = state.root + "\\" + kSeenFolder;
   if (!platform::FolderExists(folder)) platform::MakeDirectory(folder);
-  KeyFile old(started ? fresh : SeenPath(state, board, msgbase::kQwkSeenExtension));
-  platform::TextChannel out;
-  out.OpenReplacing(scratch);
-  std::string bytes;
-  auto put = [&](std::uint64_t key) {
-    for (int k = 0; k < 8; ++k) bytes += static_cast<char>((key >> (8 * k)) & 0xFF);
-    if (bytes.size() >= 65536) {
-      out.Write(bytes);
-      bytes.clear();
-    }
-  };
-  bool have_last = false;
-  std::uint64_t last = 0;
-  auto emit = [&](std::uint64_t key) {
-    if (have_last && key == last) return;
-    put(key);
-    last = key;
-    have_last = true;
-  };
-  std::size_t k = 0;
-  while (k < keys.size() || !old.done()) {
-    if (k < keys.size() && (old.done() || keys[k].key < old.key())) {
-      if (have_last && keys[k].key == last) known[keys[k].index] = true;
-      emit(keys[k].key);
-      ++k;
-    } else if (k < keys.size() && keys[k].key == old.key()) {
-      known[keys[k].index] = true;
-      emit(keys[k].key);
-      ++k;
-    } else {
-      emit(old.key());
-      old.Advance();
-    }
-  }
-  out.Write(bytes);
-  out.Close();
+  const std::string record = started ? fresh : SeenPath(state, board, msgbase::kQwkSeenExtension);
+  if (!started) CheckRecord(state, record);
+  msgbase::MergeQwkKeys(record, scratch, keys, known);
   platform::ReplaceFile(scratch, fresh);
   state.qwk->boards.insert(board);
 }
@@ -568,7 +493,7 @@ bool FileChunk(DistributorState& state, msgbase::QwkMessageReader& reader, const
                const std::map<std::uint16_t, int>& areas, bool file, std::set<int>& touched,
                long& filed) {
   const long long start = reader.offset();
-  std::vector<Keyed> keys;
+  std::vector<msgbase::QwkKeyed> keys;
   msgbase::QwkMessage message;
   std::string why;
   std::uint32_t count = 0;
@@ -578,7 +503,7 @@ bool FileChunk(DistributorState& state, msgbase::QwkMessageReader& reader, const
       more = false;
       break;
     }
-    if (!message.header.deleted) keys.push_back({KeyOf(board, message), count});
+    if (!message.header.deleted) keys.push_back({msgbase::QwkKeyOf(board, message), count});
     ++count;
   }
   std::vector<bool> known(count);

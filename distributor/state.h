@@ -104,6 +104,9 @@ struct DistributorState {
   int kept = 0;     // files kept in BADMAIL
   int skipped = 0;  // bag texts filed by an earlier run
 
+  // A line naming the file whose failure would end the run now, shown above the error.
+  std::string trouble;
+
   // The QWK packets of the run (qwk_packets.cc).
   std::shared_ptr<struct QwkRun> qwk;
 

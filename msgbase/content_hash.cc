@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 
 #include <string>
+#include <string_view>
 
 #include "msgbase/ledger.h"
 #include "platform/durable_file.h"
@@ -11,12 +12,13 @@ namespace msgbase {
 
 namespace {
 
-std::string HexOf(const unsigned char* digest, unsigned int size) {
+std::string HexOf(std::string_view digest) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string text;
-  for (unsigned int k = 0; k < size; ++k) {
-    text += kHex[digest[k] >> 4];
-    text += kHex[digest[k] & 15];
+  for (const char c : digest) {
+    const auto byte = static_cast<unsigned char>(c);
+    text += kHex[byte >> 4];
+    text += kHex[byte & 15];
   }
   return text;
 }
@@ -33,14 +35,16 @@ void Digest::Add(std::string_view bytes) {
   EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(context_), bytes.data(), bytes.size());
 }
 
-std::string Digest::Hex() {
+std::string Digest::Bytes() {
   auto* context = static_cast<EVP_MD_CTX*>(context_);
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
   EVP_DigestFinal_ex(context, digest, &size);
   EVP_DigestInit_ex(context, EVP_sha256(), nullptr);
-  return HexOf(digest, size);
+  return std::string(reinterpret_cast<const char*>(digest), size);
 }
+
+std::string Digest::Hex() { return HexOf(Bytes()); }
 
 std::string ContentHash(std::string_view dos_path) {
   Digest digest;

@@ -39,7 +39,9 @@ class Digest {
   Digest(const Digest&) = delete;
   Digest& operator=(const Digest&) = delete;
   void Add(std::string_view bytes);
-  // The digest of everything added, in lower-case hex; the digest starts anew after it.
+  // The digest of everything added, as its 32 bytes or in lower-case hex; the digest starts
+  // anew after either.
+  std::string Bytes();
   std::string Hex();
 
  private:

@@ -165,6 +165,72 @@ TEST(QwkFilingTest, BadPacketsAreKeptWholeWithTheirReasonAndFileNothing) {
   }
 }
 
+// A board's record of filed messages that is damaged or cannot be read ends the run with a
+// line naming it, before anything of the board's packet is filed: read as fewer keys, it
+// would file messages of the base again.
+TEST(QwkFilingTest, RecordThatCannotBeTakenEndsTheRunAndFilesNothing) {
+  std::string sound;
+  for (std::uint64_t key : {5, 9}) {
+    for (int k = 0; k < 8; ++k) sound += static_cast<char>((key >> (8 * k)) & 0xFF);
+  }
+  const struct Row {
+    const char* name;
+    std::string record;  // empty: a folder in its place
+    bool fail_read;      // its first read fails with EIO
+    const char* says;
+  } rows[] = {
+      {"cut key", sound.substr(0, 12), false, "is damaged: its size is no multiple of 8 bytes"},
+      {"out of order", sound.substr(8) + sound.substr(0, 8), false,
+       "is damaged: its keys are out of order"},
+      {"a folder", "", false, "is damaged: it is no plain file"},
+      {"read fails", sound, true, "cannot be read"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.fail_read && !HaveStrace()) continue;
+    Scratch trial;
+    const std::string root = trial.path() + "/base";
+    const std::string record = root + "/QWKSEEN/TESTBBS.DAT";
+    WriteFile(root + "/VEXODIR.BBS", "LOCAL Local\r\n");
+    fs::create_directories(root + "/INBOUND");
+    fs::create_directories(root + "/MESSAGE/LOCAL");
+    if (row.record.empty()) {
+      fs::create_directories(record);
+    } else {
+      WriteFile(record, row.record);
+    }
+    const std::string packet = root + "/INBOUND/TESTBBS.QWK";
+    tools::WriteZip(packet, {{"CONTROL.DAT", Control()},
+                             {"MESSAGES.DAT", std::string(msgbase::kQwkBlock, ' ') +
+                                                  OneMessage(0, 1) + OneMessage(5, 2)}});
+    const std::string bytes = ReadFile(packet);
+    const std::string trace = trial.path() + "/trace";
+    std::vector<std::string> before;
+    if (row.fail_read) {
+      before = {"strace", "-f", "-o",         trace, "-P",
+                record,   "-e", "trace=read", "-e",  "inject=read:error=EIO:when=1",
+                "--"};
+    }
+    const ProgramRun run = RunProgram(root, "tamsel", before);
+    if (row.fail_read) {
+      EXPECT_TRUE(InjectionFired(trace)) << ReadFile(trace);
+    }
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("The record of filed QWK messages " + root +
+                              "\\QWKSEEN\\TESTBBS.DAT " + row.says),
+              std::string::npos)
+        << run.output;
+    EXPECT_TRUE(FilesUnder(root + "/MESSAGE").empty());
+    // The packet waits in INBOUND, perhaps in the folder it was moved aside into.
+    bool waits = false;
+    for (const auto& [path, held] : FilesUnder(root + "/INBOUND")) waits = waits || held == bytes;
+    EXPECT_TRUE(waits);
+    if (!row.record.empty()) {
+      EXPECT_EQ(ReadFile(record), row.record);
+    }
+  }
+}
+
 // How many calls of the system call the distributor's own process makes in a run on a copy
 // of the root (the children it starts count theirs apart, as strace counts for injection).
 int OwnCalls(const std::string& root, const std::string& syscall) {
