@@ -59,7 +59,7 @@ void ReportErrorAndEnd(int code) {
       // The files the archiver extracted come again from the mail bags; the capture goes,
       // and so does the rest of the run's scratch.
       RemoveLeftovers(state, InboundPath(state, msgbase::kCaptureFile));
-      RemoveScratch(state, false);
+      RemoveScratch(state, platform::OnFailure::kLeaveForLater);
     } catch (const platform::ProgramEnd&) {
     }
     FlushScreen(state);
@@ -352,7 +352,7 @@ void EmptyInbound(DistributorState& state) {
     }
   }
   DeleteFiles(unpacked);
-  RemoveScratch(state, false);
+  RemoveScratch(state, platform::OnFailure::kLeaveForLater);
 }
 
 // The lines after the total: what was kept, skipped or cut, when anything was.

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -50,17 +49,13 @@ std::string InboundPath(const DistributorState& state, const std::string& name) 
   return msgbase::InFolder(InboundFolder(state), name);
 }
 
-void RemoveScratch(const DistributorState& state, bool failure_is_error) {
+void RemoveScratch(const DistributorState& state, platform::OnFailure on_failure) {
   for (const char* name : {kCaptureName, kListName}) {
-    std::error_code error;
     const std::string path = InboundFolder(state) + "\\" + name;
-    if (platform::FileExists(path)) std::filesystem::remove(platform::HostPath(path), error);
-    if (error && failure_is_error) platform::DeleteFile(path);
+    if (platform::FileExists(path)) platform::RemoveTree(path, on_failure);
   }
   if (platform::FolderExists(UnpackFolder(state))) {
-    std::error_code error;
-    std::filesystem::remove_all(platform::HostPath(UnpackFolder(state)), error);
-    if (error && failure_is_error) platform::RaiseError(platform::kOtherFailure);
+    platform::RemoveTree(UnpackFolder(state), on_failure);
   }
 }
 

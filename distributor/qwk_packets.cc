@@ -607,8 +607,8 @@ void FinishQwkPackets(DistributorState& state) {
     }
   }
   // The scratch folders go once empty; a folder that is not is left for the next run.
-  rmdir(platform::HostPath(HoldingFolder(state) + "\\" + kUnpacked).c_str());
-  rmdir(platform::HostPath(HoldingFolder(state)).c_str());
+  platform::RemoveFolderIfEmpty(HoldingFolder(state) + "\\" + kUnpacked);
+  platform::RemoveFolderIfEmpty(HoldingFolder(state));
   platform::SyncFolder(InboundFolder(state));
 }
 

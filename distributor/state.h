@@ -19,6 +19,7 @@
 #include "msgbase/base_names.h"
 #include "msgbase/filing_journal.h"
 #include "msgbase/ledger.h"
+#include "platform/file_ops.h"
 #include "platform/text_file.h"
 
 namespace distributor {
@@ -121,7 +122,8 @@ std::string InboundFolder(const DistributorState& state);
 std::string InboundPath(const DistributorState& state, const std::string& name);
 // Removes what an earlier run (or its killed archiver) left of the run's scratch; at the
 // end of a run, what cannot be removed now the next start removes (no failure then).
-void RemoveScratch(const DistributorState& state, bool failure_is_error = true);
+void RemoveScratch(const DistributorState& state,
+                   platform::OnFailure on_failure = platform::OnFailure::kRaise);
 std::string UnpackFolder(const DistributorState& state);
 // The files the run takes: every regular file of INBOUND but the run's scratch, a file
 // under a name a transport copies under (a leading dot, a .TMP or .PART ending) and a file

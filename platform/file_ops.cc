@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/dos_path.h"
 #include "platform/run_error.h"
@@ -147,6 +149,25 @@ void MakeDirectory(std::string_view dos_path) {
     if (at == std::string::npos) break;
   }
   if (!IsFolderAt(AT_FDCWD, host)) RaiseError(kPathFileAccess);  // a file holds the name
+}
+
+void RemoveFolderIfEmpty(std::string_view dos_path) {
+  const HostFile folder = FindHostFile(dos_path);
+  if (unlinkat(folder.folder_fd(), folder.name().c_str(), AT_REMOVEDIR) == 0) {
+    folder.NoteRemoved();
+    return;
+  }
+  if (errno == ENOENT || errno == ENOTEMPTY || errno == EEXIST) return;
+  RaiseError(ErrorFromErrno(errno));
+}
+
+void RemoveTree(std::string_view dos_path, OnFailure on_failure) {
+  const std::string host = HostPath(dos_path);
+  std::error_code error;
+  std::filesystem::remove_all(host, error);
+  // Whatever went, the kept names of the folder and those of any folder in it are dropped.
+  NoteNameRemoved(host);
+  if (error && on_failure == OnFailure::kRaise) RaiseError(ErrorFromErrno(error.value()));
 }
 
 bool FileExists(std::string_view dos_path) {

@@ -22,6 +22,14 @@ void RenameFile(std::string_view from_dos_path, std::string_view to_dos_path);
 // Makes the folder the current directory: 76 when it does not exist, 75 when refused.
 void ChangeDirectory(std::string_view dos_path);
 void MakeDirectory(std::string_view dos_path);  // with every missing parent
+// Removes the folder when it is empty; one that is not there or holds anything stays.
+// Any other failure is raised.
+void RemoveFolderIfEmpty(std::string_view dos_path);
+// What a failure of a removal does: raised, or passed over by a program that is ending
+// already, whose next start removes what is left.
+enum class OnFailure { kRaise, kLeaveForLater };
+// Removes a file, or a folder with everything in it, when it is there; no link is followed.
+void RemoveTree(std::string_view dos_path, OnFailure on_failure = OnFailure::kRaise);
 
 bool FileExists(std::string_view dos_path);  // a regular file
 bool FolderExists(std::string_view dos_path);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,45 @@ TEST(FileOpsTest, FailuresCarryTheirNumbers) {
   EXPECT_EQ(ErrorsOf([&] { ChangeDirectory(root / "GONE"); }), std::vector<int>{kPathNotFound});
   EXPECT_EQ(ErrorsOf([&] { ChangeDirectory(root / "FILE"); }), std::vector<int>{kPathNotFound});
   EXPECT_EQ(std::filesystem::current_path(), old);
+}
+
+TEST(FileOpsTest, RemovalsTakeOnlyWhatTheyName) {
+  TestFolder root;
+  root.Write("EMPTY/.keep", "");
+  std::filesystem::remove(root / "EMPTY/.keep");
+  root.Write("FULL/A", "x");
+  root.Write("OUTSIDE", "kept");
+  root.Write("TREE/SUB/B", "x");
+  std::filesystem::create_symlink(root / "OUTSIDE", root / "TREE/LINK");
+  root.Write("FILE", "");
+  const struct {
+    const char* name;
+    std::function<void()> call;
+    std::vector<int> errors;
+    const char* gone;  // "" when nothing goes
+  } cases[] = {
+      {"empty folder", [&] { RemoveFolderIfEmpty(root.path() + "\\empty"); }, {}, "EMPTY"},
+      {"folder holding a file", [&] { RemoveFolderIfEmpty(root / "FULL"); }, {}, ""},
+      {"no folder", [&] { RemoveFolderIfEmpty(root / "NONE"); }, {}, ""},
+      {"a file in its place", [&] { RemoveFolderIfEmpty(root / "FILE"); }, {kPathNotFound}, ""},
+      {"tree", [&] { RemoveTree(root.path() + "\\tree"); }, {}, "TREE"},
+      {"no tree", [&] { RemoveTree(root / "NONE"); }, {}, ""},
+      {"path through a file", [&] { RemoveTree(root / "FILE/X"); }, {kPathNotFound}, ""},
+      {"... left for later",
+       [&] { RemoveTree(root / "FILE/X", OnFailure::kLeaveForLater); },
+       {},
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ErrorsOf(c.call), c.errors);
+    if (*c.gone != '\0') {
+      EXPECT_FALSE(root.Has(c.gone));
+      EXPECT_FALSE(FolderExists(root / c.gone));  // no name of it is kept
+    }
+  }
+  EXPECT_TRUE(root.Has("FULL/A"));
+  EXPECT_EQ(root.Read("OUTSIDE"), "kept");  // the link went, not what it points to
 }
 
 TEST(FileOpsTest, ChangeDirectoryFindsTheFolderCaseBlind) {
