@@ -392,10 +392,9 @@ Result Distribute() {
     return {Ending::kNotABase, platform::kExitFailed};
   }
   msgbase::BaseLock lock;
-  int lock_error = 0;
-  if (!lock.TryTake(state->root, &lock_error)) {
-    if (lock_error != 0) {
-      platform::ConsoleWriteLine(lock.Problem() + ": the mail stays in " + msgbase::kInboundFolder);
+  if (const msgbase::LockTry taken = lock.TryTake(state->root); !taken.held) {
+    if (taken.error != 0) {
+      platform::ConsoleWriteLine(taken.problem + ": the mail stays in " + msgbase::kInboundFolder);
       return {Ending::kNotABase, platform::kExitFailed};
     }
     platform::ConsoleWriteLine(

@@ -16,6 +16,8 @@
 namespace msgbase {
 namespace {
 
+LockTry Taken() { return {true, 0, ""}; }
+
 std::string LockDosPath(std::string_view root) { return std::string(root) + "\\" + kLockFileName; }
 
 int Flock(int fd, int operation) {
@@ -60,7 +62,6 @@ BaseLock& BaseLock::operator=(BaseLock&& other) noexcept {
     Close();
     root_fd_ = other.root_fd_;
     fd_ = other.fd_;
-    problem_ = std::move(other.problem_);
     other.root_fd_ = -1;
     other.fd_ = -1;
   }
@@ -74,15 +75,13 @@ void BaseLock::Close() {
   root_fd_ = -1;
 }
 
-bool BaseLock::Open(std::string_view root, int* error) {
+LockTry BaseLock::Open(std::string_view root) {
   const std::string root_host = platform::HostPath(root);
   const std::string lock_dos = LockDosPath(root);
   const std::string lock_host = platform::HostPath(lock_dos);
   auto fail = [&](int code, std::string problem) {
-    if (error != nullptr) *error = code;
-    problem_ = std::move(problem);
     Close();
-    return false;
+    return LockTry{false, code, std::move(problem)};
   };
   root_fd_ = open(root_host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (root_fd_ < 0) {
@@ -114,13 +113,11 @@ bool BaseLock::Open(std::string_view root, int* error) {
                                                KindOf(st.st_mode) +
                                                ": it must be a plain file; remove it");
   }
-  return true;
+  return {};
 }
 
-bool BaseLock::TryTake(std::string_view root, int* error) {
-  if (error != nullptr) *error = 0;
-  problem_.clear();
-  if (root_fd_ >= 0) return true;
+LockTry BaseLock::TryTake(std::string_view root) {
+  if (root_fd_ >= 0) return Taken();
   if (const char* text = std::getenv(kLockFdVariable); text != nullptr && *text != '\0') {
     // The parent's open files hold the lock already; taking it again through the same open
     // files succeeds at once. Any other descriptor of them takes it only when it is free.
@@ -134,30 +131,29 @@ bool BaseLock::TryTake(std::string_view root, int* error) {
       root_fd_ = root_fd;
       fd_ = fd;
       unsetenv(kLockFdVariable);  // the children of this process get it only when shared
-      return true;
+      return Taken();
     }
   }
-  if (!Open(root, error)) return false;
+  if (LockTry opened = Open(root); opened.error != 0) return opened;
   // The root folder first, by every program, so that two never wait for each other.
   if (Flock(root_fd_, LOCK_EX | LOCK_NB) != 0 || (fd_ >= 0 && Flock(fd_, LOCK_EX | LOCK_NB) != 0)) {
     Close();
-    return false;
+    return {};
   }
-  return true;
+  return Taken();
 }
 
-bool BaseLock::Take(std::string_view root, const std::function<void()>& waiting) {
-  int error = 0;
-  if (TryTake(root, &error)) return true;
-  if (error != 0) return false;
+LockTry BaseLock::Take(std::string_view root, const std::function<void()>& waiting) {
+  if (LockTry now = TryTake(root); now.held || now.error != 0) return now;
   if (waiting) waiting();
-  if (!Open(root, &error)) return false;
+  if (LockTry opened = Open(root); opened.error != 0) return opened;
   if (Flock(root_fd_, LOCK_EX) != 0 || (fd_ >= 0 && Flock(fd_, LOCK_EX) != 0)) {
-    problem_ = "The lock of the message base " + std::string(root) + " cannot be taken";
+    const int failure = platform::ErrorFromErrno(errno);
     Close();
-    return false;
+    return {false, failure,
+            "The lock of the message base " + std::string(root) + " cannot be taken"};
   }
-  return true;
+  return Taken();
 }
 
 void BaseLock::ShareWithChildren() {

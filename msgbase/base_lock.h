@@ -20,36 +20,39 @@ namespace msgbase {
 // numbers of the inherited descriptors, "<root folder>,<lock file>" (-1 for no lock file).
 inline constexpr char kLockFdVariable[] = "VEXOLOCK_FD";
 
+// What a try for the lock gave: held, busy (another program holds it), or failed.
+struct LockTry {
+  bool held = false;    // this process holds the lock now
+  int error = 0;        // not held: 0 for a busy base, else the run-time error number
+  std::string problem;  // with an error: what is wrong, as a sentence naming the file
+  explicit operator bool() const { return held; }
+};
+
 class BaseLock {
  public:
   BaseLock() = default;
   ~BaseLock();  // gives the lock back (unless it was handed down and the parent keeps it)
   BaseLock(const BaseLock&) = delete;
   BaseLock& operator=(const BaseLock&) = delete;
-  BaseLock(BaseLock&& other) noexcept
-      : root_fd_(other.root_fd_), fd_(other.fd_), problem_(std::move(other.problem_)) {
+  BaseLock(BaseLock&& other) noexcept : root_fd_(other.root_fd_), fd_(other.fd_) {
     other.root_fd_ = -1;
     other.fd_ = -1;
   }
   BaseLock& operator=(BaseLock&& other) noexcept;
 
-  // Takes the lock of the base at the DOS path root without waiting: true when this
-  // process holds it now, also when the parent handed it down. False when another program
-  // holds it, or the lock cannot be taken (then `error` holds the run-time error number,
-  // 0 for a base that is busy, and Problem() says what is wrong). A lock file that cannot
-  // be opened for writing (another account's) is opened for reading: flock needs no more.
-  // One that cannot be made at all (a read-only base) is done without: the root folder's
-  // lock is the lock. A lock file that is a folder, a link or anything but a plain file is
-  // an error.
-  bool TryTake(std::string_view root, int* error = nullptr);
+  // Takes the lock of the base at the DOS path root without waiting: held when this process
+  // holds it now, also when the parent handed it down; busy when another program holds it;
+  // an error when the lock cannot be taken. A lock file that cannot be opened for writing
+  // (another account's) is opened for reading: flock needs no more. One that cannot be made
+  // at all (a read-only base) is done without: the root folder's lock is the lock. A lock
+  // file that is a folder, a link or anything but a plain file is an error.
+  LockTry TryTake(std::string_view root);
   // Waits until the lock is free and takes it. `waiting` is called once, before the first
   // wait, so the caller can say why nothing happens; it is not called when the lock was
-  // free. False only when the lock cannot be taken (see TryTake).
-  bool Take(std::string_view root, const std::function<void()>& waiting);
+  // free. Not held only with an error (see TryTake).
+  LockTry Take(std::string_view root, const std::function<void()>& waiting);
 
   bool Held() const { return root_fd_ >= 0; }
-  // Why the last TryTake or Take failed with an error, as a sentence naming the file.
-  const std::string& Problem() const { return problem_; }
 
   // While shared, the descriptor survives exec and kLockFdVariable names it, so the child
   // programs started meanwhile hold the lock together with this process.
@@ -57,12 +60,12 @@ class BaseLock {
   void StopSharing();
 
  private:
-  bool Open(std::string_view root, int* error);
+  // Opens the root folder and the lock file; an outcome with an error when they cannot be.
+  LockTry Open(std::string_view root);
   void Close();
 
   int root_fd_ = -1;  // the root folder
   int fd_ = -1;       // the lock file; -1 on a base where it cannot be made
-  std::string problem_;
 };
 
 }  // namespace msgbase

@@ -30,9 +30,9 @@ TEST(BaseLockTest, OneHolderAtATimeUntilItGivesTheLockBack) {
     BaseLock first;
     ASSERT_TRUE(first.TryTake(base.path()));
     BaseLock second;
-    int error = -1;
-    EXPECT_FALSE(second.TryTake(base.path(), &error));
-    EXPECT_EQ(error, 0);  // busy, not broken
+    const LockTry busy = second.TryTake(base.path());
+    EXPECT_FALSE(busy.held);
+    EXPECT_EQ(busy.error, 0);  // busy, not broken
     EXPECT_EQ(TryInChild(base.path()), 1);
   }
   EXPECT_EQ(TryInChild(base.path()), 0);

@@ -319,10 +319,9 @@ int Pack() {
     return platform::kExitFailed;
   }
   msgbase::BaseLock lock;
-  int lock_error = 0;
-  if (!lock.TryTake(*root, &lock_error)) {
-    if (lock_error != 0) {
-      Note("Nothing packed: " + lock.Problem() + " (" + ErrorText(lock_error) + ")");
+  if (const msgbase::LockTry taken = lock.TryTake(*root); !taken.held) {
+    if (taken.error != 0) {
+      Note("Nothing packed: " + taken.problem + " (" + ErrorText(taken.error) + ")");
       return platform::kExitFailed;
     }
     Note("The message base is busy: another program is writing it. Nothing packed; try later.");

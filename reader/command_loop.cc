@@ -27,9 +27,11 @@ constexpr char kBaseBusy[] =
 // its own may have left. A lock that cannot be taken at all (its file is a folder, say)
 // ends the reader with the line that says why: it never runs without the lock.
 void TakeBaseLock(ReaderState& state) {
-  if (!state.lock.Take(state.root, [] { platform::ConsoleWriteLine(kBaseBusy); })) {
+  if (const msgbase::LockTry taken =
+          state.lock.Take(state.root, [] { platform::ConsoleWriteLine(kBaseBusy); });
+      !taken.held) {
     platform::ConsoleWriteLine("");
-    platform::ConsoleWriteLine(state.lock.Problem());
+    platform::ConsoleWriteLine(taken.problem);
     throw platform::ProgramEnd{platform::kExitFailed};
   }
   for (const char* name : {msgbase::kRewriteScratch, msgbase::kMarksScratch}) {
