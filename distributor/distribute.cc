@@ -374,33 +374,32 @@ void ReportKept(DistributorState& state) {
   }
 }
 
-}  // namespace
-
-Result Distribute() {
-  platform::ScopedErrorHandler handler(ReportErrorAndEnd);
+// The start of a run: the root, the base's check, the lock, the undoing of an interrupted
+// run and the archiver's presence. The run's state and the lock it holds come back in
+// `state` and `lock`; the ending when the run goes no further, none when it goes on.
+std::optional<Result> StartRun(std::unique_ptr<DistributorState>& state, msgbase::BaseLock& lock) {
   platform::ClearScreen();
   const std::optional<std::string> root = msgbase::FindRootByName();
   if (!root) {
     platform::ConsoleWriteLine(msgbase::kRootNotSet);
-    return {Ending::kRootNotSet, platform::kExitFailed};
+    return Result{Ending::kRootNotSet, platform::kExitFailed};
   }
-  auto state = std::make_unique<DistributorState>(*root);
+  state = std::make_unique<DistributorState>(*root);
   platform::ConsoleWriteLine(kBanner);
   if (const msgbase::BaseCheck check = msgbase::CheckBase(state->root);
       check != msgbase::BaseCheck::kBase) {
     platform::ConsoleWriteLine(msgbase::NotABaseLine(state->root, check));
-    return {Ending::kNotABase, platform::kExitFailed};
+    return Result{Ending::kNotABase, platform::kExitFailed};
   }
-  msgbase::BaseLock lock;
   if (const msgbase::LockTry taken = lock.TryTake(state->root); !taken.held) {
     if (taken.error != 0) {
       platform::ConsoleWriteLine(taken.problem + ": the mail stays in " + msgbase::kInboundFolder);
-      return {Ending::kNotABase, platform::kExitFailed};
+      return Result{Ending::kNotABase, platform::kExitFailed};
     }
     platform::ConsoleWriteLine(
         std::string("The message base is in use by another program: the mail stays in ") +
         msgbase::kInboundFolder);
-    return {Ending::kBusy, platform::kExitBaseBusy};
+    return Result{Ending::kBusy, platform::kExitBaseBusy};
   }
   committed = false;
   const msgbase::Recovery recovery = msgbase::RecoverFiling(state->root);
@@ -412,48 +411,61 @@ Result Distribute() {
   if (const std::string waits = msgbase::JournalKeptAsideLine(state->root); !waits.empty()) {
     platform::ConsoleWriteLine(waits + "; the mail stays in " + msgbase::kInboundFolder);
     platform::ConsoleWriteLine("Press any key to continue");
-    return {Ending::kKeyWait, platform::kExitFailed};
+    return Result{Ending::kKeyWait, platform::kExitFailed};
   }
   LoadAreas(*state);
   state->ledger = msgbase::LoadLedger(state->root);
-
-  const std::string inbound = InboundFolder(*state);
-  const std::string capture_path = InboundPath(*state, msgbase::kCaptureFile);
-  RemoveLeftovers(*state, capture_path);
+  RemoveLeftovers(*state, InboundPath(*state, msgbase::kCaptureFile));
   if (!platform::ProgramFound(tools::kArchiverProgram)) {
     platform::ConsoleWriteLine(std::string("The archiver ") + tools::kArchiverProgram +
                                " was not found in " + platform::ProgramFolders() +
                                ": the mail stays in " + msgbase::kInboundFolder);
     platform::ConsoleWriteLine("Press any key to continue");
-    return {Ending::kKeyWait, platform::kExitFailed};
+    return Result{Ending::kKeyWait, platform::kExitFailed};
   }
-  RemoveScratch(*state);
-  state->listed = ListInbound(*state);
-  running = state.get();
+  return std::nullopt;
+}
+
+// The run under the lock: the QWK packets and the mail bags listed are filed and committed,
+// the inbound folder is emptied of them, and the total is shown.
+Result FileInbound(DistributorState& state) {
+  RemoveScratch(state);
+  state.listed = ListInbound(state);
+  running = &state;
   struct Done {
     ~Done() { running = nullptr; }
   } done;
-  const bool packets = FileQwkPackets(*state);
-  const bool found = !state->listed.empty() && FileArchiverOutput(*state, RunArchiver(*state));
+  const bool packets = FileQwkPackets(state);
+  const bool found = !state.listed.empty() && FileArchiverOutput(state, RunArchiver(state));
   if (!found && !packets) {
-    SayLine(*state, "Can't find any mail bags");
-    FlushScreen(*state);
-    EmptyInbound(*state);
-    WriteLog(*state);
-    return {Ending::kNoMailBags, state->kept > 0 ? platform::kExitKeptMail : platform::kExitDone};
+    SayLine(state, "Can't find any mail bags");
+    FlushScreen(state);
+    EmptyInbound(state);
+    WriteLog(state);
+    return {Ending::kNoMailBags, state.kept > 0 ? platform::kExitKeptMail : platform::kExitDone};
   }
-  CommitRun(*state);
-  FinishQwkPackets(*state);
-  EmptyInbound(*state);
-  WriteLog(*state);
-  state->journal.Finish();
+  CommitRun(state);
+  FinishQwkPackets(state);
+  EmptyInbound(state);
+  WriteLog(state);
+  state.journal.Finish();
   running = nullptr;
-  SayLine(*state, "");
-  SayLine(*state, "Total Messages: " + msgbase::NumberText(state->total) + " ");
-  ReportKept(*state);
-  SayLine(*state, "Press any key to continue");
-  FlushScreen(*state);
-  return {Ending::kKeyWait, state->kept > 0 ? platform::kExitKeptMail : platform::kExitDone};
+  SayLine(state, "");
+  SayLine(state, "Total Messages: " + msgbase::NumberText(state.total) + " ");
+  ReportKept(state);
+  SayLine(state, "Press any key to continue");
+  FlushScreen(state);
+  return {Ending::kKeyWait, state.kept > 0 ? platform::kExitKeptMail : platform::kExitDone};
+}
+
+}  // namespace
+
+Result Distribute() {
+  platform::ScopedErrorHandler handler(ReportErrorAndEnd);
+  std::unique_ptr<DistributorState> state;
+  msgbase::BaseLock lock;
+  if (const std::optional<Result> ended = StartRun(state, lock)) return *ended;
+  return FileInbound(*state);
 }
 
 }  // namespace distributor
