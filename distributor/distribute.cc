@@ -49,6 +49,7 @@ void RemoveLeftovers(DistributorState& state, const std::string& capture_path);
 // handler takes, leaves the journal for the next run to finish the undoing); the inbound
 // folder keeps the mail bags, so the next run files them again.
 void ReportErrorAndEnd(int code) {
+  const std::string place = platform::LastErrorPlace();  // before the undo raises anything
   if (running != nullptr) {
     DistributorState& state = *running;
     running = nullptr;
@@ -73,6 +74,7 @@ void ReportErrorAndEnd(int code) {
       "Error" + msgbase::NumberText(static_cast<float>(code)) + " (" + platform::ErrorName(code) +
       (committed ? "): the mail is filed; what is left in the inbound folder is filed before"
                  : "): the mail stays in the inbound folder"));
+  if (!place.empty()) platform::ConsoleWriteLine("The error came from " + place);
   platform::ConsoleWriteLine("Press any key to continue");
   throw platform::ProgramEnd{platform::kExitFailed};
 }

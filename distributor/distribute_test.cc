@@ -446,18 +446,27 @@ TEST(DistributeTest, RootNotSetEndsTheRunBeforeAnythingElse) {
   }
 }
 
+// An area line the distributor cannot read ends the run, naming the file and the line; the
+// blank last line many editors leave is one.
 TEST(DistributeTest, RunTimeErrorEndsTheRunAndKeepsTheMailBags) {
-  const platform::TestFolder folder;
-  const std::string root = MakeBase(folder, {"GEN General"});
-  WriteFile(root + "/VEXODIR.BBS", "GEN General\r\nLOCAL\r\n");  // a line without a blank
-  PutZip(root, "MAIL1.ZIP", {{"BAG1.TXT", Bag({"   Area: General", "---"})}});
+  for (const char* directory : {"GEN General\r\nLOCAL\r\n", "GEN General\r\n\r\n"}) {
+    SCOPED_TRACE(directory);
+    const platform::TestFolder folder;
+    const std::string root = MakeBase(folder, {"GEN General"});
+    WriteFile(root + "/VEXODIR.BBS", directory);
+    PutZip(root, "MAIL1.ZIP", {{"BAG1.TXT", Bag({"   Area: General", "---"})}});
 
-  const Outcome run = Distributing(root.c_str());
+    const Outcome run = Distributing(root.c_str());
 
-  EXPECT_EQ(run.error_status, 1);
-  EXPECT_NE(run.screen.find("Error"), std::string::npos) << run.screen;
-  EXPECT_TRUE(run.screen.ends_with("Press any key to continue\r\n")) << run.screen;
-  EXPECT_EQ(FilesUnder(root + "/INBOUND").count("MAIL1.ZIP"), 1u);
+    EXPECT_EQ(run.error_status, 1);
+    EXPECT_NE(run.screen.find("Error 5 (Illegal function call): the mail stays in the inbound "
+                              "folder\r\nThe error came from " +
+                              root + "\\VEXODIR.BBS, line 2\r\n"),
+              std::string::npos)
+        << run.screen;
+    EXPECT_TRUE(run.screen.ends_with("Press any key to continue\r\n")) << run.screen;
+    EXPECT_EQ(FilesUnder(root + "/INBOUND").count("MAIL1.ZIP"), 1u);
+  }
 }
 
 // A root that is no base is told in one line, with how to make one; nothing is made there,

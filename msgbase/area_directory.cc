@@ -1,6 +1,10 @@
 // Area directory: reading VEXODIR.BBS and splitting its lines.
 #include "msgbase/area_directory.h"
 
+#include <string>
+#include <utility>
+
+#include "platform/run_error.h"
 #include "platform/text_ops.h"
 
 namespace msgbase {
@@ -42,7 +46,15 @@ void ReadAreas(platform::TextChannel& file, const AreaRules& rules,
                const std::function<void(std::string_view line, AreaLine area)>& visit) {
   for (int read = 0; read < rules.max_areas && !file.AtEnd(); ++read) {
     const std::string line = file.ReadLine();
-    visit(line, rules.split(line));
+    // A line the rules cannot split (a blank one, which editors leave at the end) is told
+    // with its number.
+    const std::string place = std::string(file.Path()) + ", line " + std::to_string(read + 1);
+    AreaLine area;
+    {
+      const platform::ScopedErrorPlace at(place);
+      area = rules.split(line);
+    }
+    visit(line, std::move(area));
   }
 }
 

@@ -278,6 +278,15 @@ bool IsQwkBoardId(std::string_view id) {
   return true;
 }
 
+std::string PlainQwkText(std::string_view text) {
+  std::string plain(text);
+  for (char& c : plain) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte == 127) c = ' ';
+  }
+  return platform::Trim(plain);
+}
+
 bool ReadQwkControl(const std::vector<std::string>& lines, QwkControl& control, std::string& why) {
   constexpr std::size_t kFixedLines = 11;
   control = QwkControl();
@@ -295,7 +304,7 @@ bool ReadQwkControl(const std::vector<std::string>& lines, QwkControl& control, 
   control.board_id =
       comma == std::string::npos ? "" : platform::Upper(platform::Trim(lines[4].substr(comma + 1)));
   control.created = lines[5];
-  control.user_name = platform::Trim(lines[6]);
+  control.user_name = PlainQwkText(lines[6]);
   control.menu = lines[7];
   control.zero = lines[8];
   long count = 0;
@@ -317,7 +326,7 @@ bool ReadQwkControl(const std::vector<std::string>& lines, QwkControl& control, 
       return false;
     }
     control.conferences.push_back(
-        {static_cast<std::uint16_t>(number), platform::Trim(lines[kFixedLines + 2 * k + 1])});
+        {static_cast<std::uint16_t>(number), PlainQwkText(lines[kFixedLines + 2 * k + 1])});
   }
   control.files.assign(lines.begin() + static_cast<long>(kFixedLines + 2 * (count + 1)),
                        lines.end());

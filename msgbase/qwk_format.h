@@ -172,9 +172,13 @@ inline constexpr std::size_t kQwkMaxConferences = 65536;
 // Reads CONTROL.DAT from its lines; false, with `why`, when the lines are too few, the
 // board id is missing or not 1 to 8 letters and digits (it names the REP), or the
 // conference count or a conference number is no number of its range. The board id comes
-// back in upper case.
+// back in upper case; the user's name and the conference names come back as PlainQwkText.
 bool ReadQwkControl(const std::vector<std::string>& lines, QwkControl& control, std::string& why);
 std::vector<std::string> WriteQwkControl(const QwkControl& control);
+
+// Network text as a line of the base's own files can hold it: every control character (an
+// escape sequence's ESC among them) a blank, and no blanks at either end.
+std::string PlainQwkText(std::string_view text);
 
 // True for a board id that may name a file: 1 to 8 letters and digits.
 bool IsQwkBoardId(std::string_view id);

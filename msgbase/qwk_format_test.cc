@@ -210,5 +210,18 @@ TEST(QwkFormatTest, ControlRoundTripsAndRefusesWhatNamesNoBoard) {
   EXPECT_FALSE(ReadQwkControl(lines, back, why));
 }
 
+TEST(QwkFormatTest, ControlNamesComeWithoutTheirControlBytes) {
+  QwkControl control;
+  control.serial = "1";
+  control.board_id = "BLUEBBS";
+  control.user_name = "\x1b[2J\x1b[1;1HANNA\tAMALIA\x7f ";
+  control.conferences = {{0, "Main\x1b[5m Board"}};
+  QwkControl back;
+  std::string why;
+  ASSERT_TRUE(ReadQwkControl(WriteQwkControl(control), back, why)) << why;
+  EXPECT_EQ(back.user_name, "[2J [1;1HANNA AMALIA");
+  EXPECT_EQ(back.conferences[0].name, "Main [5m Board");
+}
+
 }  // namespace
 }  // namespace msgbase

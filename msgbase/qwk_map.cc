@@ -39,7 +39,8 @@ std::string ParseLine(const std::string& line, QwkMap& map) {
   if (keyword != "BOARD" && keyword != "CONF") return "no BOARD or CONF line";
   if (!IsQwkBoardId(board)) return "no board id of 1 to 8 letters and digits";
   if (keyword == "BOARD") {
-    map.boards.push_back({board, rest});
+    // A name an earlier version wrote as the board sent it comes without its control bytes.
+    map.boards.push_back({board, PlainQwkText(rest)});
     return "";
   }
   QwkConferenceEntry conference{board, 0, ""};

@@ -5,6 +5,7 @@
 
 #include "msgbase/line_hash.h"
 #include "platform/disk.h"
+#include "platform/durable_file.h"
 #include "platform/file_ops.h"
 #include "platform/text_file.h"
 
@@ -14,6 +15,7 @@ namespace {
 // 64 bits of FNV-1a are plenty for the messages of one area, and need no crypto library in
 // the reader, which writes a key for every reply in a board's area.
 constexpr std::size_t kKeyLength = 16;
+constexpr char kCtrlZ = 26;
 
 bool IsHex(std::string_view text) {
   return text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
@@ -76,22 +78,37 @@ void AppendQwkSide(std::string_view root, std::string_view folder,
   file.Close();
 }
 
+void ReadQwkSide(std::string_view root, std::string_view folder,
+                 const std::function<void(const std::string& key, const QwkSideEntry&)>& visit) {
+  const std::string path = QwkSidePath(root, folder);
+  if (!platform::FileExists(path)) return;
+  std::string line;
+  std::string key;
+  QwkSideEntry entry;
+  const auto take = [&] {
+    if (ParseQwkSideLine(line, key, entry)) visit(key, entry);
+    line.clear();
+  };
+  platform::ReadBlocks(path, [&](std::string_view block) {
+    for (const char c : block) {
+      if (c == '\r' || c == '\n') {
+        take();
+      } else if (c != kCtrlZ) {
+        line += c;
+      }
+    }
+  });
+  take();
+}
+
 bool FindQwkSide(std::string_view root, std::string_view folder, std::string_view key,
                  QwkSideEntry& entry) {
-  const std::string path = QwkSidePath(root, folder);
-  if (!platform::FileExists(path)) return false;
-  platform::TextChannel file;
-  file.OpenInput(path);
   bool found = false;
-  std::string line_key;
-  QwkSideEntry line_entry;
-  while (!file.AtEnd()) {
-    if (ParseQwkSideLine(file.ReadLine(), line_key, line_entry) && line_key == key) {
-      entry = line_entry;
-      found = true;
-    }
-  }
-  file.Close();
+  ReadQwkSide(root, folder, [&](const std::string& line_key, const QwkSideEntry& line_entry) {
+    if (line_key != key) return;
+    entry = line_entry;
+    found = true;
+  });
   return found;
 }
 

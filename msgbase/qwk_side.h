@@ -8,10 +8,12 @@
 // of the message it answers, 0 for none. The key is a hash of the message file's number,
 // From, To and Subject lines, which neither renumbering by D nor a copy changes, so an
 // entry stays right for the file wherever it goes. A later line for a key counts in place
-// of an earlier one; lines that are not of this form are passed over.
+// of an earlier one; lines that are not of this form are passed over. A Ctrl-Z, which an
+// editor of the old systems leaves at the end, ends no side file: the lines after it count.
 #ifndef MSGBASE_QWK_SIDE_H_
 #define MSGBASE_QWK_SIDE_H_
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +43,10 @@ bool ParseQwkSideLine(std::string_view line, std::string& key, QwkSideEntry& ent
 // Appends lines to the area's side file (made when missing), on disk when it returns.
 void AppendQwkSide(std::string_view root, std::string_view folder,
                    const std::vector<std::string>& lines);
+// Every line of the form in the area's side file, in order, handed to visit (nothing when
+// there is no side file).
+void ReadQwkSide(std::string_view root, std::string_view folder,
+                 const std::function<void(const std::string& key, const QwkSideEntry&)>& visit);
 // The entry that counts for the key; false when the file has none (or is not there).
 bool FindQwkSide(std::string_view root, std::string_view folder, std::string_view key,
                  QwkSideEntry& entry);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/test_files.h"
 
@@ -33,6 +34,22 @@ TEST(QwkSideTest, EntriesFollowTheMessageFileNotItsNumber) {
   EXPECT_FALSE(entry.is_private);
   EXPECT_EQ(entry.reply_to, 12);
   EXPECT_FALSE(FindQwkSide(root.path(), "OTHER", key, entry));
+}
+
+TEST(QwkSideTest, ACtrlZLeftByAnEditorHidesNoLaterLine) {
+  platform::TestFolder root;
+  const std::string early = QwkSideLine(std::string(16, 'a'), {true, 7});
+  const std::string late = QwkSideLine(std::string(16, 'b'), {false, 4147});
+  root.Write("MESSAGE/BLUE000.QWK", early + "\r\n\x1a");
+  AppendQwkSide(root.path(), "BLUE000", {late});
+  std::vector<std::string> seen;
+  ReadQwkSide(root.path(), "BLUE000", [&](const std::string& key, const QwkSideEntry& entry) {
+    seen.push_back(QwkSideLine(key, entry));
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{early, late}));
+  QwkSideEntry entry;
+  ASSERT_TRUE(FindQwkSide(root.path(), "BLUE000", std::string(16, 'b'), entry));
+  EXPECT_EQ(entry.reply_to, 4147);
 }
 
 TEST(QwkSideTest, LinesNotOfTheFormAreRefused) {

@@ -52,7 +52,9 @@ AppendFile::~AppendFile() {
 }
 
 void AppendFile::Open(std::string_view dos_path) {
+  const ScopedErrorPlace place(dos_path);
   Close();
+  dos_path_ = dos_path;
   host_path_ = HostPath(dos_path);
   fd_ = open(host_path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd_ < 0) {
@@ -63,6 +65,7 @@ void AppendFile::Open(std::string_view dos_path) {
 }
 
 void AppendFile::AppendLine(std::string_view text, bool synced) {
+  const ScopedErrorPlace place(dos_path_);
   if (fd_ < 0) {
     RaiseError(kBadFileMode);
     return;
@@ -75,6 +78,7 @@ void AppendFile::AppendLine(std::string_view text, bool synced) {
 }
 
 void AppendFile::AppendLines(const std::vector<std::string>& texts, bool synced) {
+  const ScopedErrorPlace place(dos_path_);
   if (fd_ < 0) {
     RaiseError(kBadFileMode);
     return;
@@ -99,6 +103,7 @@ void AppendFile::AppendLines(const std::vector<std::string>& texts, bool synced)
 }
 
 void AppendFile::Sync() {
+  const ScopedErrorPlace place(dos_path_);
   if (fd_ >= 0 && fdatasync(fd_) != 0) RaiseError(ErrorFromErrno(errno));
 }
 
@@ -110,6 +115,7 @@ bool AppendFile::Names(std::string_view dos_path) const {
 }
 
 void AppendFile::Close() {
+  const ScopedErrorPlace place(dos_path_);
   if (fd_ < 0) return;
   const int r = close(fd_);
   fd_ = -1;

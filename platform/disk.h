@@ -46,6 +46,7 @@ class AppendFile {
  private:
   int fd_ = -1;
   std::string host_path_;
+  std::string dos_path_;  // for the errors raised about it
 };
 
 }  // namespace platform

@@ -22,6 +22,7 @@ void RaiseErrno() { RaiseError(ErrorFromErrno(errno)); }
 
 // Opens for syncing: a folder can only be opened for reading.
 void Sync(std::string_view dos_path, int flags, int (*sync)(int)) {
+  const ScopedErrorPlace place(dos_path);
   const int fd = open(HostPath(dos_path).c_str(), flags | O_CLOEXEC);
   if (fd < 0) {
     RaiseErrno();
@@ -39,6 +40,7 @@ constexpr std::uint64_t kToTheEnd = UINT64_MAX;
 // start, handed to visit a block at a time.
 bool ReadPart(std::string_view dos_path, std::uint64_t offset, std::uint64_t length,
               const std::function<void(std::string_view)>& visit) {
+  const ScopedErrorPlace place(dos_path);
   // Opened in the folder the lookup keeps open: a pass over many files of one folder walks
   // no path again for each.
   const HostFile file = FindHostFile(dos_path);
@@ -88,6 +90,7 @@ std::string ReadWholeFile(std::string_view dos_path) {
 }
 
 void WriteNewFile(std::string_view dos_path, std::string_view bytes) {
+  const ScopedErrorPlace place(dos_path);
   const std::string host = HostPath(dos_path);
   const int fd = open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0) {
@@ -111,6 +114,7 @@ void WriteNewFile(std::string_view dos_path, std::string_view bytes) {
 }
 
 void ReplaceFile(std::string_view from_dos_path, std::string_view to_dos_path) {
+  const ScopedErrorPlace place(from_dos_path);
   const std::string from = HostPath(from_dos_path);
   const std::string to = HostPath(to_dos_path);
   if (rename(from.c_str(), to.c_str()) != 0) {

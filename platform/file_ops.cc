@@ -63,6 +63,7 @@ bool MatchesWildcard(std::string_view pattern, std::string_view name) {
 }
 
 void DeleteFile(std::string_view dos_path) {
+  const ScopedErrorPlace place(dos_path);
   const HostFile file = FindHostFile(dos_path);
   if (unlinkat(file.folder_fd(), file.name().c_str(), 0) != 0) {
     RaiseError(ErrorFromErrno(errno));
@@ -72,6 +73,7 @@ void DeleteFile(std::string_view dos_path) {
 }
 
 void DeleteMatching(std::string_view dos_pattern) {
+  const ScopedErrorPlace place(dos_pattern);
   const HostFolder folder = FindHostFolder(DosFolderOf(dos_pattern));
   const std::string pattern = DosBaseNameOf(dos_pattern);
   bool matched = false;
@@ -99,6 +101,7 @@ void DeleteMatching(std::string_view dos_pattern) {
 // One system call: the name is not looked at first. Whatever is there is renamed, as DOS
 // renames files and folders alike; a missing name is error 53, a name taken is error 58.
 void RenameFile(std::string_view from_dos_path, std::string_view to_dos_path) {
+  const ScopedErrorPlace place(from_dos_path);
   const HostFile from = FindHostFile(from_dos_path);
   const HostFile to = FindHostFile(to_dos_path);
   const char* from_name = from.name().c_str();
@@ -125,6 +128,7 @@ void RenameFile(std::string_view from_dos_path, std::string_view to_dos_path) {
 }
 
 void ChangeDirectory(std::string_view dos_path) {
+  const ScopedErrorPlace place(dos_path);
   const HostFile folder = FindHostFile(dos_path);
   if (!IsFolderAt(folder.folder_fd(), folder.name())) {
     RaiseError(kPathNotFound);
@@ -135,6 +139,7 @@ void ChangeDirectory(std::string_view dos_path) {
 }
 
 void MakeDirectory(std::string_view dos_path) {
+  const ScopedErrorPlace place(dos_path);
   const std::string host = HostPath(dos_path);
   for (size_t at = host.find('/', 1);; at = host.find('/', at + 1)) {
     const std::string part = host.substr(0, at);

@@ -15,6 +15,13 @@ ErrorHandler& InstalledHandler() {
   return handler;
 }
 
+ScopedErrorPlace* innermost_place = nullptr;
+
+std::string& LastPlace() {
+  static std::string place;
+  return place;
+}
+
 // Set while the handler runs: an error inside the handler itself cannot go back to it.
 bool in_handler = false;
 
@@ -31,7 +38,15 @@ ScopedErrorHandler::ScopedErrorHandler(ErrorHandler handler)
 
 ScopedErrorHandler::~ScopedErrorHandler() { InstalledHandler() = std::move(previous_); }
 
+ScopedErrorPlace::ScopedErrorPlace(std::string_view place)
+    : outer_(std::exchange(innermost_place, this)), place_(place) {}
+
+ScopedErrorPlace::~ScopedErrorPlace() { innermost_place = outer_; }
+
+const std::string& LastErrorPlace() { return LastPlace(); }
+
 void RaiseError(int code) {
+  LastPlace() = innermost_place != nullptr ? std::string(innermost_place->place()) : "";
   ErrorHandler& handler = InstalledHandler();
   if (!handler || in_handler) ReportAndEnd(code);
   in_handler = true;

@@ -4,6 +4,8 @@
 #define PLATFORM_RUN_ERROR_H_
 
 #include <functional>
+#include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -49,6 +51,26 @@ class ScopedErrorHandler {
 // A function that raised and whose handler returned gives its empty result (an empty text,
 // false, 0), except a channel's AtEnd, which gives true so that no reading loop runs on.
 void RaiseError(int code);
+
+// Where an operation is while it runs, so that an error it raises can be told with the file
+// it was about: each platform operation on a file sets its path for as long as it runs, and
+// a caller that reads a file of its own by line may set a finer place ("...\VEXODIR.BBS,
+// line 7"). The innermost place counts. Places live on the stack: set one for a scope.
+class ScopedErrorPlace {
+ public:
+  explicit ScopedErrorPlace(std::string_view place);
+  ~ScopedErrorPlace();
+  ScopedErrorPlace(const ScopedErrorPlace&) = delete;
+  ScopedErrorPlace& operator=(const ScopedErrorPlace&) = delete;
+  std::string_view place() const { return place_; }
+
+ private:
+  ScopedErrorPlace* outer_;
+  std::string_view place_;
+};
+
+// The place of the last error raised; "" when it was raised where no place was set.
+const std::string& LastErrorPlace();
 
 // The name of a run-time error, as the batch programs report it ("Disk full" for 61);
 // "Run-time error" for a number without a name of its own.

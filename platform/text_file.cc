@@ -73,6 +73,7 @@ struct TextChannel::Impl {
   HostFile scratch;
   HostFile target;
   bool sync = true;
+  std::string path;  // as the program named it, for the errors raised about it
 
   // Next byte without taking it; -1 at the end of the text.
   int Peek() {
@@ -243,7 +244,9 @@ void TextChannel::Reopen() {
 }
 
 void TextChannel::OpenInput(std::string_view dos_path) {
+  const ScopedErrorPlace place(dos_path);
   Reopen();
+  impl_->path = dos_path;
   switch (DeviceOf(dos_path)) {
     case Device::kConsole:
     case Device::kNull:
@@ -272,6 +275,7 @@ void TextChannel::OpenInput(std::string_view dos_path) {
 
 void TextChannel::OpenInputPart(std::string_view dos_path, std::uint64_t offset,
                                 std::uint64_t length) {
+  const ScopedErrorPlace place(dos_path);
   OpenInput(dos_path);
   if (impl_->kind != Kind::kInput) return;
   if (lseek(impl_->fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
@@ -292,7 +296,9 @@ void TextChannel::OpenText(std::string bytes) {
 }
 
 void TextChannel::OpenOutput(std::string_view dos_path) {
+  const ScopedErrorPlace place(dos_path);
   Reopen();
+  impl_->path = dos_path;
   switch (DeviceOf(dos_path)) {
     case Device::kConsole:
       impl_->kind = Kind::kConsole;
@@ -326,11 +332,13 @@ void TextChannel::OpenOutput(std::string_view dos_path) {
 }
 
 void TextChannel::OpenReplacing(std::string_view dos_path, std::string_view scratch_dos_path) {
+  const ScopedErrorPlace place(dos_path);
   if (DeviceOf(dos_path) != Device::kNone) {
     OpenOutput(dos_path);
     return;
   }
   Reopen();
+  impl_->path = dos_path;
   const HostFile target = FindHostFile(dos_path);
   // Beside the target unless told otherwise, so the rename stays on one file system; a "$"
   // marks it as scratch.
@@ -351,11 +359,13 @@ void TextChannel::OpenReplacing(std::string_view dos_path, std::string_view scra
 }
 
 void TextChannel::OpenNew(std::string_view dos_path, Sync sync) {
+  const ScopedErrorPlace place(dos_path);
   if (DeviceOf(dos_path) != Device::kNone) {
     OpenOutput(dos_path);
     return;
   }
   Reopen();
+  impl_->path = dos_path;
   const HostFile target = FindHostFile(dos_path);
   Impl::Naming naming = Impl::Naming::kNew;
   // An anonymous file in the target's folder (the folder missing: the open fails as the
@@ -384,7 +394,10 @@ void TextChannel::OpenNew(std::string_view dos_path, Sync sync) {
 
 bool TextChannel::IsOpen() const { return impl_ && impl_->kind != Kind::kClosed; }
 
+std::string_view TextChannel::Path() const { return impl_ ? impl_->path : std::string_view(); }
+
 bool TextChannel::AtEnd() {
+  const ScopedErrorPlace place(impl_ ? std::string_view(impl_->path) : std::string_view());
   if (!IsOpen()) {
     RaiseError(kBadFileMode);
     return true;
@@ -399,6 +412,7 @@ std::string TextChannel::ReadLine() {
 }
 
 std::string TextChannel::ReadLine(std::size_t limit, bool& cut) {
+  const ScopedErrorPlace place(impl_ ? std::string_view(impl_->path) : std::string_view());
   cut = false;
   if (!IsOpen() || (impl_->kind != Kind::kInput && impl_->kind != Kind::kNull)) {
     RaiseError(kBadFileMode);
@@ -412,6 +426,7 @@ std::string TextChannel::ReadLine(std::size_t limit, bool& cut) {
 }
 
 void TextChannel::WriteLine(std::string_view text) {
+  const ScopedErrorPlace place(impl_ ? std::string_view(impl_->path) : std::string_view());
   if (!IsOpen() || impl_->kind == Kind::kInput) {
     RaiseError(kBadFileMode);
     return;
@@ -425,6 +440,7 @@ void TextChannel::WriteLine(std::string_view text) {
 }
 
 void TextChannel::Write(std::string_view text) {
+  const ScopedErrorPlace place(impl_ ? std::string_view(impl_->path) : std::string_view());
   if (!IsOpen() || impl_->kind == Kind::kInput) {
     RaiseError(kBadFileMode);
     return;
@@ -437,6 +453,7 @@ void TextChannel::Close() {
   // The channel is closed before any error is raised: the handler may end the program.
   Impl impl = std::move(*impl_);
   *impl_ = Impl();
+  const ScopedErrorPlace place(impl.path);
   const bool printer = impl.kind == Kind::kPrinter;
   const bool earlier_failure = impl.failed;
   const int error = impl.Finish(true);

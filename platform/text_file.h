@@ -48,6 +48,8 @@ class TextChannel {
   void OpenNew(std::string_view dos_path, Sync sync = Sync::kSynced);
 
   bool IsOpen() const;
+  // The path the channel was opened with ("" for text given whole, or when closed).
+  std::string_view Path() const;
   // True when no line is left (error 52 when not open).
   bool AtEnd();
   // The next line without its line end; past the end: error 62, "".

@@ -1,4 +1,5 @@
 // Start-up and the command loop: the header and menu, one command line, one command.
+#include <cstdio>
 #include <new>
 #include <string>
 #include <string_view>
@@ -213,9 +214,7 @@ int StartAndRun(char** environment) {
   }
 }
 
-}  // namespace
-
-int RunReader(char** environment) {
+int RunOnConsole(char** environment) {
   platform::ScopedErrorHandler handler(ReaderErrorHandler);
   platform::ConsoleSession console;
   platform::TakeCtrlCAsKey();  // Ctrl-C is Q (StartAndRun)
@@ -231,6 +230,17 @@ int RunReader(char** environment) {
     return 0;  // before the menu, or at the packer's question: Q's end with nothing to do
   }
   return 1;
+}
+
+}  // namespace
+
+int RunReader(char** environment) {
+  const int status = RunOnConsole(environment);
+  // The screen is gone with the console: what file the error came from stays readable.
+  if (!UnhandledErrorPlace().empty()) {
+    std::fprintf(stderr, "rovik: the error came from %s\n", UnhandledErrorPlace().c_str());
+  }
+  return status;
 }
 
 }  // namespace reader

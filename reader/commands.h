@@ -22,6 +22,8 @@ bool WriteMarks(ReaderState& state);                    // marks.cc; false when 
 // The area table: the marks, then the areas of the directory, each with its mark.
 void LoadAreaTable(ReaderState& state);  // area_table.cc
 void ReaderErrorHandler(int code);       // error_handler.cc
+// The place of the error the handler could not handle (it ended the reader); "" for none.
+std::string& UnhandledErrorPlace();  // error_handler.cc
 
 // The user's editor (editor.cc): the command that runs (the profile's, else $VISUAL,
 // $EDITOR, nano or vi), the profile's command cut at the first "." of its program's name,

@@ -10,6 +10,11 @@
 
 namespace reader {
 
+std::string& UnhandledErrorPlace() {
+  static std::string place;
+  return place;
+}
+
 void ReaderErrorHandler(int code) {
   platform::ClearScreen();
   if (code == platform::kFileNotFound) {
@@ -22,6 +27,7 @@ void ReaderErrorHandler(int code) {
   } else {
     platform::ConsoleWriteLine("Error occurred with the code" + msgbase::NumberText(code) +
                                " that I can't handle");
+    UnhandledErrorPlace() = platform::LastErrorPlace();
     throw platform::ProgramEnd{platform::kExitFailed};
   }
   if (platform::Upper(platform::WaitKey()) == "Q") {

@@ -37,22 +37,16 @@ std::vector<std::string> HeaderLines(const ReaderState& state, float n) {
 // The keys of the side file whose entry that counts answers the board's message `number`.
 std::set<std::string> AnswersTo(const ReaderState& state, float number) {
   std::set<std::string> keys;
-  const std::string path = msgbase::QwkSidePath(state.root, CurrentFolder(state));
-  if (number < 1 || !platform::FileExists(path)) return keys;
-  platform::TextChannel side;
-  OpenNamed(side, path);
-  std::string key;
-  msgbase::QwkSideEntry entry;
-  while (!side.AtEnd()) {
-    if (!msgbase::ParseQwkSideLine(side.ReadLine(), key, entry)) continue;
-    // A later line for a key counts in place of an earlier one.
-    if (static_cast<float>(entry.reply_to) == number) {
-      keys.insert(key);
-    } else {
-      keys.erase(key);
-    }
-  }
-  side.Close();
+  if (number < 1) return keys;
+  msgbase::ReadQwkSide(state.root, CurrentFolder(state),
+                       [&](const std::string& key, const msgbase::QwkSideEntry& entry) {
+                         // A later line for a key counts in place of an earlier one.
+                         if (static_cast<float>(entry.reply_to) == number) {
+                           keys.insert(key);
+                         } else {
+                           keys.erase(key);
+                         }
+                       });
   return keys;
 }
 

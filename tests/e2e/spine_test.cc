@@ -175,8 +175,24 @@ TEST(SpineTest, ShortProfileEndsWithUnhandledErrorReport) {
   // No key is needed: the report ends the reader at once.
   EXPECT_NE(reader->WaitExit(), -1) << reader->ScreenText();
   EXPECT_EQ(reader->Row(1), Padded("Error occurred with the code 62 that I can't handle"));
-  EXPECT_EQ(reader->Row(2), Padded(""));
+  // Once the terminal is given back, one more line names the file the error came from.
+  EXPECT_EQ(reader->Row(2), Padded("rovik: the error came from " + base.root() + "\\USERID.BBS"));
   EXPECT_EQ(base.ReadFile("LASTMARK.BBS"), " 3 \r\n");
+}
+
+TEST(SpineTest, ABlankAreaLineIsNamedAfterTheReport) {
+  TestBase base;
+  base.WriteFile("VEXODIR.BBS", base.ReadFile("VEXODIR.BBS") + "\r\n");
+  auto reader = base.StartReader();
+  PassTitle(*reader);
+  EXPECT_NE(reader->WaitExit(), -1) << reader->ScreenText();
+  EXPECT_NE(reader->ScreenText().find("Error occurred with the code 5 that I can't handle"),
+            std::string::npos)
+      << reader->ScreenText();
+  EXPECT_NE(reader->ScreenText().find("rovik: the error came from " + base.root() +
+                                      "\\VEXODIR.BBS" + ", line "),
+            std::string::npos)
+      << reader->ScreenText();
 }
 
 TEST(SpineTest, QuitWritesOneMarkLinePerArea) {
