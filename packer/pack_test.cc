@@ -13,6 +13,7 @@
 
 #include "gtest/gtest.h"
 #include "msgbase/bag_grammar.h"
+#include "msgbase/qwk_format.h"
 #include "packer/packer.h"
 #include "platform/console.h"
 #include "tests/support/console_run.h"
@@ -222,6 +223,46 @@ TEST(PackTest, MailThatCannotBeSentIsNamedAndLeftAsItIs) {
   }
   EXPECT_EQ(after, before);
   ExpectNoScratch(root);
+}
+
+// A board's message goes out with the date and time of its number line, and with the
+// epoch's where the line holds none of their form; such a file does not stop the run.
+TEST(PackTest, BoardMessageTakesTheDateAndTimeItsNumberLineHolds) {
+  struct Row {
+    const char* number_line;
+    const char* date_and_time;  // of the REP's header
+  } rows[] = {
+      {" Msg No: 1 . 11-30-26 08:15", "11-30-2608:15"},
+      {" Msg No: 2 . 11-30-26", "11-30-2600:00"},
+      {" Msg No: 3 . 11-30-26 08.15", "11-30-2600:00"},
+      {" Msg No: 4 . 11/30/26 08:15", "01-01-8000:00"},
+  };
+  const platform::TestFolder root;
+  Files files = {{"QWKMAP.BBS", "BOARD BLUEBBS ANNA AMALIA\r\nCONF BLUEBBS 3 BLUEB003\r\n"}};
+  int n = 0;
+  for (const Row& row : rows) {
+    files["MESSAGE/BLUEB003/" + std::to_string(++n) + ".MSG"] =
+        Crlf({"", row.number_line, "   From: Test User", "     To: All",
+              "Subject: " + std::to_string(n), "", "Hello"});
+  }
+  MakeBase(root, {"BLUEB003 Blue Main Board"}, files);
+
+  const Outcome run = Packing(root);
+
+  ASSERT_EQ(run.status, 0) << run.screen;
+  const Files members = ZipMembers(root / "OUTBOUND/BLUEBBS.REP");
+  ASSERT_EQ(members.count("BLUEBBS.MSG"), 1u) << run.screen;
+  root.Write("BLUEBBS.MSG", members.at("BLUEBBS.MSG"));
+  msgbase::QwkMessageReader reader;
+  ASSERT_TRUE(reader.Open(root / "BLUEBBS.MSG"));
+  msgbase::QwkMessage message;
+  std::string why;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.number_line);
+    ASSERT_EQ(reader.Next(message, why), msgbase::QwkMessageReader::Step::kMessage) << why;
+    EXPECT_EQ(message.header.date + message.header.time, row.date_and_time);
+  }
+  EXPECT_EQ(reader.Next(message, why), msgbase::QwkMessageReader::Step::kEnd) << why;
 }
 
 // The commit record a run leaves when it is cut short, for messages given by folder, number

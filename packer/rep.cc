@@ -139,16 +139,12 @@ RepBoard* BoardOf(PackerState& state, const std::string& id) {
   return &board;
 }
 
-// "mm-dd-yy" and "hh:mm" of a number line " Msg No: n . mm-dd-yy hh:mm"; the epoch's for a
-// line without them.
+// The date and time of a number line; the epoch's where it holds none of their form.
 void DateAndTimeOf(const std::string& number_line, msgbase::QwkHeader& header) {
-  const std::string date = msgbase::MessageDate(number_line);
-  const size_t at = date.empty() ? std::string::npos : number_line.find(date);
+  const std::string date = msgbase::DateOrEmpty(number_line);
   if (date.size() == 8) header.date = date;
-  if (at != std::string::npos && number_line.size() >= at + 14 && number_line[at + 8] == ' ' &&
-      number_line[at + 11] == ':') {
-    header.time = number_line.substr(at + 9, 5);
-  }
+  const std::string time = msgbase::TimeOrEmpty(number_line);
+  if (!time.empty()) header.time = time;
 }
 
 }  // namespace
@@ -166,9 +162,7 @@ bool PackRepMessage(PackerState& state, const msgbase::QwkConferenceEntry& confe
   if (board == nullptr) return false;
   const std::vector<std::string>& lines = message.lines;
   auto field = [&lines](size_t k) {
-    return lines.size() > k && lines[k].size() >= msgbase::kLabelWidth
-               ? lines[k].substr(msgbase::kLabelWidth)
-               : std::string();
+    return lines.size() > k ? msgbase::FieldOrEmpty(lines[k]) : std::string();
   };
   msgbase::QwkMessage out;
   out.header.number = conference.number;
