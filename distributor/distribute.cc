@@ -437,7 +437,7 @@ Result Distribute() {
     FlushScreen(*state);
     EmptyInbound(*state);
     WriteLog(*state);
-    return {Ending::kNoMailBags, state->kept > 0 ? platform::kExitKeptMail : platform::kExitDone};
+    return {Ending::kNoMailBags, state->kept > 0 ? kExitKeptMail : platform::kExitDone};
   }
   CommitRun(*state);
   FinishQwkPackets(*state);
@@ -450,7 +450,7 @@ Result Distribute() {
   ReportKept(*state);
   SayLine(*state, "Press any key to continue");
   FlushScreen(*state);
-  return {Ending::kKeyWait, state->kept > 0 ? platform::kExitKeptMail : platform::kExitDone};
+  return {Ending::kKeyWait, state->kept > 0 ? kExitKeptMail : platform::kExitDone};
 }
 
 }  // namespace distributor
