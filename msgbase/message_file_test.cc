@@ -12,7 +12,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-using platform::ErrorsOf;
+using support::ErrorsOf;
 
 TEST(NumberLineTest, BuildsLabelNumberSeparatorAndClock) {
   std::tm when{};

@@ -10,7 +10,7 @@ namespace msgbase {
 namespace {
 
 TEST(QwkSideTest, EntriesFollowTheMessageFileNotItsNumber) {
-  platform::TestFolder root;
+  support::TestFolder root;
   const std::string header =
       "\r\n Msg No: 4711 . 12-24-26 23:59(Mailed)\r\n   From: Anna\r\n     To: Bert\r\n"
       "Subject: Hello\r\n\r\nbody\r\n";

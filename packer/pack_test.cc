@@ -40,14 +40,14 @@ Lines Inbound(int n, const std::string& subject) {
 }
 
 // A base: VEXODIR.BBS of the lines, USERID.BBS, and the files given (relative paths).
-void MakeBase(const platform::TestFolder& root, const Lines& areas, const Files& files) {
+void MakeBase(const support::TestFolder& root, const Lines& areas, const Files& files) {
   root.Write("VEXODIR.BBS", Crlf(areas));
   root.Write("USERID.BBS", Crlf({"Test User", "", "test_editor", "", ""}));
   for (const auto& [path, bytes] : files) root.Write(path, bytes);
 }
 
 // The files under a folder of the root, by their paths relative to the root.
-Files FilesUnder(const platform::TestFolder& root, const std::string& folder) {
+Files FilesUnder(const support::TestFolder& root, const std::string& folder) {
   Files files;
   for (const auto& [path, bytes] : support::FilesUnder(root / folder)) {
     files[folder + "/" + path] = bytes;
@@ -75,7 +75,7 @@ Files ZipMembers(const std::string& host_path) {
 }
 
 // The bags in OUTBOUND, by file name.
-std::vector<std::string> Bags(const platform::TestFolder& root) {
+std::vector<std::string> Bags(const support::TestFolder& root) {
   return support::NamesIn(root / "OUTBOUND");
 }
 
@@ -85,7 +85,7 @@ struct Outcome {
 };
 
 // One run with VEXOPATH at the root, its console writing into a file.
-Outcome Packing(const platform::TestFolder& root) {
+Outcome Packing(const support::TestFolder& root) {
   Outcome run;
   run.screen = support::RunInBase(root.path(), fs::temp_directory_path().string(),
                                   [&run] { run.status = Pack(); });
@@ -93,14 +93,14 @@ Outcome Packing(const platform::TestFolder& root) {
 }
 
 // No scratch file of the packer is left anywhere.
-void ExpectNoScratch(const platform::TestFolder& root) {
+void ExpectNoScratch(const support::TestFolder& root) {
   for (const char* name : {"MOLSKA.$$$", "MOLSKA$.TXT", "MOLSKA$.MSG", "OUTBOUND/MOLSKA$.TMP"}) {
     EXPECT_FALSE(root.Has(name)) << name;
   }
 }
 
 TEST(PackTest, NewMailOfEveryAreaGoesIntoOneBagAndIsMarked) {
-  const platform::TestFolder root;
+  const support::TestFolder root;
   // Line ends of every kind, and bytes behind a Ctrl-Z that no reader sees: marking adds
   // "(Mailed)" and changes nothing else.
   const std::string odd =
@@ -179,7 +179,7 @@ TEST(PackTest, NewMailOfEveryAreaGoesIntoOneBagAndIsMarked) {
 }
 
 TEST(PackTest, MailThatCannotBeSentIsNamedAndLeftAsItIs) {
-  const platform::TestFolder root;
+  const support::TestFolder root;
   MakeBase(root,
            {"GEN General", "NAMELESS", "NAMELESS2 ", " LEAD Leading blank", "GONE No Folder",
             "TRAIL Trailing  ", "gen General again", "DUP General"},
@@ -237,7 +237,7 @@ TEST(PackTest, BoardMessageTakesTheDateAndTimeItsNumberLineHolds) {
       {" Msg No: 3 . 11-30-26 08.15", "11-30-2600:00"},
       {" Msg No: 4 . 11/30/26 08:15", "01-01-8000:00"},
   };
-  const platform::TestFolder root;
+  const support::TestFolder root;
   Files files = {{"QWKMAP.BBS", "BOARD BLUEBBS ANNA AMALIA\r\nCONF BLUEBBS 3 BLUEB003\r\n"}};
   int n = 0;
   for (const Row& row : rows) {
@@ -328,7 +328,7 @@ TEST(PackTest, ARunCutShortIsFinishedWhenItsBagHasItsNameAndUndoneWhenNot) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const platform::TestFolder root;
+    const support::TestFolder root;
     MakeBase(root, {"GEN General"}, row.files);
 
     const Outcome run = Packing(root);
