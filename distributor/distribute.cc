@@ -444,7 +444,7 @@ Result FileInbound(DistributorState& state) {
     FlushScreen(state);
     EmptyInbound(state);
     WriteLog(state);
-    return {Ending::kNoMailBags, state.kept > 0 ? platform::kExitKeptMail : platform::kExitDone};
+    return {Ending::kNoMailBags, state.kept > 0 ? kExitKeptMail : platform::kExitDone};
   }
   CommitRun(state);
   FinishQwkPackets(state);
@@ -457,7 +457,7 @@ Result FileInbound(DistributorState& state) {
   ReportKept(state);
   SayLine(state, "Press any key to continue");
   FlushScreen(state);
-  return {Ending::kKeyWait, state.kept > 0 ? platform::kExitKeptMail : platform::kExitDone};
+  return {Ending::kKeyWait, state.kept > 0 ? kExitKeptMail : platform::kExitDone};
 }
 
 }  // namespace

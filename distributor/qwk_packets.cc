@@ -377,8 +377,10 @@ void WriteMessage(DistributorState& state, int area, const msgbase::QwkMessage& 
   file.OpenNew(msgbase::MessagePath(state.root, state.areas[area].folder, filing.count),
                platform::TextChannel::Sync::kUnsynced);
   const msgbase::QwkHeader& header = message.header;
-  const std::string number_line = " Msg No: " + std::to_string(header.number) + " . " +
-                                  header.date + " " + header.time + std::string(msgbase::kMailed);
+  // A board's number has at most 7 digits, which a single-precision number holds exactly.
+  const std::string number_line =
+      msgbase::NumberLine(static_cast<float>(header.number), header.date + " " + header.time) +
+      std::string(msgbase::kMailed);
   const std::string from_line = std::string(msgbase::kFromLabel) + message.from;
   const std::string to_line = std::string(msgbase::kToLabel) + message.to;
   const std::string subject_line = std::string(msgbase::kSubjectLabel) + message.subject;

@@ -47,8 +47,8 @@ struct InboundFile {
 // The run's own scratch in INBOUND: the archiver's output, the list of the archives it is
 // given, and the folder it unpacks them into.
 inline constexpr const char* kCaptureName = msgbase::kCaptureFile;
-inline constexpr char kListName[] = "ZIP$.LST";
-inline constexpr char kUnpackName[] = "ZIP$";
+inline constexpr const char* kListName = msgbase::kArchiveListFile;
+inline constexpr const char* kUnpackName = msgbase::kUnpackFolder;
 
 // What the archiver said of one archive, and what became of it.
 struct ArchiveOutcome {

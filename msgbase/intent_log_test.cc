@@ -12,7 +12,7 @@ namespace {
 
 using Kind = IntentLogText::Kind;
 using Lines = std::vector<std::string>;
-using platform::TestFolder;
+using support::TestFolder;
 
 constexpr char kTitle[] = "TEST LOG";
 

@@ -135,7 +135,7 @@ TEST(QwkFormatTest, GarbledHeadersAreRefused) {
 }
 
 TEST(QwkFormatTest, ReaderWalksAFileAndStopsAtItsEnd) {
-  platform::TestFolder folder;
+  support::TestFolder folder;
   QwkMessage first = Sample();
   QwkMessage second = Sample();
   second.header.number = 4712;

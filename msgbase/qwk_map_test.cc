@@ -41,7 +41,7 @@ TEST(QwkMapTest, LaterLinesCountAndBadLinesAreNamed) {
 }
 
 TEST(QwkMapTest, AppendedLinesLoadBack) {
-  platform::TestFolder root;
+  support::TestFolder root;
   EXPECT_TRUE(LoadQwkMap(root.path()).conferences.empty());
   AppendQwkMap(root.path(),
                {QwkBoardLine({"REDBBS", "BERT"}), QwkConferenceLine({"REDBBS", 12, "REDBB012"})});

@@ -11,7 +11,7 @@ namespace msgbase {
 namespace {
 
 TEST(QwkSideTest, EntriesFollowTheMessageFileNotItsNumber) {
-  platform::TestFolder root;
+  support::TestFolder root;
   const std::string header =
       "\r\n Msg No: 4711 . 12-24-26 23:59(Mailed)\r\n   From: Anna\r\n     To: Bert\r\n"
       "Subject: Hello\r\n\r\nbody\r\n";
@@ -37,7 +37,7 @@ TEST(QwkSideTest, EntriesFollowTheMessageFileNotItsNumber) {
 }
 
 TEST(QwkSideTest, ACtrlZLeftByAnEditorHidesNoLaterLine) {
-  platform::TestFolder root;
+  support::TestFolder root;
   const std::string early = QwkSideLine(std::string(16, 'a'), {true, 7});
   const std::string late = QwkSideLine(std::string(16, 'b'), {false, 4147});
   root.Write("MESSAGE/BLUE000.QWK", early + "\r\n\x1a");

@@ -13,6 +13,7 @@
 
 #include "gtest/gtest.h"
 #include "msgbase/bag_grammar.h"
+#include "msgbase/qwk_format.h"
 #include "packer/packer.h"
 #include "platform/console.h"
 #include "tests/support/console_run.h"
@@ -39,14 +40,14 @@ Lines Inbound(int n, const std::string& subject) {
 }
 
 // A base: VEXODIR.BBS of the lines, USERID.BBS, and the files given (relative paths).
-void MakeBase(const platform::TestFolder& root, const Lines& areas, const Files& files) {
+void MakeBase(const support::TestFolder& root, const Lines& areas, const Files& files) {
   root.Write("VEXODIR.BBS", Crlf(areas));
   root.Write("USERID.BBS", Crlf({"Test User", "", "test_editor", "", ""}));
   for (const auto& [path, bytes] : files) root.Write(path, bytes);
 }
 
 // The files under a folder of the root, by their paths relative to the root.
-Files FilesUnder(const platform::TestFolder& root, const std::string& folder) {
+Files FilesUnder(const support::TestFolder& root, const std::string& folder) {
   Files files;
   for (const auto& [path, bytes] : support::FilesUnder(root / folder)) {
     files[folder + "/" + path] = bytes;
@@ -74,7 +75,7 @@ Files ZipMembers(const std::string& host_path) {
 }
 
 // The bags in OUTBOUND, by file name.
-std::vector<std::string> Bags(const platform::TestFolder& root) {
+std::vector<std::string> Bags(const support::TestFolder& root) {
   return support::NamesIn(root / "OUTBOUND");
 }
 
@@ -84,7 +85,7 @@ struct Outcome {
 };
 
 // One run with VEXOPATH at the root, its console writing into a file.
-Outcome Packing(const platform::TestFolder& root) {
+Outcome Packing(const support::TestFolder& root) {
   Outcome run;
   run.screen = support::RunInBase(root.path(), fs::temp_directory_path().string(),
                                   [&run] { run.status = Pack(); });
@@ -92,14 +93,14 @@ Outcome Packing(const platform::TestFolder& root) {
 }
 
 // No scratch file of the packer is left anywhere.
-void ExpectNoScratch(const platform::TestFolder& root) {
+void ExpectNoScratch(const support::TestFolder& root) {
   for (const char* name : {"MOLSKA.$$$", "MOLSKA$.TXT", "MOLSKA$.MSG", "OUTBOUND/MOLSKA$.TMP"}) {
     EXPECT_FALSE(root.Has(name)) << name;
   }
 }
 
 TEST(PackTest, NewMailOfEveryAreaGoesIntoOneBagAndIsMarked) {
-  const platform::TestFolder root;
+  const support::TestFolder root;
   // Line ends of every kind, and bytes behind a Ctrl-Z that no reader sees: marking adds
   // "(Mailed)" and changes nothing else.
   const std::string odd =
@@ -178,7 +179,7 @@ TEST(PackTest, NewMailOfEveryAreaGoesIntoOneBagAndIsMarked) {
 }
 
 TEST(PackTest, MailThatCannotBeSentIsNamedAndLeftAsItIs) {
-  const platform::TestFolder root;
+  const support::TestFolder root;
   MakeBase(root,
            {"GEN General", "NAMELESS", "NAMELESS2 ", " LEAD Leading blank", "GONE No Folder",
             "TRAIL Trailing  ", "gen General again", "DUP General"},
@@ -222,6 +223,46 @@ TEST(PackTest, MailThatCannotBeSentIsNamedAndLeftAsItIs) {
   }
   EXPECT_EQ(after, before);
   ExpectNoScratch(root);
+}
+
+// A board's message goes out with the date and time of its number line, and with the
+// epoch's where the line holds none of their form; such a file does not stop the run.
+TEST(PackTest, BoardMessageTakesTheDateAndTimeItsNumberLineHolds) {
+  struct Row {
+    const char* number_line;
+    const char* date_and_time;  // of the REP's header
+  } rows[] = {
+      {" Msg No: 1 . 11-30-26 08:15", "11-30-2608:15"},
+      {" Msg No: 2 . 11-30-26", "11-30-2600:00"},
+      {" Msg No: 3 . 11-30-26 08.15", "11-30-2600:00"},
+      {" Msg No: 4 . 11/30/26 08:15", "01-01-8000:00"},
+  };
+  const support::TestFolder root;
+  Files files = {{"QWKMAP.BBS", "BOARD BLUEBBS ANNA AMALIA\r\nCONF BLUEBBS 3 BLUEB003\r\n"}};
+  int n = 0;
+  for (const Row& row : rows) {
+    files["MESSAGE/BLUEB003/" + std::to_string(++n) + ".MSG"] =
+        Crlf({"", row.number_line, "   From: Test User", "     To: All",
+              "Subject: " + std::to_string(n), "", "Hello"});
+  }
+  MakeBase(root, {"BLUEB003 Blue Main Board"}, files);
+
+  const Outcome run = Packing(root);
+
+  ASSERT_EQ(run.status, 0) << run.screen;
+  const Files members = ZipMembers(root / "OUTBOUND/BLUEBBS.REP");
+  ASSERT_EQ(members.count("BLUEBBS.MSG"), 1u) << run.screen;
+  root.Write("BLUEBBS.MSG", members.at("BLUEBBS.MSG"));
+  msgbase::QwkMessageReader reader;
+  ASSERT_TRUE(reader.Open(root / "BLUEBBS.MSG"));
+  msgbase::QwkMessage message;
+  std::string why;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.number_line);
+    ASSERT_EQ(reader.Next(message, why), msgbase::QwkMessageReader::Step::kMessage) << why;
+    EXPECT_EQ(message.header.date + message.header.time, row.date_and_time);
+  }
+  EXPECT_EQ(reader.Next(message, why), msgbase::QwkMessageReader::Step::kEnd) << why;
 }
 
 // The commit record a run leaves when it is cut short, for messages given by folder, number
@@ -287,7 +328,7 @@ TEST(PackTest, ARunCutShortIsFinishedWhenItsBagHasItsNameAndUndoneWhenNot) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const platform::TestFolder root;
+    const support::TestFolder root;
     MakeBase(root, {"GEN General"}, row.files);
 
     const Outcome run = Packing(root);

@@ -12,6 +12,9 @@
 namespace platform {
 namespace {
 
+using support::ErrorsOf;
+using support::TestFolder;
+
 TEST(ZipWriterTest, OneMemberOfHeadAndBodyReadsBackWhole) {
   const TestFolder folder;
   const std::string body(200000, 'x');  // more than one read of the body file

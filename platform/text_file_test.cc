@@ -15,6 +15,10 @@
 namespace platform {
 namespace {
 
+using support::ErrorsOf;
+using support::ScopedEnv;
+using support::TestFolder;
+
 using Lines = std::vector<std::string>;
 
 // Every line of the file, read as the programs read: AtEnd before each ReadLine.

@@ -12,6 +12,8 @@
 namespace platform {
 namespace {
 
+using support::TestFolder;
+
 int EntriesIn(const TestFolder& folder) {
   int entries = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path())) {

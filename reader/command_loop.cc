@@ -188,7 +188,7 @@ int StartAndRun(char** environment) {
   const msgbase::BaseCheck check = msgbase::CheckBase(state->root);
   if (check == msgbase::BaseCheck::kNoFolder || check == msgbase::BaseCheck::kEmptyFolder) {
     platform::ScreenWrite(msgbase::NotABaseLine(state->root, check));
-    return 1;
+    return platform::kExitFailed;
   }
   platform::ChangeDirectory(state->root);
   if (check == msgbase::BaseCheck::kBase) {
@@ -227,9 +227,10 @@ int RunOnConsole(char** environment) {
   } catch (const platform::ProgramEnd& end) {
     return end.status;
   } catch (const platform::CtrlC&) {
-    return 0;  // before the menu, or at the packer's question: Q's end with nothing to do
+    // before the menu, or at the packer's question: Q's end with nothing to do
+    return platform::kExitDone;
   }
-  return 1;
+  return platform::kExitFailed;
 }
 
 }  // namespace

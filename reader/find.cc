@@ -149,11 +149,6 @@ std::string RightAligned(const std::string& text, int width) {
   return platform::Blanks(std::max(0, width - static_cast<int>(text.size()))) + text;
 }
 
-// The name or subject of a header line; a line shorter than its label gives "".
-std::string FieldText(const std::string& line) {
-  return line.size() > msgbase::kLabelWidth ? line.substr(msgbase::kLabelWidth) : "";
-}
-
 // One row of the list: area, number, From and Subject.
 std::string HitRow(const ReaderState& state, Place place) {
   platform::TextChannel file;
@@ -165,8 +160,8 @@ std::string HitRow(const ReaderState& state, Place place) {
   file.Close();
   std::string row = RightAligned(msgbase::Digits(static_cast<float>(place.area)), kAreaWidth) +
                     "  " + RightAligned(msgbase::Digits(place.number), kNumberWidth) + "  " +
-                    Column(FieldText(header[2]), kFromWidth) + "  ";
-  return row + Column(FieldText(header[4]), kRowWidth - static_cast<int>(row.size()));
+                    Column(msgbase::FieldOrEmpty(header[2]), kFromWidth) + "  ";
+  return row + Column(msgbase::FieldOrEmpty(header[4]), kRowWidth - static_cast<int>(row.size()));
 }
 
 std::string At(int row) { return "\x1b[" + std::to_string(row) + ";1H"; }

@@ -77,17 +77,6 @@ bool MoveCursor(ListCursor& cursor, ListKey key) {
   return true;
 }
 
-namespace {
-
-// A header line's field: the line without its 9-character label.
-std::string Field(const std::string& line) {
-  return line.size() > static_cast<std::size_t>(msgbase::kLabelWidth)
-             ? line.substr(msgbase::kLabelWidth)
-             : std::string();
-}
-
-}  // namespace
-
 MessageHeader ReadHeader(const ReaderState& state, const std::string& folder, float number) {
   MessageHeader header;
   const std::string path = msgbase::MessagePath(state.root, folder, number);
@@ -102,11 +91,10 @@ MessageHeader ReadHeader(const ReaderState& state, const std::string& folder, fl
   }
   file.Close();
   header.killed = msgbase::IsKilled(lines[0]);
-  const std::size_t dash = lines[1].find('-');
-  if (dash != std::string::npos && dash >= 2) header.date = lines[1].substr(dash - 2, 8);
-  header.from = Field(lines[2]);
-  header.to = Field(lines[3]);
-  header.subject = Field(lines[4]);
+  header.date = msgbase::DateOrEmpty(lines[1]);
+  header.from = msgbase::FieldOrEmpty(lines[2]);
+  header.to = msgbase::FieldOrEmpty(lines[3]);
+  header.subject = msgbase::FieldOrEmpty(lines[4]);
   return header;
 }
 

@@ -26,13 +26,13 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-using platform::ReadFile;
-using platform::WriteFile;
+using support::ReadFile;
+using support::WriteFile;
 using tools::WriteZip;
 using Kind = tools::ZipMember::Kind;
 
 // The folder with an empty INBOUND in it.
-std::string WithInbound(const platform::TestFolder& folder) {
+std::string WithInbound(const support::TestFolder& folder) {
   fs::create_directory(folder / "INBOUND");
   return folder.path();
 }
@@ -115,7 +115,7 @@ size_t OffsetOf(const std::string& path, const std::string& text) {
 }
 
 TEST(PkunzipTest, StoredAndDeflatedMembersAreExtractedWhole) {
-  const platform::TestFolder folder;
+  const support::TestFolder folder;
   const std::string top = WithInbound(folder);
   std::string big;
   for (int k = 0; k < 5000; ++k) big += "Line " + std::to_string(k) + " of the bag\r\n";
@@ -145,7 +145,7 @@ TEST(PkunzipTest, StoredAndDeflatedMembersAreExtractedWhole) {
 }
 
 TEST(PkunzipTest, ArchivesAreReadInNameOrderAndNoMemberReplacesAnotherOfTheRun) {
-  const platform::TestFolder folder;
+  const support::TestFolder folder;
   const std::string top = WithInbound(folder);
   WriteZip(top + "/INBOUND/MAIL2.ZIP", {{"BAG.TXT", "second\r\n"}});
   WriteZip(top + "/INBOUND/MAIL1.ZIP", {{"bag.txt", "first\r\n"}, {"BAG.TXT", "again\r\n"}});
@@ -169,7 +169,7 @@ TEST(PkunzipTest, ArchivesAreReadInNameOrderAndNoMemberReplacesAnotherOfTheRun) 
 // With -S the members lie one after the other in one file, each named on a line with its
 // place; a member that is not whole and an archive refused leave none of their bytes.
 TEST(PkunzipTest, SpooledMembersLieOneAfterAnotherAndOnlyWholeOnesStay) {
-  const platform::TestFolder folder;
+  const support::TestFolder folder;
   const std::string top = WithInbound(folder);
   const std::string zip = top + "/INBOUND/MAIL1.ZIP";
   WriteZip(zip, {{"BAG.TXT", "first\r\n"},
@@ -201,7 +201,7 @@ TEST(PkunzipTest, SpooledMembersLieOneAfterAnotherAndOnlyWholeOnesStay) {
 }
 
 TEST(PkunzipTest, FileOfAnEarlierRunIsOverwritten) {
-  const platform::TestFolder folder;
+  const support::TestFolder folder;
   const std::string top = WithInbound(folder);
   fs::create_directory(top + "/OUT");
   WriteFile(top + "/OUT/BAG.TXT", "left over\r\n");
@@ -231,7 +231,7 @@ TEST(PkunzipTest, NamesAreFlattenedToDosNames) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.member);
-    const platform::TestFolder folder;
+    const support::TestFolder folder;
     const std::string top = WithInbound(folder);
     WriteZip(top + "/INBOUND/MAIL1.ZIP", {{row.member, "text\r\n"}});
     const std::string output = Unzip(top);
@@ -255,7 +255,7 @@ TEST(PkunzipTest, MemberClimbingOutOfTheFolderIsRefused) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.member.name);
-    const platform::TestFolder folder;
+    const support::TestFolder folder;
     const std::string top = WithInbound(folder);
     WriteZip(top + "/INBOUND/MAIL1.ZIP", {row.member, {"GOOD.TXT", "good\r\n"}});
 
@@ -275,7 +275,7 @@ TEST(PkunzipTest, MemberClimbingOutOfTheFolderIsRefused) {
 // The distributor reads every "  Exploding:" line as a file to open and file, so a member's
 // name, which comes from the network, must not add lines of its own to the output.
 TEST(PkunzipTest, MemberNameCannotAddLinesToTheOutput) {
-  const platform::TestFolder folder;
+  const support::TestFolder folder;
   const std::string top = WithInbound(folder);
   const std::string outside = top + "/OUTSIDE.TXT";
   WriteZip(top + "/INBOUND/MAIL1.ZIP",
@@ -298,7 +298,7 @@ TEST(PkunzipTest, MemberNameCannotAddLinesToTheOutput) {
 }
 
 TEST(PkunzipTest, MemberWithBadCrcIsNotExtracted) {
-  const platform::TestFolder folder;
+  const support::TestFolder folder;
   const std::string top = WithInbound(folder);
   const std::string zip = top + "/INBOUND/MAIL1.ZIP";
   WriteZip(zip, {{"BAD.TXT", "Original text of the bag\r\n", Kind::kStored},
@@ -318,7 +318,7 @@ TEST(PkunzipTest, MemberWithBadCrcIsNotExtracted) {
 }
 
 TEST(PkunzipTest, DamagedDeflatedDataIsNotExtracted) {
-  const platform::TestFolder folder;
+  const support::TestFolder folder;
   const std::string top = WithInbound(folder);
   const std::string zip = top + "/INBOUND/MAIL1.ZIP";
   std::string text;
@@ -337,7 +337,7 @@ TEST(PkunzipTest, DamagedDeflatedDataIsNotExtracted) {
 }
 
 TEST(PkunzipTest, FileThatIsNoArchiveIsNamedAndNothingFound) {
-  const platform::TestFolder folder;
+  const support::TestFolder folder;
   const std::string top = WithInbound(folder);
   WriteFile(top + "/INBOUND/NOTES.TXT", "just some text\r\n");
 
@@ -349,13 +349,13 @@ TEST(PkunzipTest, FileThatIsNoArchiveIsNamedAndNothingFound) {
 }
 
 TEST(PkunzipTest, OwnOutputFileIsNoArchive) {
-  const platform::TestFolder folder;
+  const support::TestFolder folder;
   const std::string top = WithInbound(folder);
   EXPECT_EQ(Unzip(top), "PKUNZIP: can't find: " + top + "\\INBOUND\\*\r\n");
 }
 
 TEST(PkunzipTest, EmptyArchiveIsFoundAndUnpacked) {
-  const platform::TestFolder folder;
+  const support::TestFolder folder;
   const std::string top = WithInbound(folder);
   WriteZip(top + "/INBOUND/MAIL1.ZIP", {});
   EXPECT_TRUE(Has(Unzip(top), "PKUNZIP: unpacked: " + top + "\\INBOUND\\MAIL1.ZIP"));
@@ -481,7 +481,7 @@ TEST(PkunzipTest, ArchivePastALimitIsRefusedAndNothingOfItStays) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.title);
-    const platform::TestFolder folder;
+    const support::TestFolder folder;
     const std::string top = WithInbound(folder);
     WriteZip(top + "/INBOUND/MAIL1.ZIP", row.members);
     if (row.patch != nullptr) row.patch(top + "/INBOUND/MAIL1.ZIP", row.patched);
@@ -506,7 +506,7 @@ TEST(PkunzipTest, ArchivePastALimitIsRefusedAndNothingOfItStays) {
 // Every member gets a name of its own, numbered past the names taken, also where a member's
 // own name is the numbered form of another's.
 TEST(PkunzipTest, ManyMembersOfOneNameEachGetAFreeName) {
-  const platform::TestFolder folder;
+  const support::TestFolder folder;
   const std::string top = WithInbound(folder);
   std::vector<tools::ZipMember> members = {{"BAGTEX~2.TXT", "member 0\r\n"}};
   for (int k = 1; k <= 1500; ++k) {
@@ -547,7 +547,7 @@ TEST(PkunzipTest, FailedWriteIsADamagedMemberAndLeavesNoFile) {
   } rows[] = {{"ENOSPC", "cannot write: disk full"}, {"EIO", "cannot write: Input/output error"}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.error);
-    const platform::TestFolder folder;
+    const support::TestFolder folder;
     const std::string top = WithInbound(folder);
     WriteZip(top + "/INBOUND/MAIL1.ZIP", {{"BAG1.TXT", "first\r\n"}, {"BAG2.TXT", "second\r\n"}});
     // The first write is the first member's data: the output is written at the end.
@@ -586,7 +586,7 @@ class SmallDisk {
 };
 
 TEST(PkunzipTest, FullDiskIsADamagedMemberAndTooLittleRoomRefusesTheArchive) {
-  const platform::TestFolder folder;
+  const support::TestFolder folder;
   const std::string top = WithInbound(folder);
   const SmallDisk disk(top + "/OUT");
   if (!disk.mounted()) GTEST_SKIP() << "mounting a 2 MiB tmpfs needs root and leave to mount";
@@ -631,7 +631,7 @@ TEST(PkunzipTest, FullDiskIsADamagedMemberAndTooLittleRoomRefusesTheArchive) {
 // A member being written lies where no listing of the folder's files sees it; what an
 // archiver killed mid-run left there, or beside the members, is removed at the start.
 TEST(PkunzipTest, ScratchFilesOfAnEarlierRunAreRemoved) {
-  const platform::TestFolder folder;
+  const support::TestFolder folder;
   const std::string top = WithInbound(folder);
   fs::create_directory(top + "/INBOUND/.pkunzip$");
   WriteFile(top + "/INBOUND/.pkunzip$/MEMBER", "cut da");

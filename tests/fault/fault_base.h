@@ -31,8 +31,8 @@ Delivery MakeDelivery(const std::string& root, int messages, int areas = 5, int 
 // Copies a folder tree (a fresh copy of a delivery for each trial).
 void CopyTree(const std::string& from, const std::string& to);
 void RemoveTree(const std::string& folder);
-using platform::ReadFile;
-using platform::WriteFile;
+using support::ReadFile;
+using support::WriteFile;
 
 // How a program run ended, and what it wrote.
 struct ProgramRun {

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 // A delivery made once, copied for each trial.
 const Delivery& Mail() {
   static const Delivery* delivery = [] {
-    static platform::TestFolder top;
+    static support::TestFolder top;
     return new Delivery(MakeDelivery(top.path() + "/base", 600));
   }();
   return *delivery;
@@ -98,7 +98,7 @@ TEST(LockFaultTest, ALockFileRemovedAndMadeAnewWhileARunFilesLetsNoSecondWriterI
   if (!HaveStrace()) GTEST_SKIP() << "strace is missing: scripts/install-deps";
   for (int trial = 0; trial < 6; ++trial) {
     SCOPED_TRACE("trial " + std::to_string(trial));
-    platform::TestFolder copy;
+    support::TestFolder copy;
     const std::string root = copy.path() + "/base";
     CopyTree(Mail().root, root);
     Background first = Start(root, "tamsel", Slowly());
@@ -127,7 +127,7 @@ TEST(LockFaultTest, ALockFileOfAnotherAccountStillExcludes) {
   for (const char* program : {"tamsel", "rovik"}) {
     for (int trial = 0; trial < 3; ++trial) {
       SCOPED_TRACE(std::string(program) + " trial " + std::to_string(trial));
-      platform::TestFolder copy;
+      support::TestFolder copy;
       const std::string root = copy.path() + "/base";
       CopyTree(Mail().root, root);
       // The other account may walk the folders and read, not write, the lock file.
@@ -173,7 +173,7 @@ TEST(LockFaultTest, ALockPathThatIsNoPlainFileIsAnErrorNamingIt) {
   for (const auto& row : rows) {
     for (const char* program : {"tamsel", "molska", "rovik"}) {
       SCOPED_TRACE(row.name + std::string(", ") + program);
-      platform::TestFolder copy;
+      support::TestFolder copy;
       const std::string root = copy.path() + "/base";
       CopyTree(Mail().root, root);
       row.make(root + "/BASE.LCK");
@@ -196,7 +196,7 @@ TEST(LockFaultTest, ARunThatLostItsJournalSaysSoAndUndoesItsFiling) {
   if (!HaveStrace()) GTEST_SKIP() << "strace is missing: scripts/install-deps";
   for (int trial = 0; trial < 3; ++trial) {
     SCOPED_TRACE("trial " + std::to_string(trial));
-    platform::TestFolder copy;
+    support::TestFolder copy;
     const std::string root = copy.path() + "/base";
     CopyTree(Mail().root, root);
     Background run = Start(root, "tamsel", Slowly());
@@ -227,8 +227,8 @@ TEST(LockFaultTest, AJournalThatCannotBeTrustedIsKeptAsideAndFilingWaits) {
   };
   for (const std::string& notes : journals) {
     SCOPED_TRACE(notes);
-    platform::TestFolder copy;
-    platform::TestFolder outside;
+    support::TestFolder copy;
+    support::TestFolder outside;
     const std::string root = copy.path() + "/base";
     CopyTree(Mail().root, root);
     ASSERT_TRUE(Mail().before.count("F1/1.MSG")) << "the first area of the delivery";

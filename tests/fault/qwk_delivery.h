@@ -37,7 +37,7 @@ inline QwkDelivery MakeQwkDelivery(const std::string& root, int messages, int se
                               std::to_string(messages) + " --seed " + std::to_string(seed) +
                               " 2>/dev/null";
   EXPECT_EQ(std::system(command.c_str()), 0);
-  for (const auto& [path, bytes] : platform::ReadFloorManifest(root + ".floor")) {
+  for (const auto& [path, bytes] : support::ReadFloorManifest(root + ".floor")) {
     delivery.messages["MESSAGE/" + path] = bytes;
   }
   std::ifstream side(root + ".side");
