@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "msgbase/qwk_format.h"
+#include "platform/utf8_text.h"
 #include "tests/support/test_files.h"
 
 namespace msgbase {
@@ -184,6 +187,50 @@ TEST(QwkHeadersTest, OnlyARegularFileIsRead) {
     EXPECT_EQ(errors.size(), 1u);
     EXPECT_EQ(file.sections(), 0u);
   }
+}
+
+// The generator's packets: every message has its section, the full fields begin with the
+// header's cut of them, and a UTF-8 message's fields are whole UTF-8 where its header's
+// cut ends inside a character.
+TEST(QwkHeadersTest, SectionsOfTheGeneratorsPacketNameEachMessage) {
+  platform::TestFolder folder;
+  const std::string root = folder / "base";
+  const std::string command = "python3 " + std::string(ROVIK_SOURCE_DIR) +
+                              "/bench/make-qwk --root " + root +
+                              " --messages 120 --boards 1 --packets 1 --plain --utf8 --threads" +
+                              " 2>/dev/null && python3 -m zipfile -e " + root +
+                              "/INBOUND/BLUEBBS.QWK " + (folder / "packet");
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  QwkMessageReader messages;
+  ASSERT_TRUE(messages.Open(folder / "packet/MESSAGES.DAT"));
+  QwkHeadersFile headers;
+  ASSERT_TRUE(headers.Open(folder / "packet/HEADERS.DAT",
+                           static_cast<long long>(folder.Read("packet/MESSAGES.DAT").size())));
+  EXPECT_EQ(headers.passed_over_count(), 0);
+  std::size_t count = 0, utf8 = 0, cut_inside = 0, replies = 0;
+  QwkMessage message;
+  std::string why;
+  while (messages.Next(message, why, false) == QwkMessageReader::Step::kMessage) {
+    SCOPED_TRACE(messages.block());
+    ++count;
+    QwkHeaderFields fields;
+    ASSERT_TRUE(headers.Find(messages.block() * static_cast<long long>(kQwkBlock), fields));
+    EXPECT_TRUE(fields.subject.starts_with(message.header.subject));
+    EXPECT_TRUE(fields.sender.starts_with(message.header.from));
+    EXPECT_FALSE(fields.message_id.empty());
+    EXPECT_EQ(fields.conference, message.header.conference);
+    if (!fields.in_reply_to.empty()) ++replies;
+    if (!fields.utf8) continue;
+    ++utf8;
+    for (const std::string* value : {&fields.sender, &fields.to, &fields.subject}) {
+      EXPECT_TRUE(platform::IsValidUtf8(*value));
+    }
+    if (!platform::IsValidUtf8(message.header.subject)) ++cut_inside;
+  }
+  EXPECT_EQ(headers.sections(), count);
+  EXPECT_GT(utf8, 0u);
+  EXPECT_GT(cut_inside, 0u);
+  EXPECT_GT(replies, 0u);
 }
 
 }  // namespace
