@@ -27,7 +27,7 @@ struct Read {
 // Opens HEADERS.DAT of the bytes and hands the file to `look`.
 template <typename Look>
 Read OpenHeaders(const std::string& bytes, Look&& look, long long messages_size = kMessagesSize) {
-  platform::TestFolder folder;
+  support::TestFolder folder;
   folder.Write("HEADERS.DAT", bytes);
   QwkHeadersFile file;
   EXPECT_TRUE(file.Open(folder / "HEADERS.DAT", messages_size));
@@ -173,7 +173,7 @@ TEST(QwkHeadersTest, LongValuesAreCutOnAWholeCharacter) {
 }
 
 TEST(QwkHeadersTest, OnlyARegularFileIsRead) {
-  platform::TestFolder folder;
+  support::TestFolder folder;
   folder.Write("REAL.DAT", "[80]\nSubject: x\n");
   ASSERT_EQ(symlink((folder / "REAL.DAT").c_str(), (folder / "LINK.DAT").c_str()), 0);
   ASSERT_EQ(mkfifo((folder / "FIFO.DAT").c_str(), 0600), 0);
@@ -182,7 +182,7 @@ TEST(QwkHeadersTest, OnlyARegularFileIsRead) {
     QwkHeadersFile file;
     bool opened = true;
     const std::vector<int> errors =
-        platform::ErrorsOf([&] { opened = file.Open(folder / name, kMessagesSize); });
+        support::ErrorsOf([&] { opened = file.Open(folder / name, kMessagesSize); });
     EXPECT_FALSE(opened);
     EXPECT_EQ(errors.size(), 1u);
     EXPECT_EQ(file.sections(), 0u);
@@ -193,7 +193,7 @@ TEST(QwkHeadersTest, OnlyARegularFileIsRead) {
 // header's cut of them, and a UTF-8 message's fields are whole UTF-8 where its header's
 // cut ends inside a character.
 TEST(QwkHeadersTest, SectionsOfTheGeneratorsPacketNameEachMessage) {
-  platform::TestFolder folder;
+  support::TestFolder folder;
   const std::string root = folder / "base";
   const std::string command = "python3 " + std::string(ROVIK_SOURCE_DIR) +
                               "/bench/make-qwk --root " + root +
