@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "tools/zip_scan.h"
+
 struct archive;
 struct archive_entry;
 
@@ -72,13 +74,10 @@ class Unzipper {
   // True when every member came out whole; found tells whether it was read as an archive.
   bool Unpack(int archive_fd, const std::string& archive_text, bool& found);
 
-  // An archive as it is read (defined with the reading).
-  struct Source;
-
  private:
   struct Survey;
   struct Progress;
-  void SurveyArchive(const Source& source, Survey& survey);
+  void SurveyArchive(const ArchiveSource& source, Survey& survey);
   std::string Refusal(const Survey& survey, std::uint64_t archive_size) const;
   // Why the disk has no room for what the archive unpacks to; empty when it has.
   std::string NoRoom(const Survey& survey) const;
