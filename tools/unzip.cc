@@ -89,6 +89,31 @@ archive* OpenArchive(const ArchiveSource& source, int& r) {
 
 }  // namespace
 
+bool ListsMember(int archive_fd, std::string_view name) {
+  // The reader keeps every entry of the central directory in memory: a directory of more
+  // than this is no QWK packet's.
+  constexpr std::uint64_t kMostListed = 65536;
+  ArchiveSource source;
+  source.fd = archive_fd;
+  if (ScanHeaders(source, kMostListed, false).central > kMostListed) return false;
+  int r = ARCHIVE_FATAL;
+  archive* in = OpenArchive(source, r);
+  if (in == nullptr) return false;
+  const std::string wanted = UpperName(name);
+  bool found = false;
+  archive_entry* entry = nullptr;
+  while (!found && r == ARCHIVE_OK &&
+         ((r = archive_read_next_header(in, &entry)) == ARCHIVE_OK || r == ARCHIVE_WARN)) {
+    r = ARCHIVE_OK;
+    const char* raw = archive_entry_pathname(entry);
+    const std::string_view path = raw != nullptr ? raw : "";
+    const size_t slash = path.find_last_of("/\\");
+    found = UpperName(slash == std::string_view::npos ? path : path.substr(slash + 1)) == wanted;
+  }
+  archive_read_free(in);
+  return found;
+}
+
 std::string OutputLine(std::string_view prefix, std::string_view text) {
   std::string line(prefix);
   for (char c : text) {
@@ -455,7 +480,10 @@ std::string Unzipper::UnpackMember(archive* in, archive_entry* entry, int header
   } else if (!(spool_fd_ >= 0 ? SpoolMember(in, entry, base, progress, why)
                               : ExtractMember(in, entry, base, progress, why)) &&
              progress.refusal.empty()) {
-    Line(kDamagedLine, member + ": " + why, &progress);
+    // A member this machine could not write is told apart by the line's kind: its name,
+    // which the archive chose, cannot pass for the reason.
+    Line(why.starts_with(kCannotWrite) ? kUnwrittenLine : kDamagedLine, member + ": " + why,
+         &progress);
   }
   return why;
 }

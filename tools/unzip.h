@@ -38,6 +38,10 @@ UnzipLimits LimitsFromEnvironment();
 
 using FileId = std::pair<dev_t, ino_t>;
 
+// Whether the archive read from archive_fd (a regular file) lists a member whose base name
+// is `name` in any case, in any of its folders. Nothing of it is unpacked.
+bool ListsMember(int archive_fd, std::string_view name);
+
 // One line of output: the prefix, the text with every control character written as "?" (a
 // member's name comes from the network and may hold line ends or a Ctrl-Z, which would end
 // the line or the file early for the distributor reading it), and CR LF.

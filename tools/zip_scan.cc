@@ -59,7 +59,7 @@ ssize_t ReadAt(const ArchiveSource& source, void* to, size_t size, off_t at) {
   return static_cast<ssize_t>(n);
 }
 
-HeaderScan ScanHeaders(const ArchiveSource& source, std::uint64_t limit) {
+HeaderScan ScanHeaders(const ArchiveSource& source, std::uint64_t limit, bool check_methods) {
   constexpr std::string_view kCentral("PK\x01\x02", 4), kLocal("PK\x03\x04", 4);
   constexpr size_t kBlock = 1 << 16, kKept = 3;  // a signature may begin in the last 3 bytes
   std::string block(kBlock + kKept, '\0');
@@ -79,7 +79,7 @@ HeaderScan ScanHeaders(const ArchiveSource& source, std::uint64_t limit) {
         ++scan.central;
       } else if (signature == kLocal) {
         ++scan.local;
-        if (scan.refusal.empty()) {
+        if (check_methods && scan.refusal.empty()) {
           scan.refusal = CheckLocalHeader(source, start + static_cast<off_t>(found));
         }
       }

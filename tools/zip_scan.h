@@ -34,8 +34,9 @@ struct HeaderScan {
   std::string refusal;  // a member whose decoder would take too much, and why
 };
 
-// Stops counting past the limit, and at the first refusal.
-HeaderScan ScanHeaders(const ArchiveSource& source, std::uint64_t limit);
+// Stops counting past the limit, and at the first refusal; without check_methods the
+// methods are not looked at (nothing is to be unpacked) and nothing is refused.
+HeaderScan ScanHeaders(const ArchiveSource& source, std::uint64_t limit, bool check_methods = true);
 
 // "n bytes", as the lines give sizes.
 std::string ByteCount(std::uint64_t n);
