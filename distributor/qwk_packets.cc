@@ -216,8 +216,11 @@ std::uint64_t KeyOf(const std::string& board, const msgbase::QwkMessage& message
 class KeyFile {
  public:
   explicit KeyFile(const std::string& dos_path) {
-    if (platform::FileExists(dos_path))
+    if (platform::FileExists(dos_path)) {
       in_ = std::fopen(platform::HostPath(dos_path).c_str(), "rb");
+      // A record that is there but cannot be read is no empty one: its keys would be lost.
+      if (in_ == nullptr) platform::RaiseError(platform::ErrorFromErrno(errno));
+    }
     Advance();
   }
   ~KeyFile() {
