@@ -554,10 +554,14 @@ TEST(DistributeTest, InboundFileNotUnpackedCompletelyIsMovedToBadMail) {
     std::string name;
     std::vector<tools::ZipMember> members;  // nothing: a file that is no archive
     std::size_t filed;                      // messages filed, of both bags
+    std::string file = "BROKEN.ZIP";        // in INBOUND
+    std::string kept_as = "BROKEN.ZIP";     // in BADMAIL
   } rows[] = {
       {"a member refused", {{"../ESCAPE.TXT", "x"}, {"BAG1.TXT", ""}}, 2},
       {"no archive", {}, 1},
       {"an archive that holds no file", {{"EMPTY", "", tools::ZipMember::Kind::kFolder}}, 1},
+      // The archiver's line names the file: a name is no failure of this machine's.
+      {"no archive, its name a write failure", {}, 1, "X: cannot write", "X: cannot write"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -566,7 +570,7 @@ TEST(DistributeTest, InboundFileNotUnpackedCompletelyIsMovedToBadMail) {
     const std::string bag = Bag(Join({{"   Area: General", "---"}, Message(" Msg No: 1 . a")}));
     PutZip(root, "GOOD.ZIP", {{"GOOD.TXT", bag}});
     if (row.members.empty()) {
-      WriteFile(root + "/INBOUND/BROKEN.ZIP", "PK but not really");
+      WriteFile(root + "/INBOUND/" + row.file, "PK but not really");
     } else {
       std::vector<tools::ZipMember> members = row.members;
       if (members.back().kind != tools::ZipMember::Kind::kFolder) {
@@ -574,12 +578,12 @@ TEST(DistributeTest, InboundFileNotUnpackedCompletelyIsMovedToBadMail) {
       }
       PutZip(root, "BROKEN.ZIP", members);
     }
-    const std::string broken = ReadFile(root + "/INBOUND/BROKEN.ZIP");
+    const std::string broken = ReadFile(root + "/INBOUND/" + row.file);
 
     const Outcome run = Distributing(root);
 
-    EXPECT_EQ(run.ending, Ending::kKeyWait);
-    EXPECT_EQ(KeptFiles(root), (Files{{"BROKEN.ZIP", broken}}));
+    EXPECT_EQ(run.ending, Ending::kKeyWait) << run.screen;
+    EXPECT_EQ(KeptFiles(root), (Files{{row.kept_as, broken}}));
     EXPECT_TRUE(FilesUnder(root + "/INBOUND").empty());
     EXPECT_EQ(FilesUnder(root + "/MESSAGE/GEN").size(), row.filed);
   }

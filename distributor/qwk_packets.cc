@@ -15,8 +15,6 @@
 // ends after it leaves its packet with a ledger line, so the next run merges the packet's
 // keys into the record and files none of it again. Memory stays flat: the messages are
 // keyed and filed a chunk at a time.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -88,72 +86,36 @@ std::string SeenPath(const DistributorState& state, const std::string& board,
   return state.root + "\\" + kSeenFolder + "\\" + board + extension;
 }
 
-// True for the file the run listed, unchanged, when it is a ZIP archive with a member named
-// CONTROL.DAT (in any case, in any folder of it), as its central directory lists the
-// members: the archive itself is the archiver's to read.
-bool IsQwkPacket(const std::string& dos_path, const InboundFile& listed) {
-  const int fd = open(platform::HostPath(dos_path).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return false;
-  struct Closer {
-    int fd;
-    ~Closer() { close(fd); }
-  } closer{fd};
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 22 || !SameFile(st, listed)) {
-    return false;
-  }
-  const auto read_at = [fd](std::string& into, off_t at) {
-    std::size_t got = 0;
-    while (got < into.size()) {
-      const ssize_t n =
-          pread(fd, into.data() + got, into.size() - got, at + static_cast<off_t>(got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      got += static_cast<std::size_t>(n);
+// The names of the listed files that are QWK packets, as the archiver tells them: a ZIP
+// archive is the archiver's to read. Its line names the file it read, which counts only
+// when that is the file the run listed, unchanged.
+std::set<std::string> ListedPackets(const DistributorState& state) {
+  const std::string list_path = InboundPath(state, kListName);
+  const std::string capture = InboundPath(state, kCapture);
+  platform::TextChannel list;
+  list.OpenOutput(list_path);
+  for (const InboundFile& file : state.listed) list.WriteLine(InboundPath(state, file.name));
+  list.Close();
+  platform::RunCommand(tools::PacketCommand("@" + list_path) + " >" + capture);
+  std::set<std::string> packets;
+  const bool finished = ReadArchiverOutput(capture, [&](const tools::ArchiverLine& line,
+                                                        const std::string&) {
+    tools::PacketFile read;
+    if (line.kind != tools::LineKind::kPacket || !tools::ParsePacketText(line.rest, read)) {
+      return true;
+    }
+    for (const InboundFile& file : state.listed) {
+      if (InboundPath(state, file.name) == read.path && file.device == read.device &&
+          file.inode == read.inode && file.size == read.size && file.modified == read.modified) {
+        packets.insert(file.name);
+      }
     }
     return true;
-  };
-  const off_t size = st.st_size;
-  // The end record: 22 bytes and a comment of up to 65,535 behind the central directory,
-  // which in a small archive lies in the same bytes.
-  const off_t tail = std::min<off_t>(size, 22 + 65535);
-  std::string bytes(static_cast<std::size_t>(tail), '\0');
-  if (!read_at(bytes, size - tail)) return false;
-  const auto word = [](std::string_view at, std::size_t k) {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(at[k]) |
-                                      (static_cast<unsigned char>(at[k + 1]) << 8));
-  };
-  const auto dword = [&word](std::string_view at, std::size_t k) {
-    return word(at, k) | (word(at, k + 2) << 16);
-  };
-  const std::size_t end = bytes.rfind(std::string_view("PK\x05\x06", 4));
-  if (end == std::string::npos || end + 22 > bytes.size()) return false;
-  const std::string_view record(bytes.data() + end, 22);
-  const std::uint32_t entries = word(record, 10);
-  const std::uint32_t length = dword(record, 12);
-  const std::uint32_t offset = dword(record, 16);
-  if (static_cast<off_t>(offset) + length > size || length > (64u << 20)) return false;
-  std::string directory;
-  if (static_cast<off_t>(offset) >= size - tail) {
-    directory = bytes.substr(static_cast<std::size_t>(offset - (size - tail)), length);
-  } else {
-    directory.assign(length, '\0');
-    if (!read_at(directory, offset)) return false;
-  }
-  std::size_t at = 0;
-  for (std::uint32_t k = 0; k < entries && at + 46 <= directory.size(); ++k) {
-    if (directory.compare(at, 4, "PK\x01\x02", 4) != 0) return false;
-    const std::size_t name_length = word(directory, at + 28);
-    const std::size_t next =
-        at + 46 + name_length + word(directory, at + 30) + word(directory, at + 32);
-    if (at + 46 + name_length > directory.size()) return false;
-    std::string name = directory.substr(at + 46, name_length);
-    const std::size_t slash = name.find_last_of("/\\");
-    if (slash != std::string::npos) name = name.substr(slash + 1);
-    if (platform::Upper(name) == msgbase::kQwkControlFile) return true;
-    at = next;
-  }
-  return false;
+  });
+  platform::DeleteFile(capture);
+  platform::DeleteFile(list_path);
+  if (!finished) platform::RaiseError(platform::kOtherFailure);
+  return packets;
 }
 
 // The name a packet keeps in the holding folder: one the archiver's pattern takes as it is.
@@ -183,10 +145,12 @@ void TakePackets(DistributorState& state) {
     state.qwk->packets.push_back({holding + "\\" + name, name, ""});
   }
   // Of the files the run took from INBOUND, the packets; the rest go to the archiver.
+  const std::set<std::string> packets =
+      state.listed.empty() ? std::set<std::string>() : ListedPackets(state);
   std::vector<InboundFile> bags;
   for (const InboundFile& file : state.listed) {
     const std::string path = InboundPath(state, file.name);
-    if (!IsQwkPacket(path, file)) {
+    if (packets.count(file.name) == 0) {
       bags.push_back(file);
       continue;
     }
@@ -207,29 +171,21 @@ std::string Unpack(DistributorState& state, const QwkPacket& packet, const std::
   }
   const std::string capture = HoldingFolder(state) + "\\" + kCapture;
   platform::RunCommand(tools::UnpackCommand(packet.path, into) + " >" + capture);
-  platform::TextChannel lines;
-  lines.OpenInput(capture);
   std::string why;
-  bool finished = false;
-  while (!lines.AtEnd()) {
-    const std::string line = lines.ReadLine();
-    if (line.starts_with(tools::kNoRoomLine)) {
-      platform::RaiseError(platform::kDiskFull);
-    } else if (line.starts_with(tools::kDamagedLine) &&
-               line.find(": " + std::string(tools::kCannotWrite)) != std::string::npos) {
-      platform::RaiseError(platform::kOtherFailure);
-    } else if ((line.starts_with(tools::kRefusedLine) || line.starts_with(tools::kDamagedLine)) &&
-               why.empty()) {
-      why = line.substr(tools::kStatusPrefix.size());
-    } else if (line.starts_with(tools::kIncompleteLine) && why.empty()) {
-      why = "not unpacked completely";
-    } else if (line.starts_with(tools::kCantFindLine) && why.empty()) {
-      why = "not an archive the archiver could read";
-    } else if (line.starts_with(tools::kFinishedLine)) {
-      finished = true;
-    }
-  }
-  lines.Close();
+  const bool finished =
+      ReadArchiverOutput(capture, [&why](const tools::ArchiverLine& line, const std::string& text) {
+        if (line.kind == tools::LineKind::kNoRoom) platform::RaiseError(platform::kDiskFull);
+        if (line.kind == tools::LineKind::kUnwritten) platform::RaiseError(platform::kOtherFailure);
+        if (!why.empty()) return true;
+        if (line.kind == tools::LineKind::kRefused || line.kind == tools::LineKind::kDamaged) {
+          why = text.substr(tools::kStatusPrefix.size());
+        } else if (line.kind == tools::LineKind::kIncomplete) {
+          why = "not unpacked completely";
+        } else if (line.kind == tools::LineKind::kCantFind) {
+          why = "not an archive the archiver could read";
+        }
+        return true;
+      });
   platform::DeleteFile(capture);
   if (!finished) platform::RaiseError(platform::kOtherFailure);
   return why;

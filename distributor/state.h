@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -21,6 +22,7 @@
 #include "msgbase/ledger.h"
 #include "platform/file_ops.h"
 #include "platform/text_file.h"
+#include "tools/archiver_lines.h"
 
 namespace distributor {
 
@@ -135,6 +137,14 @@ bool Unchanged(const DistributorState& state, const InboundFile& file);
 bool SameFile(const struct stat& st, const InboundFile& file);
 // Deletes the files.
 void DeleteFiles(const std::vector<std::string>& dos_paths);
+
+// distribute.cc: the archiver's output.
+// Gives each line of the output captured in the file, parsed, to `take`, which stops the
+// reading by returning false; false when the output had no finished line and so was cut
+// short (the archiver was ended, or could not write it).
+bool ReadArchiverOutput(
+    const std::string& capture_path,
+    const std::function<bool(const tools::ArchiverLine& line, const std::string& text)>& take);
 
 // bag_text.cc: reading one bag text and filing its messages.
 // The bag text `path` names, its bytes given whole or on a channel open on them.

@@ -187,8 +187,8 @@ void SealBag(PackerState& state) {
   state.body.Close();
   if (state.messages > 0) {
     state.step = "writing the mail bag " + Shown(state, OutboundFile(state, kBagScratch));
-    platform::WriteZipOfOneMember(OutboundFile(state, kBagScratch), msgbase::BagTextName(state.bag),
-                                  state.when, BagHeader(state), RootFile(state, kBodyScratch));
+    WriteZipOfOneMember(OutboundFile(state, kBagScratch), msgbase::BagTextName(state.bag),
+                        state.when, BagHeader(state), RootFile(state, kBodyScratch));
   }
   WriteReps(state);
   state.step = "writing the commit record " + std::string(kRecordName);

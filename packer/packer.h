@@ -11,7 +11,6 @@
 #include "msgbase/base_names.h"
 #include "msgbase/intent_log.h"
 #include "msgbase/qwk_map.h"
-#include "packer/rep.h"
 #include "platform/text_file.h"
 
 namespace packer {
@@ -31,6 +30,24 @@ inline constexpr const char* kBagScratch = msgbase::kPackerBagScratch;
 // that is not there (while the marking looks for a packed message) is passed over.
 struct PackFailure {
   int code;
+};
+
+// One board's REP being built: BBSID.MSG is written whole in a scratch file of the root
+// (its block 0, the messages of a REP still waiting in OUTBOUND, then the new ones), then
+// packed under a scratch name in OUTBOUND that gets the REP's name with the bag.
+struct RepBoard {
+  std::string id;         // upper case
+  std::string user_name;  // as the board knows the user: the From of every message
+  std::string body;       // root\MOLSKA$.Qnn: the .MSG being written
+  platform::TextChannel channel;
+  int waiting = 0;       // messages of the REP that was waiting
+  int messages = 0;      // new ones
+  bool blocked = false;  // the waiting REP cannot be read: the board's mail stays for later
+};
+
+struct RepRun {
+  msgbase::QwkMap map;
+  std::vector<RepBoard> boards;
 };
 
 struct PackerState {

@@ -6,9 +6,7 @@
 // board takes one REP per upload. The REPs get their names with the bag, under the same
 // commit record: the first output to get its name (the bag, or the first REP when there is
 // no bag) is the commit, and a later run gives the others their names.
-#include <archive.h>
-#include <archive_entry.h>
-
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -18,6 +16,7 @@
 #include "msgbase/qwk_map.h"
 #include "msgbase/qwk_side.h"
 #include "packer/packer.h"
+#include "packer/zip_reader.h"
 #include "packer/zip_writer.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
@@ -46,33 +45,7 @@ std::string RepScratch(const PackerState& state, size_t k) {
 // cannot be read or holds no <id>.MSG.
 bool CopyWaitingMsg(const std::string& rep, const std::string& id, const std::string& to,
                     std::string& why) {
-  archive* in = archive_read_new();
-  archive_read_support_format_zip(in);
-  bool found = false;
-  why = "it is no ZIP archive";
-  if (archive_read_open_filename(in, platform::HostPath(rep).c_str(), 1 << 16) == ARCHIVE_OK) {
-    why = "it holds no " + id + ".MSG";
-    archive_entry* entry = nullptr;
-    while (!found && archive_read_next_header(in, &entry) == ARCHIVE_OK) {
-      const char* name = archive_entry_pathname(entry);
-      if (name == nullptr || platform::Upper(name) != id + ".MSG") continue;
-      found = true;
-      platform::TextChannel out;
-      out.OpenOutput(to);
-      char buffer[1 << 14];
-      la_ssize_t n = 0;
-      while ((n = archive_read_data(in, buffer, sizeof buffer)) > 0) {
-        out.Write(std::string_view(buffer, static_cast<size_t>(n)));
-      }
-      out.Close();
-      if (n < 0) {
-        found = false;
-        why = std::string("its ") + id + ".MSG cannot be unpacked";
-      }
-    }
-  }
-  archive_read_free(in);
-  return found;
+  return CopyZipMember(rep, id + ".MSG", to, why);
 }
 
 // Counts the messages of a .MSG; false, with why, for one the layout's reader refuses.
@@ -197,8 +170,8 @@ void WriteReps(PackerState& state) {
     board.channel.Close();
     const std::string scratch = RepScratch(state, k++);
     state.step = "writing the reply packet " + Shown(state, OutboundFile(state, scratch));
-    platform::WriteZipOfOneMember(OutboundFile(state, scratch), board.id + ".MSG", state.when, "",
-                                  board.body);
+    WriteZipOfOneMember(OutboundFile(state, scratch), board.id + ".MSG", state.when, "",
+                        board.body);
     state.record.Note(std::string(kRepLabel) + scratch + " " + RepName(board), false);
   }
 }

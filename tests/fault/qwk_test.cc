@@ -231,6 +231,28 @@ TEST(QwkFilingTest, RecordThatCannotBeTakenEndsTheRunAndFilesNothing) {
   }
 }
 
+// A packet in the ZIP64 form, as writers make one past 4 GiB or 65,535 members (its end
+// record leaves the directory to the ZIP64 records), is a packet like any other.
+TEST(QwkFilingTest, Zip64PacketIsFiledAsAPacket) {
+  Scratch trial;
+  const std::string root = trial.path() + "/base";
+  WriteFile(root + "/VEXODIR.BBS", "LOCAL Local\r\n");
+  fs::create_directories(root + "/INBOUND");
+  fs::create_directories(root + "/MESSAGE/LOCAL");
+  tools::WriteZip(root + "/INBOUND/TESTBBS.QWK",
+                  {{"CONTROL.DAT", Control()},
+                   {"MESSAGES.DAT", std::string(msgbase::kQwkBlock, ' ') + OneMessage(5, 1)}},
+                  true);
+
+  const ProgramRun run = RunProgram(root, "tamsel", {}, {});
+
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("Packet TESTBBS.QWK: 1 message in 1 area\r\n"), std::string::npos)
+      << run.output;
+  EXPECT_FALSE(fs::exists(root + "/INBOUND/TESTBBS.QWK"));
+  EXPECT_FALSE(fs::exists(root + "/BADMAIL/TESTBBS.QWK"));
+}
+
 // How many calls of the system call the distributor's own process makes in a run on a copy
 // of the root (the children it starts count theirs apart, as strace counts for injection).
 int OwnCalls(const std::string& root, const std::string& syscall) {
