@@ -14,11 +14,11 @@
 namespace reader {
 namespace {
 
-constexpr int kFirstRow = 3;
-constexpr int kRows = 20;  // rows 3 to 22
+// Rows 3 to 22, the keys on row 24 and the typed number on row 25.
+constexpr ListFrame kFrame{
+    .rows = 20,
+    .keys = "PgUp PgDn arrows Home End: move   Enter: pick   a number: that area   Esc: back"};
 constexpr int kNameWidth = 48;
-constexpr char kKeysLine[] =
-    "PgUp PgDn arrows Home End: move   Enter: pick   a number: that area   Esc: back";
 constexpr char kAnswer[] = "Area number: ";
 
 std::string RightAligned(float number, int width) {
@@ -28,61 +28,58 @@ std::string RightAligned(float number, int width) {
          digits;
 }
 
-// The areas of the page, each counted the first time it is shown: a count is a folder read.
-void DrawPage(ReaderState& state, const ListCursor& cursor, std::vector<float>& counts,
-              const std::string& typed) {
-  platform::ScreenBatch batch;
-  platform::SetEchoColour(7, 0);
-  platform::ClearScreen();
+void DrawTop() {
   PutAt(1, 1, "Message areas: messages and unread (* unread mail)", 10, 0);
   PutAt(2, 1, Fitted("   Area Name" + std::string(kNameWidth - 4, ' ') + "  Messages   Unread", 79),
         15, 1);
-  for (int area = cursor.top; area < cursor.top + kRows && area <= cursor.size; ++area) {
-    float& count = counts[static_cast<std::size_t>(area - 1)];
-    if (count < 0) {
-      SetFileSlot(msgbase::kListingFile);
-      count = msgbase::CountListing(state.root, AreaNumbered(state, area).folder);
-    }
-    const float mark = AreaNumbered(state, area).mark;
-    const float unread = count > mark ? count - mark : 0;
-    const int background = area == cursor.at ? 1 : 0;
-    const int row = kFirstRow + area - cursor.top;
-    PutAt(row, 1, unread > 0 ? "*" : " ", 14, background);
-    platform::SetEchoColour(15, background);
-    platform::ScreenPut(RightAligned(static_cast<float>(area), 6) + " ");
-    platform::SetEchoColour(unread > 0 ? 14 : 7, background);
-    platform::ScreenPut(Fitted(AreaNumbered(state, area).name, kNameWidth));
-    platform::SetEchoColour(7, background);
-    platform::ScreenPut(RightAligned(count, 10) + RightAligned(unread, 9) + " ");
+}
+
+// An area's row, the area counted the first time it is shown: a count is a folder read.
+void DrawRow(ReaderState& state, int row, int area, bool under_cursor, std::vector<float>& counts) {
+  float& count = counts[static_cast<std::size_t>(area - 1)];
+  if (count < 0) {
+    SetFileSlot(msgbase::kListingFile);
+    count = msgbase::CountListing(state.root, AreaNumbered(state, area).folder);
   }
-  PutAt(24, 1, kKeysLine, 11, 0);
-  PutAt(25, 1, kAnswer + typed, 15, 0);
-  platform::SetEchoColour(7, 0);
+  const float mark = AreaNumbered(state, area).mark;
+  const float unread = count > mark ? count - mark : 0;
+  const int background = under_cursor ? 1 : 0;
+  PutAt(row, 1, unread > 0 ? "*" : " ", 14, background);
+  platform::SetEchoColour(15, background);
+  platform::ScreenPut(RightAligned(static_cast<float>(area), 6) + " ");
+  platform::SetEchoColour(unread > 0 ? 14 : 7, background);
+  platform::ScreenPut(Fitted(AreaNumbered(state, area).name, kNameWidth));
+  platform::SetEchoColour(7, background);
+  platform::ScreenPut(RightAligned(count, 10) + RightAligned(unread, 9) + " ");
 }
 
 }  // namespace
 
 void AreaCounts(ReaderState& state) {
-  ListCursor cursor{.size = AreaCount(state), .rows = kRows};
+  ListCursor cursor{.size = AreaCount(state), .rows = kFrame.rows};
   if (cursor.size == 0) return;
   PlaceCursor(cursor, static_cast<int>(state.current_area));
   std::vector<float> counts(static_cast<std::size_t>(cursor.size), -1);
   std::string typed;
-  for (;;) {
-    DrawPage(state, cursor, counts, typed);
-    const std::string key = platform::WaitKey();
-    const ListKey list_key = KeyOf(key);
-    if (MoveCursor(cursor, list_key)) continue;
-    if (list_key == ListKey::kBack) return;
+  const auto act = [&state, &typed](ListCursor& cursor, const std::string& key, ListKey list_key) {
     if (list_key == ListKey::kEnter) {
       state.current_area =
           typed.empty() ? static_cast<float>(cursor.at) : ChosenArea(typed, cursor.size);
       CountCurrentArea(state);
-      return;
+      return ListStep::kBack;
     }
     if ((key == "\b" || key == "\x7f") && !typed.empty()) typed.pop_back();
     if (key.size() == 1 && key[0] >= '0' && key[0] <= '9' && typed.size() < 5) typed += key;
-  }
+    return ListStep::kStay;
+  };
+  RunList(kFrame, cursor,
+          {.top = [](const ListCursor&) { DrawTop(); },
+           .item = [&state, &counts](
+                       int row, int area,
+                       bool under_cursor) { DrawRow(state, row, area, under_cursor, counts); },
+           .bottom = [&typed] { PutAt(25, 1, kAnswer + typed, 15, 0); },
+           .move = nullptr,
+           .act = act});
 }
 
 }  // namespace reader

@@ -18,14 +18,15 @@
 namespace reader {
 namespace {
 
-constexpr int kFirstRow = 3;
-constexpr int kRows = 21;  // rows 3 to 23
 constexpr int kNumberWidth = 6;
 constexpr int kNameWidth = 15;
 constexpr int kSubjectWidth = 31;
 constexpr int kDateWidth = 8;
-constexpr char kKeysLine[] =
-    "PgUp PgDn arrows Home End: move  Enter: read  T: threads  W: save  Esc: back";
+// Rows 3 to 23, the keys on row 24, the terminal's cursor on the row under the list's.
+constexpr ListFrame kFrame{
+    .rows = 21,
+    .keys = "PgUp PgDn arrows Home End: move  Enter: read  T: threads  W: save  Esc: back",
+    .cursor_on_item = true};
 
 // The screen's colours: the user's own name as the scan shows it, killed messages dimmed.
 constexpr int kOwnName = 14;
@@ -86,11 +87,8 @@ void DrawRow(const ReaderState& state, int row, int number, bool under_cursor) {
   platform::ScreenPut(Fitted(header.date, kDateWidth));
 }
 
-void DrawPage(const ReaderState& state, const ListCursor& cursor,
-              const std::vector<std::uint32_t>& order) {
-  platform::ScreenBatch batch;
-  platform::SetEchoColour(7, 0);
-  platform::ClearScreen();
+void DrawTop(const ReaderState& state, const ListCursor& cursor,
+             const std::vector<std::uint32_t>& order) {
   std::string title = "Area " + msgbase::Digits(state.current_area) + ": " +
                       CurrentAreaName(state) + ", " +
                       msgbase::Digits(static_cast<float>(cursor.size)) + " messages";
@@ -101,27 +99,16 @@ void DrawPage(const ReaderState& state, const ListCursor& cursor,
                    Fitted("Subject", kSubjectWidth + 1) + "Date",
                79),
         15, 1);
-  if (cursor.size == 0) PutAt(kFirstRow, 1, "No messages in this area.", 7, 0);
-  for (int item = cursor.top; item < cursor.top + kRows && item <= cursor.size; ++item) {
-    DrawRow(state, kFirstRow + item - cursor.top, MessageAt(order, item), item == cursor.at);
-  }
-  PutAt(24, 1, kKeysLine, 11, 0);
-  platform::SetEchoColour(7, 0);
-  platform::Locate(kFirstRow + cursor.at - cursor.top, 1);  // the terminal's cursor on the row
+  if (cursor.size == 0) PutAt(kFrame.first_row, 1, "No messages in this area.", 7, 0);
 }
 
 }  // namespace
 
 void MessageList(ReaderState& state) {
-  ListCursor cursor{.size = static_cast<int>(state.message_count), .rows = kRows};
+  ListCursor cursor{.size = static_cast<int>(state.message_count), .rows = kFrame.rows};
   std::vector<std::uint32_t> order;  // empty: number order
   PlaceCursor(cursor, std::max(1, static_cast<int>(Mark(state))));
-  for (;;) {
-    DrawPage(state, cursor, order);
-    const std::string key = platform::WaitKey();
-    const ListKey list_key = KeyOf(key);
-    if (MoveCursor(cursor, list_key)) continue;
-    if (list_key == ListKey::kBack) return;
+  const auto act = [&state, &order](ListCursor& cursor, const std::string& key, ListKey list_key) {
     if (list_key == ListKey::kEnter && cursor.size > 0) {
       // Read as the next read reads: killed messages passed over, the mark left on the one
       // shown; back in the list, the cursor stands on it.
@@ -149,7 +136,17 @@ void MessageList(ReaderState& state) {
       }
       PlaceCursor(cursor, ItemOf(order, message));
     }
-  }
+    return ListStep::kStay;
+  };
+  RunList(kFrame, cursor,
+          {.top = [&state, &order](const ListCursor& cursor) { DrawTop(state, cursor, order); },
+           .item =
+               [&state, &order](int row, int item, bool under_cursor) {
+                 DrawRow(state, row, MessageAt(order, item), under_cursor);
+               },
+           .bottom = nullptr,
+           .move = nullptr,
+           .act = act});
 }
 
 }  // namespace reader
