@@ -65,6 +65,16 @@ bool MoveCursor(ListCursor& cursor, ListKey key) {
   return true;
 }
 
+int NumberAt(const std::vector<std::uint32_t>& order, int item) {
+  return order.empty() ? item : static_cast<int>(order[static_cast<std::size_t>(item - 1)]);
+}
+
+int ItemOf(const std::vector<std::uint32_t>& order, int number) {
+  if (order.empty()) return number;
+  const auto at = std::find(order.begin(), order.end(), static_cast<std::uint32_t>(number));
+  return at == order.end() ? 1 : static_cast<int>(at - order.begin()) + 1;
+}
+
 namespace {
 
 void DrawList(const ListFrame& frame, const ListCursor& cursor, const ListRows& rows) {

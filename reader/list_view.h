@@ -4,9 +4,11 @@
 #ifndef READER_LIST_VIEW_H_
 #define READER_LIST_VIEW_H_
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "reader/state.h"
 
@@ -36,6 +38,11 @@ struct ListCursor {
 void PlaceCursor(ListCursor& cursor, int item);
 // Moves the cursor by a move key (the others change nothing); false when the key is none.
 bool MoveCursor(ListCursor& cursor, ListKey key);
+
+// A list in another order than its numbers': order[item - 1] is the number shown as item
+// `item`. An empty order is the numbers' own. A number the order lacks is item 1.
+int NumberAt(const std::vector<std::uint32_t>& order, int item);
+int ItemOf(const std::vector<std::uint32_t>& order, int number);
 
 // Where a list stands on the screen: its items on `rows` rows from `first_row`, its keys
 // line on `keys_row` in the colour given. With `cursor_on_item` the terminal's cursor is

@@ -52,16 +52,6 @@ std::vector<std::uint32_t> ThreadOrder(const ReaderState& state, int count) {
   return order;
 }
 
-int MessageAt(const std::vector<std::uint32_t>& order, int item) {
-  return order.empty() ? item : static_cast<int>(order[static_cast<std::size_t>(item - 1)]);
-}
-
-int ItemOf(const std::vector<std::uint32_t>& order, int message) {
-  if (order.empty()) return message;
-  const auto at = std::find(order.begin(), order.end(), static_cast<std::uint32_t>(message));
-  return at == order.end() ? 1 : static_cast<int>(at - order.begin()) + 1;
-}
-
 void PutName(const std::string& name, const ReaderState& state, int colour, int background) {
   platform::SetEchoColour(colour == kKilled || name != state.user_name ? colour : kOwnName,
                           background);
@@ -112,7 +102,7 @@ void MessageList(ReaderState& state) {
     if (list_key == ListKey::kEnter && cursor.size > 0) {
       // Read as the next read reads: killed messages passed over, the mark left on the one
       // shown; back in the list, the cursor stands on it.
-      Mark(state) = static_cast<float>(MessageAt(order, cursor.at) - 1);
+      Mark(state) = static_cast<float>(NumberAt(order, cursor.at) - 1);
       NextRead(state);
       PlaceCursor(cursor, ItemOf(order, std::max(1, static_cast<int>(Mark(state)))));
     } else if (platform::Upper(key) == "W" && cursor.size > 0) {
@@ -120,7 +110,7 @@ void MessageList(ReaderState& state) {
       // for the name; the mark and the command line stay as they were.
       const float mark = Mark(state);
       const std::string typed = state.typed_line;
-      Mark(state) = static_cast<float>(MessageAt(order, cursor.at));
+      Mark(state) = static_cast<float>(NumberAt(order, cursor.at));
       state.typed_line = std::string(1, 'W');  // W alone: the name is asked for
       platform::SetEchoColour(7, 0);
       platform::ClearScreen();
@@ -128,7 +118,7 @@ void MessageList(ReaderState& state) {
       Mark(state) = mark;
       state.typed_line = typed;
     } else if (platform::Upper(key) == "T" && cursor.size > 0) {
-      const int message = MessageAt(order, cursor.at);
+      const int message = NumberAt(order, cursor.at);
       if (order.empty()) {
         order = ThreadOrder(state, cursor.size);
       } else {
@@ -142,7 +132,7 @@ void MessageList(ReaderState& state) {
           {.top = [&state, &order](const ListCursor& cursor) { DrawTop(state, cursor, order); },
            .item =
                [&state, &order](int row, int item, bool under_cursor) {
-                 DrawRow(state, row, MessageAt(order, item), under_cursor);
+                 DrawRow(state, row, NumberAt(order, item), under_cursor);
                },
            .bottom = nullptr,
            .move = nullptr,
