@@ -11,11 +11,12 @@
 namespace msgbase {
 
 // The base's own files in the root.
-inline constexpr char kAreaDirectoryFile[] = "VEXODIR.BBS";  // one line per area
-inline constexpr char kProfileFile[] = "USERID.BBS";         // the user, editor, signature
-inline constexpr char kMarksFile[] = "LASTMARK.BBS";         // the last-read mark per area
-inline constexpr char kHelpFile[] = "VEXOHELP.BBS";          // the reader's help screen
-inline constexpr char kTaglineFile[] = "TAGLINES.BBS";       // the user's taglines, if any
+inline constexpr char kAreaDirectoryFile[] = "VEXODIR.BBS";   // one line per area
+inline constexpr char kProfileFile[] = "USERID.BBS";          // the user, editor, signature
+inline constexpr char kMarksFile[] = "LASTMARK.BBS";          // the last-read mark per area
+inline constexpr char kHelpFile[] = "VEXOHELP.BBS";           // the reader's help screen
+inline constexpr char kTaglineFile[] = "TAGLINES.BBS";        // the user's taglines, if any
+inline constexpr char kPersonalIndexFile[] = "PERSONAL.IDX";  // the messages to the user
 
 // The state files in the root: the base lock every writer holds, the distributor's
 // filing journal and its ledger of the bag texts filed.
@@ -60,9 +61,11 @@ inline constexpr char kPackerProgram[] = "MOLSKA.EXE";
 // Scratch files, each removed by the program that makes it (or at its next start). The
 // listing of a folder, made in the current directory (the root) by the programs that count.
 inline constexpr char kListingFile[] = "$DIRTEMP.DAT";
-// The reader's: a message being rewritten beside itself, the marks being replaced.
+// The reader's: a message being rewritten beside itself, the marks and the personal index
+// being replaced.
 inline constexpr char kRewriteScratch[] = "MSGNEW$.TMP";
 inline constexpr char kMarksScratch[] = "LASTMARK.$$$";
+inline constexpr char kPersonalScratch[] = "PERSONAL.$$$";
 // The distributor's, in INBOUND: the capture of the archiver's output, the list of the
 // archives it gives the archiver, and the folder they are unpacked into.
 inline constexpr char kCaptureFile[] = "ZIP$.TMP";

@@ -13,6 +13,7 @@
 
 #include "platform/console.h"
 #include "platform/dos_path.h"
+#include "platform/file_ops.h"
 #include "platform/print_spooler.h"
 #include "platform/run_error.h"
 #include "platform/write_all.h"
@@ -463,6 +464,16 @@ void TextChannel::Close() {
     return;
   }
   RaiseError(ErrorFromErrno(error));
+}
+
+std::vector<std::string> ReadLinesOf(std::string_view dos_path) {
+  std::vector<std::string> lines;
+  if (!FileExists(dos_path)) return lines;
+  TextChannel file;
+  file.OpenInput(dos_path);
+  while (!file.AtEnd()) lines.push_back(file.ReadLine());
+  file.Close();
+  return lines;
 }
 
 }  // namespace platform

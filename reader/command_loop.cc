@@ -35,7 +35,8 @@ void TakeBaseLock(ReaderState& state) {
     platform::ConsoleWriteLine(taken.problem);
     throw platform::ProgramEnd{platform::kExitFailed};
   }
-  for (const char* name : {msgbase::kRewriteScratch, msgbase::kMarksScratch}) {
+  for (const char* name :
+       {msgbase::kRewriteScratch, msgbase::kMarksScratch, msgbase::kPersonalScratch}) {
     const std::string path = ScratchPath(state, name);
     if (platform::FileExists(path)) platform::DeleteFile(path);
   }
@@ -163,6 +164,8 @@ void DrawStatusHeader(ReaderState& state) {
       HelpScreen(state);
     } else if (letter == "F") {
       Find(state);
+    } else if (letter == "I") {
+      PersonalList(state);
     } else if (letter == "W") {
       SaveMessage(state);
     } else {

@@ -72,8 +72,9 @@ void NextInThread(ReaderState& state);                 // thread.cc (T)
 void Pager(ReaderState& state);                        // pager.cc (V)
 void HelpScreen(ReaderState& state);                   // help.cc (?)
 
-void Find(ReaderState& state);         // find.cc (F)
-void SaveMessage(ReaderState& state);  // save.cc (W)
+void Find(ReaderState& state);          // find.cc (F)
+void PersonalList(ReaderState& state);  // personal.cc (I)
+void SaveMessage(ReaderState& state);   // save.cc (W)
 // The message of the mark read as a numbered read does, every occurrence of the text
 // (case-blind) standing out (read.cc).
 void ReadHighlighted(ReaderState& state, std::string_view text);
