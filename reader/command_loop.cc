@@ -108,6 +108,11 @@ void DrawStatusHeader(ReaderState& state) {
   for (;;) {
     platform::ClearScreen();
     DrawStatusHeader(state);
+    if (!state.notice.empty()) {
+      platform::Locate(5, 1);
+      platform::ConsoleWrite(std::string(kPlain) + state.notice);
+      state.notice.clear();
+    }
     platform::SetEchoColour(12, 0);
     platform::Locate(3, 35);
     const std::string typed = platform::LineInput(platform::AfterEnter::kNewLine);

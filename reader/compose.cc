@@ -64,14 +64,14 @@ void CopyLines(platform::TextChannel& from, platform::TextChannel& to) {
 // Writes the next message of the area from the lines ahead of the body, the work file and
 // the closing lines, then deletes the work file and counts the message. The file gets its
 // name only when whole, and never over a file. When the work file is gone the user has seen
-// the file-not-found prompt; going on, nothing is written.
-void DeliverNewMessage(ReaderState& state, const std::vector<std::string>& head,
+// the file-not-found prompt; going on, nothing is written and the answer is false.
+bool DeliverNewMessage(ReaderState& state, const std::vector<std::string>& head,
                        const char* tagline) {
   SetFileSlot(NextMessagePath(state, CurrentFolder(state), state.message_count));
   const float number = state.message_count + 1;
   platform::TextChannel work;
   work.OpenInput(WorkFile(state));
-  if (!work.IsOpen()) return;
+  if (!work.IsOpen()) return false;
   platform::TextChannel message;
   message.OpenNew(FileSlot());
   message.WriteLine("");
@@ -87,6 +87,7 @@ void DeliverNewMessage(ReaderState& state, const std::vector<std::string>& head,
   message.Close();
   platform::DeleteFile(WorkFile(state));
   state.message_count += 1;
+  return true;
 }
 
 // Opens the current message and reads its five header lines. False, with nothing read, when
@@ -130,8 +131,10 @@ void Enter(ReaderState& state) {
     platform::DeleteFile(WorkFile(state));
     return;
   }
-  DeliverNewMessage(state, {kToLabel + typed.to, kSubjectLabel + typed.subject, ""},
-                    msgbase::kEnterTagline);
+  if (!DeliverNewMessage(state, {kToLabel + typed.to, kSubjectLabel + typed.subject, ""},
+                         msgbase::kEnterTagline)) {
+    state.notice = "Nothing to deliver: the editor left no text";
+  }
 }
 
 void Reply(ReaderState& state) {

@@ -40,6 +40,9 @@ struct ReaderState {
   std::string typed_line;    // the same as typed, its case kept: a command's argument
 
   LastFind last_find;  // F's last search
+  // A line the menu shows once, on row 5 under the command line, the next time it is drawn:
+  // what a command that came back to it without a screen of its own has to say.
+  std::string notice;
 
   // Held for the whole run, so that no other program writes the base meanwhile; handed to
   // the distributor and the packer the reader starts.
