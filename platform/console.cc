@@ -319,11 +319,12 @@ void ScreenWrite(std::string_view text) {
   Paint(console);
 }
 
-void ScreenPut(std::string_view text) {
-  Console& console = Current();
-  PutEcho(console, text);
+namespace {
+
+// Glyphs in `attr` at the cursor; the log of a script gets no control byte of the text either.
+void PutGlyphs(Console& console, std::string_view text, std::uint8_t attr) {
+  for (char c : text) console.screen.PutGlyph(static_cast<std::uint8_t>(c), attr);
   if (console.out_fd >= 0 && !console.out_is_terminal) {
-    // The log of a script gets no control byte of the text either.
     std::string shown(text);
     for (char& c : shown) {
       if (static_cast<unsigned char>(c) < ' ') c = ' ';
@@ -331,6 +332,18 @@ void ScreenPut(std::string_view text) {
     Log(console, shown);
   }
   Paint(console);
+}
+
+}  // namespace
+
+void ScreenPut(std::string_view text) {
+  Console& console = Current();
+  PutGlyphs(console, text, console.echo_attr);
+}
+
+void ConsoleWriteText(std::string_view text) {
+  Console& console = Current();
+  PutGlyphs(console, text, console.driver.attribute());
 }
 
 // A batch paints nothing before its first kBatchPaintMs: a screen drawn faster reaches the

@@ -69,6 +69,9 @@ void ConsoleWrite(std::string_view piece);     // the text alone
 void ConsoleWriteLine(std::string_view text);  // the text and CR LF
 // DOS string output: the text up to its first "$", through the console driver.
 void DosStringOutput(std::string_view text);
+// The text's bytes as glyphs at the cursor in the channel's colour, none taken as a control:
+// text from outside that is shown, not obeyed.
+void ConsoleWriteText(std::string_view text);
 
 // Direct screen operations, in the echo colour; they share the cursor with the channel.
 void ClearScreen();  // blanks in the echo colour; cursor to row 1, column 1

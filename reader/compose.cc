@@ -151,7 +151,8 @@ void Reply(ReaderState& state) {
   for (int slot = 0; slot < 5; ++slot) {
     header[slot] = stored[slot] = current.ReadLine();
     if (slot == 1) header[slot] = msgbase::ShownNumberLine(Mark(state), header[slot]);
-    platform::ConsoleWriteLine(header[slot]);
+    platform::ConsoleWriteText(header[slot]);  // shown as it is, no sequence obeyed
+    platform::ConsoleWriteLine("");
   }
   const std::string recipient = msgbase::ReplyRecipient(
       header[2], header[3], OwnNameFor(state, BoardUserName(state), header[2]));

@@ -84,7 +84,10 @@ bool operator==(const Colour& a, const Colour& b) { return a.fg == b.fg && a.bg 
 
 std::string Padded(std::string_view text) {
   std::string row(text);
-  if (row.size() < kCols) row.resize(kCols, ' ');
+  // Columns are characters: the continuation bytes of UTF-8 take none.
+  std::size_t columns = 0;
+  for (const char c : row) columns += (static_cast<unsigned char>(c) & 0xc0) == 0x80 ? 0 : 1;
+  if (columns < kCols) row.append(kCols - columns, ' ');
   return row;
 }
 

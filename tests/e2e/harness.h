@@ -33,7 +33,7 @@ inline constexpr Colour kWhite{15, 0};
 inline constexpr Colour kMagenta{13, 0};
 inline constexpr Colour kRed{12, 0};  // the command line's echo
 
-// A row as Terminal::Row() gives it: `text` and blanks up to column 80.
+// A row as Terminal::Row() gives it: `text` (UTF-8) and blanks up to column 80.
 std::string Padded(std::string_view text);
 // Appends the UTF-8 form of a character.
 void AppendUtf8(uint32_t c, std::string& out);
