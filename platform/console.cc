@@ -414,4 +414,6 @@ std::string PollKey() {
 
 void WaitKeyLeavingIt() { Current().keyboard.WaitLeavingKey(); }
 
+void DropTypedAhead() { Current().keyboard.DropTypedAhead(); }
+
 }  // namespace platform

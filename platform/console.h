@@ -110,6 +110,9 @@ struct CtrlC {};
 std::string WaitKey();    // one key, not echoed
 std::string PollKey();    // a pending key or "" at once, not echoed
 void WaitKeyLeavingIt();  // until a key is pending; the key stays for the next reader
+// Drops the keys typed ahead on a terminal, so that the next wait takes a key pressed after
+// the question it answers; a script's input is left as it is.
+void DropTypedAhead();
 
 }  // namespace platform
 

@@ -3,6 +3,7 @@
 #include "platform/keyboard.h"
 
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -79,6 +80,12 @@ void Keyboard::WaitLeavingKey() {
     if (ready > 0 || (ready < 0 && errno != EINTR)) return;
     if (on_interrupt_) on_interrupt_();
   }
+}
+
+void Keyboard::DropTypedAhead() {
+  if (!is_terminal_) return;
+  pending_ = -1;
+  tcflush(fd_, TCIFLUSH);
 }
 
 int Keyboard::ReadByte(int timeout_ms) {
