@@ -44,9 +44,10 @@ struct Console {
   int out_fd;
   bool out_is_terminal;
   bool painted = false;
-  int batches = 0;       // ScreenBatch objects alive: painting held back
-  bool held = false;     // ... and the screen changed since the last paint
-  std::string held_log;  // ... and the log of a script not yet written
+  int batches = 0;        // ScreenBatch objects alive: painting held back
+  bool held = false;      // ... and the screen changed since the last paint
+  std::string held_log;   // ... and the log of a script not yet written
+  bool line_cut = false;  // the last LineInput dropped characters past its length
   std::chrono::steady_clock::time_point last_paint{};
   bool leave_to_child = false;  // the next child keeps the terminal
   bool left_to_child = false;   // ... and it has run: nothing is painted any more
@@ -366,6 +367,7 @@ std::string LineInput(AfterEnter after, std::string_view prompt) {
   Log(console, prompt);
   Paint(console);
   std::string line;
+  console.line_cut = false;
   for (;;) {
     const std::string key = ReadKeys(console, [&] { return console.keyboard.Wait(); });
     if (key.size() != 1) continue;  // keys without a character
@@ -385,6 +387,7 @@ std::string LineInput(AfterEnter after, std::string_view prompt) {
       screen.PutGlyph(' ', console.echo_attr);
       screen.SetCursor(row, col);
     } else if (c < ' ' || line.size() >= kMaxLine) {
+      console.line_cut = console.line_cut || c >= ' ';
       continue;
     } else {
       line += static_cast<char>(c);
@@ -413,6 +416,8 @@ std::string PollKey() {
 }
 
 void WaitKeyLeavingIt() { Current().keyboard.WaitLeavingKey(); }
+
+bool LastLineInputCut() { return Current().line_cut; }
 
 void DropTypedAhead() { Current().keyboard.DropTypedAhead(); }
 

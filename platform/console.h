@@ -99,6 +99,9 @@ enum class AfterEnter { kNewLine, kStay };
 // Keyboard line input at the cursor: writes the prompt in the echo colour, reads keys until
 // Enter with Backspace editing, at most 255 characters, echoed in the echo colour.
 std::string LineInput(AfterEnter after, std::string_view prompt = {});
+// True when characters were typed past the 255 of the last line input: it holds only the
+// start of what was typed.
+bool LastLineInputCut();
 
 // After this call, Ctrl-C typed on the terminal is thrown by the key functions as CtrlC,
 // and the program decides what it means (the reader quits as Q does); before it, or in a
