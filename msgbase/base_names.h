@@ -62,6 +62,12 @@ inline constexpr char kListingFile[] = "$DIRTEMP.DAT";
 // The reader's: a message being rewritten beside itself, the marks being replaced.
 inline constexpr char kRewriteScratch[] = "MSGNEW$.TMP";
 inline constexpr char kMarksScratch[] = "LASTMARK.$$$";
+// The reader's copy of the work file of an E or R that a signal or a terminal that went away
+// broke off: UNSENT-<yyyymmdd>-<hhmmss> in the root, with kKeptWorkNew until the next start
+// has said where it is, then with kKeptWorkShown.
+inline constexpr char kKeptWorkPrefix[] = "UNSENT-";
+inline constexpr char kKeptWorkNew[] = ".NEW";
+inline constexpr char kKeptWorkShown[] = ".TXT";
 // The distributor's capture of the archiver's output, in INBOUND.
 inline constexpr char kCaptureFile[] = "ZIP$.TMP";
 // The packer's, in the root: its commit record, the bag text being written, a message

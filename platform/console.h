@@ -110,6 +110,19 @@ bool LastLineInputCut();
 void TakeCtrlCAsKey();
 struct CtrlC {};
 
+// After this call, SIGHUP and SIGTERM no longer end the program where it stands: the signal
+// is noted, and the next key wait (or the one under way, within a moment) throws
+// SessionEnded, so that the program winds up from its main flow. A terminal that is gone
+// (its input ended) throws it too, with signal 0; a script's input that ends still ends the
+// program as before. The handler only notes the signal.
+void TakeEndingAtKeyWait();
+struct SessionEnded {
+  int signal;  // SIGHUP or SIGTERM; 0 for a terminal that is gone
+};
+// Throws SessionEnded when such a signal came: for a step that should not go on after one
+// (what follows a child program that ran meanwhile). Nothing before TakeEndingAtKeyWait.
+void CheckSessionEnding();
+
 std::string WaitKey();    // one key, not echoed
 std::string PollKey();    // a pending key or "" at once, not echoed
 void WaitKeyLeavingIt();  // until a key is pending; the key stays for the next reader

@@ -60,15 +60,20 @@ void CopyMessage(ReaderState& state);                  // copy.cc (C)
 void StepArea(ReaderState& state, int step);           // step_area.cc (+ and -)
 void Reply(ReaderState& state);                        // compose.cc (R)
 void Enter(ReaderState& state);                        // compose.cc (E)
-void Modify(ReaderState& state);                       // compose.cc (M)
-void NextRead(ReaderState& state);                     // read.cc (N, empty line)
-void NumberedRead(ReaderState& state);                 // read.cc (a number)
-void NextUnread(ReaderState& state);                   // next_unread.cc (U)
-void AreaCounts(ReaderState& state);                   // area_counts.cc (G)
-void MessageList(ReaderState& state);                  // message_list.cc (L)
-void NextInThread(ReaderState& state);                 // thread.cc (T)
-void Pager(ReaderState& state);                        // pager.cc (V)
-void HelpScreen(ReaderState& state);                   // help.cc (?)
+// When E or R was under way, a copy of its work file under a dated name in the root, for
+// the next start to name (compose.cc).
+void KeepUnfinishedWork(const ReaderState& state);
+// Names the copies an earlier run kept, once: the menu's notice says where the last one is.
+void NameKeptWork(ReaderState& state);
+void Modify(ReaderState& state);        // compose.cc (M)
+void NextRead(ReaderState& state);      // read.cc (N, empty line)
+void NumberedRead(ReaderState& state);  // read.cc (a number)
+void NextUnread(ReaderState& state);    // next_unread.cc (U)
+void AreaCounts(ReaderState& state);    // area_counts.cc (G)
+void MessageList(ReaderState& state);   // message_list.cc (L)
+void NextInThread(ReaderState& state);  // thread.cc (T)
+void Pager(ReaderState& state);         // pager.cc (V)
+void HelpScreen(ReaderState& state);    // help.cc (?)
 
 void Find(ReaderState& state);         // find.cc (F)
 void SaveMessage(ReaderState& state);  // save.cc (W)

@@ -36,6 +36,7 @@ struct ReaderState {
   float current_area = 1;
   float message_count = 0;   // of the current area
   int new_mail = 0;          // 1 once E or R was started: quit offers the packer
+  bool composing = false;    // E or R under way: its work file is the user's text
   std::string command_line;  // upper-cased, trimmed
   std::string typed_line;    // the same as typed, its case kept: a command's argument
 

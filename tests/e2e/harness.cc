@@ -110,7 +110,11 @@ struct Terminal::Impl {
   // Reads what the program wrote, waiting up to timeout_ms for the first bytes. True when
   // bytes came.
   bool Pump(int timeout_ms) {
-    if (output_ended) return false;
+    if (output_ended) {
+      // Nothing more can come; a wait still lets the program run on meanwhile.
+      if (timeout_ms > 0) usleep(static_cast<useconds_t>(std::min(timeout_ms, 20)) * 1000);
+      return false;
+    }
     bool got = false;
     for (int wait = timeout_ms;; wait = 0) {
       pollfd fd{master, POLLIN, 0};
@@ -391,6 +395,15 @@ Colour Terminal::PenColour() {
 int Terminal::CursorRow() { return impl_->Cursor().row + 1; }
 
 int Terminal::CursorCol() { return impl_->Cursor().col + 1; }
+
+void Terminal::Signal(int signal_number) { kill(impl_->pid, signal_number); }
+
+void Terminal::Close() {
+  if (impl_->master < 0) return;
+  close(impl_->master);
+  impl_->master = -1;
+  impl_->output_ended = true;
+}
 
 int Terminal::WaitExit(int timeout_ms) {
   impl_->WaitUntil(timeout_ms, [&] { return impl_->Reap(); });

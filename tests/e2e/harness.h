@@ -76,6 +76,12 @@ class Terminal {
   int CursorRow();
   int CursorCol();
 
+  // Sends the signal to the program alone, not to the children it started.
+  void Signal(int signal_number);
+  // Closes the terminal, as a user closing its window does: the program's session gets
+  // SIGHUP and its input ends. Only the screen as it stood and WaitExit are left.
+  void Close();
+
   // Waits for the program to end; its exit status (128 + signal when killed by one), or -1
   // on timeout. All its output is on the screen when this returns.
   int WaitExit(int timeout_ms = 10000);
