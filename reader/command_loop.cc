@@ -212,7 +212,8 @@ int StartAndRun(char** environment) {
   LoadAreaTable(*state);
   // From here on the marks are the run's: a signal or a terminal that went away writes them
   // as Q does (no packer), and keeps the text of an E or R under way. Before, nothing is
-  // written.
+  // written, also for a signal that came while the distributor ran.
+  platform::CheckSessionEnding();
   try {
     state->current_area = 1;
     CutEditorCommand(*state);
@@ -225,8 +226,9 @@ int StartAndRun(char** environment) {
       Quit(*state);
     }
   } catch (const platform::SessionEnded&) {
-    KeepUnfinishedWork(*state);
+    // The marks first: a failure to keep the text still leaves them written.
     WriteMarks(*state);
+    KeepUnfinishedWork(*state);
     throw;
   }
 }
