@@ -30,6 +30,11 @@ std::string EditorToRun(const ReaderState& state);
 void CutEditorCommand(ReaderState& state);
 void FinishEditorDisplay(ReaderState& state);
 void RunEditor(const ReaderState& state, const std::string& work_file);
+// The text of an E or R under way when a signal ended the run: a copy of the work file
+// under a dated name in the root; and at the next start, the copies named once, the menu's
+// notice saying where the last one is (compose.cc).
+void KeepUnfinishedWork(const ReaderState& state);
+void NameKeptWork(ReaderState& state);
 
 // The reader's message count of the current area (area_count.cc): the area number brought
 // into 1..N, the folder counted, the area's mark lowered to the count.
@@ -60,20 +65,15 @@ void CopyMessage(ReaderState& state);                  // copy.cc (C)
 void StepArea(ReaderState& state, int step);           // step_area.cc (+ and -)
 void Reply(ReaderState& state);                        // compose.cc (R)
 void Enter(ReaderState& state);                        // compose.cc (E)
-// When E or R was under way, a copy of its work file under a dated name in the root, for
-// the next start to name (compose.cc).
-void KeepUnfinishedWork(const ReaderState& state);
-// Names the copies an earlier run kept, once: the menu's notice says where the last one is.
-void NameKeptWork(ReaderState& state);
-void Modify(ReaderState& state);        // compose.cc (M)
-void NextRead(ReaderState& state);      // read.cc (N, empty line)
-void NumberedRead(ReaderState& state);  // read.cc (a number)
-void NextUnread(ReaderState& state);    // next_unread.cc (U)
-void AreaCounts(ReaderState& state);    // area_counts.cc (G)
-void MessageList(ReaderState& state);   // message_list.cc (L)
-void NextInThread(ReaderState& state);  // thread.cc (T)
-void Pager(ReaderState& state);         // pager.cc (V)
-void HelpScreen(ReaderState& state);    // help.cc (?)
+void Modify(ReaderState& state);                       // compose.cc (M)
+void NextRead(ReaderState& state);                     // read.cc (N, empty line)
+void NumberedRead(ReaderState& state);                 // read.cc (a number)
+void NextUnread(ReaderState& state);                   // next_unread.cc (U)
+void AreaCounts(ReaderState& state);                   // area_counts.cc (G)
+void MessageList(ReaderState& state);                  // message_list.cc (L)
+void NextInThread(ReaderState& state);                 // thread.cc (T)
+void Pager(ReaderState& state);                        // pager.cc (V)
+void HelpScreen(ReaderState& state);                   // help.cc (?)
 
 void Find(ReaderState& state);         // find.cc (F)
 void SaveMessage(ReaderState& state);  // save.cc (W)
