@@ -65,6 +65,12 @@ inline constexpr char kListingFile[] = "$DIRTEMP.DAT";
 // being replaced.
 inline constexpr char kRewriteScratch[] = "MSGNEW$.TMP";
 inline constexpr char kMarksScratch[] = "LASTMARK.$$$";
+// The reader's copy of the work file of an E or R that a signal or a terminal that went away
+// broke off: UNSENT-<yyyymmdd>-<hhmmss> in the root, with kKeptWorkNew until the next start
+// has said where it is, then with kKeptWorkShown.
+inline constexpr char kKeptWorkPrefix[] = "UNSENT-";
+inline constexpr char kKeptWorkNew[] = ".NEW";
+inline constexpr char kKeptWorkShown[] = ".TXT";
 inline constexpr char kPersonalScratch[] = "PERSONAL.$$$";
 // The distributor's, in INBOUND: the capture of the archiver's output, the list of the
 // archives it gives the archiver, and the folder they are unpacked into.

@@ -36,10 +36,10 @@ void Sync(std::string_view dos_path, int flags, int (*sync)(int)) {
 
 constexpr std::uint64_t kToTheEnd = UINT64_MAX;
 
-// The `length` bytes from `offset` on, or with kToTheEnd every byte of the file from its
-// start, handed to visit a block at a time.
+// The `length` bytes from `offset` on, handed to visit a block at a time; with `up_to_end`
+// the bytes from the file's start, `length` of them at most, a shorter file read whole.
 bool ReadPart(std::string_view dos_path, std::uint64_t offset, std::uint64_t length,
-              const std::function<void(std::string_view)>& visit) {
+              const std::function<void(std::string_view)>& visit, bool up_to_end) {
   const ScopedErrorPlace place(dos_path);
   // Opened in the folder the lookup keeps open: a pass over many files of one folder walks
   // no path again for each.
@@ -49,14 +49,13 @@ bool ReadPart(std::string_view dos_path, std::uint64_t offset, std::uint64_t len
     RaiseErrno();
     return false;
   }
-  const bool whole = length == kToTheEnd;
   char buffer[1 << 16];
   while (length > 0) {
-    const ssize_t n = whole ? read(fd, buffer, sizeof buffer)
-                            : pread(fd, buffer, std::min<std::uint64_t>(length, sizeof buffer),
-                                    static_cast<off_t>(offset));
+    const std::size_t most = std::min<std::uint64_t>(length, sizeof buffer);
+    const ssize_t n =
+        up_to_end ? read(fd, buffer, most) : pread(fd, buffer, most, static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) continue;
-    if (n == 0 && whole) break;
+    if (n == 0 && up_to_end) break;
     if (n <= 0) {
       const int failure = errno;
       close(fd);
@@ -65,7 +64,7 @@ bool ReadPart(std::string_view dos_path, std::uint64_t offset, std::uint64_t len
     }
     visit(std::string_view(buffer, static_cast<size_t>(n)));
     offset += static_cast<std::uint64_t>(n);
-    if (!whole) length -= static_cast<std::uint64_t>(n);
+    length -= static_cast<std::uint64_t>(n);
   }
   close(fd);
   return true;
@@ -74,13 +73,17 @@ bool ReadPart(std::string_view dos_path, std::uint64_t offset, std::uint64_t len
 }  // namespace
 
 bool ReadBlocks(std::string_view dos_path, const std::function<void(std::string_view)>& visit) {
-  return ReadPart(dos_path, 0, kToTheEnd, visit);
+  return ReadPart(dos_path, 0, kToTheEnd, visit, true);
+}
+
+bool ReadFirstBlocks(std::string_view dos_path, std::uint64_t length,
+                     const std::function<void(std::string_view)>& visit) {
+  return ReadPart(dos_path, 0, length, visit, true);
 }
 
 bool ReadBlocks(std::string_view dos_path, std::uint64_t offset, std::uint64_t length,
                 const std::function<void(std::string_view)>& visit) {
-  // The length of a part never stands for the rest of the file.
-  return ReadPart(dos_path, offset, std::min(length, kToTheEnd - 1), visit);
+  return ReadPart(dos_path, offset, length, visit, false);
 }
 
 std::string ReadWholeFile(std::string_view dos_path) {

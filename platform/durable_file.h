@@ -15,6 +15,10 @@ std::string ReadWholeFile(std::string_view dos_path);
 // The same bytes a block at a time, each handed to visit; false (the error raised) when the
 // file cannot be read.
 bool ReadBlocks(std::string_view dos_path, const std::function<void(std::string_view)>& visit);
+// The same for the file's first `length` bytes at most: a shorter file is read whole, a
+// longer one costs no more than them.
+bool ReadFirstBlocks(std::string_view dos_path, std::uint64_t length,
+                     const std::function<void(std::string_view)>& visit);
 // The `length` bytes from `offset` on, the same way; a file that ends before them is error
 // 62 (input past the end).
 bool ReadBlocks(std::string_view dos_path, std::uint64_t offset, std::uint64_t length,

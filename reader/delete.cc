@@ -14,8 +14,9 @@ namespace reader {
 namespace {
 
 // Writes the question with its verb in bright yellow, waits for a key and echoes it on its
-// own line. True when the key was Y.
+// own line. True when the key was Y. Keys typed before the question answer nothing.
 bool AskSure(const std::string& verb, const std::string& rest) {
+  platform::DropTypedAhead();
   platform::ConsoleWrite(std::string(kGreen) + "Are you sure you want to ");
   platform::ConsoleWrite(std::string(kYellow) + verb);
   platform::ConsoleWrite(std::string(kGreen) + rest);
