@@ -349,6 +349,8 @@ void EmptyInbound(DistributorState& state) {
   }
   DeleteFiles(unpacked);
   RemoveScratch(state, false);
+  // Gone for good before the journal goes: a bag that came back would be filed again.
+  platform::SyncFolder(InboundFolder(state));
 }
 
 // The lines after the total: what was kept, skipped or cut, when anything was.

@@ -191,6 +191,9 @@ void SealBag(PackerState& state) {
                                   state.when, BagHeader(state), RootFile(state, kBodyScratch));
   }
   WriteReps(state);
+  // The scratch names last before the record is sealed: a sealed record whose scratch bag is
+  // gone says the bag went out.
+  platform::SyncFolder(OutboundFile(state, ""));
   state.step = "writing the commit record " + std::string(kRecordName);
   SealRecord(state);
   if (state.messages > 0) {
@@ -256,7 +259,7 @@ int Run(PackerState& state) {
     state.body.Close();
     state.record.Close();
     platform::DeleteFile(RootFile(state, kBodyScratch));
-    platform::DeleteFile(RootFile(state, kRecordName));
+    DropRecord(state);
   } else {
     SealBag(state);
     state.step =

@@ -49,6 +49,11 @@ bool RenameOver(const HostFile& from, const HostFile& to) {
   return renameat(from.folder_fd(), from.name().c_str(), to.folder_fd(), to.name().c_str()) == 0;
 }
 
+// A synced file's name lasts as its data does: its folder is synced once it is named.
+bool NameLasts(bool sync, const HostFile& target) {
+  return !sync || fsync(target.folder_fd()) == 0;
+}
+
 }  // namespace
 
 struct TextChannel::Impl {
@@ -188,6 +193,7 @@ struct TextChannel::Impl {
         }
         if (whole && error == 0) {
           target.NoteAdded();
+          if (!NameLasts(sync, target)) error = errno;
         } else {
           unlinkat(scratch.folder_fd(), scratch.name().c_str(), 0);
         }
@@ -197,10 +203,13 @@ struct TextChannel::Impl {
         if (whole && ((sync && fdatasync(fd) != 0) || !LinkAnonymous(fd, target))) {
           error = errno;
         }
-        if (whole && error == 0) target.NoteAdded();
+        if (whole && error == 0) {
+          target.NoteAdded();
+          if (!NameLasts(sync, target)) error = errno;
+        }
         break;
       case Naming::kNewNamedEarly:
-        if (whole && sync && fdatasync(fd) != 0) error = errno;
+        if (whole && sync && (fdatasync(fd) != 0 || !NameLasts(sync, target))) error = errno;
         if (!whole || error != 0) {
           unlinkat(target.folder_fd(), target.name().c_str(), 0);
           target.NoteRemoved();
