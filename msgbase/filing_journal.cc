@@ -237,6 +237,8 @@ Recovery RecoverFiling(const std::string& root) {
     AppendLedger(root, journal.filed);
   } else {
     UndoNotes(journal);
+    // What the undo removed stays removed before the journal that would redo it goes.
+    platform::SyncFileSystem(root);
   }
   DropJournal(root);
   return recovery;
