@@ -402,6 +402,10 @@ Result Distribute() {
     return {Ending::kBusy, platform::kExitBaseBusy};
   }
   committed = false;
+  if (platform::ChooseSyncing(state->root) == platform::Syncing::kEachFile) {
+    Log(*state, msgbase::kMessageFolder,
+        "synced file by file: syncfs does not reach the disk of this file system (FUSE)");
+  }
   const msgbase::Recovery recovery = msgbase::RecoverFiling(state->root);
   if (!recovery.kept_aside.empty()) {
     platform::ConsoleWriteLine(std::string("The journal ") + msgbase::kJournalFile +

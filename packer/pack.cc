@@ -243,6 +243,7 @@ void CleanUpAfterFailure(PackerState& state) {
 int Run(PackerState& state) {
   state.step = "opening the message base " + state.root;
   platform::ChangeDirectory(state.root);  // the listings of the areas are made here
+  platform::ChooseSyncing(state.root);
   const std::string outbound = OutboundFile(state, "");
   if (!platform::FolderExists(outbound)) platform::MakeDirectory(outbound);
   state.step = "finishing a run that was cut short";

@@ -13,6 +13,7 @@
 
 #include "platform/console.h"
 #include "platform/dos_path.h"
+#include "platform/durable_file.h"
 #include "platform/print_spooler.h"
 #include "platform/run_error.h"
 #include "platform/write_all.h"
@@ -184,11 +185,15 @@ struct TextChannel::Impl {
     if (failed) error = failure;
     if (kind == Kind::kPrinter && keep && error == 0 && !SpoolPrintJob(fd)) error = -1;
     const bool whole = keep && error == 0;
+    // Syncing each file, every file written is synced as it is closed.
+    const bool each = kind == Kind::kOutput && fd >= 0 && CurrentSyncing() == Syncing::kEachFile;
+    const bool sync_data = sync || each;
     switch (naming) {
       case Naming::kNone:
+        if (whole && each && fdatasync(fd) != 0) error = errno;
         break;
       case Naming::kReplace:
-        if (whole && ((sync && fdatasync(fd) != 0) || !RenameOver(scratch, target))) {
+        if (whole && ((sync_data && fdatasync(fd) != 0) || !RenameOver(scratch, target))) {
           error = errno;
         }
         if (whole && error == 0) {
@@ -200,7 +205,7 @@ struct TextChannel::Impl {
         scratch.NoteRemoved();
         break;
       case Naming::kNew:
-        if (whole && ((sync && fdatasync(fd) != 0) || !LinkAnonymous(fd, target))) {
+        if (whole && ((sync_data && fdatasync(fd) != 0) || !LinkAnonymous(fd, target))) {
           error = errno;
         }
         if (whole && error == 0) {
@@ -209,7 +214,7 @@ struct TextChannel::Impl {
         }
         break;
       case Naming::kNewNamedEarly:
-        if (whole && sync && (fdatasync(fd) != 0 || !NameLasts(sync, target))) error = errno;
+        if (whole && sync_data && (fdatasync(fd) != 0 || !NameLasts(sync, target))) error = errno;
         if (!whole || error != 0) {
           unlinkat(target.folder_fd(), target.name().c_str(), 0);
           target.NoteRemoved();

@@ -17,8 +17,8 @@ namespace fault {
 
 namespace fs = std::filesystem;
 
-PowerCut::PowerCut(const std::string& root, Loses loses)
-    : root_(fs::canonical(root).string()), folder_(root_ + ".layer"), loses_(loses) {
+PowerCut::PowerCut(const std::string& root, Disk disk)
+    : root_(fs::canonical(root).string()), folder_(root_ + ".layer"), disk_(disk) {
   RemoveTree(folder_);
   fs::create_directories(folder_);
 }
@@ -29,7 +29,8 @@ std::vector<std::string> PowerCut::Env(int at) const {
   const char* asan = std::getenv("ASAN_OPTIONS");
   return {std::string("LD_PRELOAD=") + ROVIK_POWERCUT_LAYER, "ROVIK_POWERCUT_DIR=" + folder_,
           "ROVIK_POWERCUT_BASE=" + root_, "ROVIK_POWERCUT_AT=" + std::to_string(at),
-          std::string("ROVIK_POWERCUT_NAMES=") + (loses_ == Loses::kDataAndNames ? "1" : "0"),
+          std::string("ROVIK_POWERCUT_NAMES=") + (disk_ != Disk::kLosesData ? "1" : "0"),
+          std::string("ROVIK_POWERCUT_FUSE=") + (disk_ == Disk::kFuse ? "1" : "0"),
           // The layer is preloaded before a sanitizer's runtime.
           "ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0"};
 }
@@ -58,7 +59,7 @@ void PowerCut::DropUnsynced() const {
       WriteFile(entry.path().string(), bytes);
     }
   }
-  if (loses_ == Loses::kDataAndNames) RevertNames();
+  if (disk_ != Disk::kLosesData) RevertNames();
   // Every file now holds its durable bytes: the next run starts on a synced disk.
   for (const auto& entry : fs::directory_iterator(folder_)) {
     const std::string name = entry.path().filename().string();

@@ -8,14 +8,15 @@
 
 namespace fault {
 
-// What a power cut loses: the data not synced, or that and the names created, renamed or
-// removed in folders not synced since.
-enum class Loses { kData, kDataAndNames };
+// The disk the power fails on: one that loses the data not synced; one that loses the names
+// created, renamed or removed in folders not synced since as well; and that disk under a
+// FUSE file system (statfs says so), whose syncfs makes nothing durable.
+enum class Disk { kLosesData, kLosesNames, kFuse };
 
 // The base the runs work on and the layer's own folder (made fresh).
 class PowerCut {
  public:
-  explicit PowerCut(const std::string& root, Loses loses = Loses::kData);
+  explicit PowerCut(const std::string& root, Disk disk = Disk::kLosesData);
   ~PowerCut();
   PowerCut(const PowerCut&) = delete;
   PowerCut& operator=(const PowerCut&) = delete;
@@ -37,7 +38,7 @@ class PowerCut {
 
   std::string root_;
   std::string folder_;
-  Loses loses_;
+  Disk disk_;
 };
 
 }  // namespace fault

@@ -12,6 +12,8 @@
 //   is empty. sync_file_range makes nothing durable (it syncs no size).
 // - Files that were there before the run, and not opened for writing by it, lie on the
 //   disk as they are.
+// With ROVIK_POWERCUT_FUSE=1 the base lies on a FUSE file system (statfs and fstatfs say
+// so) whose syncfs and sync reach no disk: only fsync and fdatasync make anything durable.
 // With ROVIK_POWERCUT_NAMES=1 the names are delayed too, as on a file system that orders
 // nothing: a folder's entries are durable only once it is synced (fsync of the folder) or
 // the file system is (syncfs, sync). At a cut each folder's entries revert to what they were
@@ -42,6 +44,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -55,12 +58,15 @@
 
 namespace {
 
+constexpr long kFuseMagic = 0x65735546;
+
 struct Settings {
   std::string dir;   // the layer's folder, empty when the layer is off
   std::string base;  // the base, with a trailing '/'
   long cut_at = 0;
   long group = 0;
   bool names = false;  // names are lost at a cut unless their folder was synced
+  bool fuse = false;   // the base lies on FUSE: syncfs and sync make nothing durable
 };
 
 const Settings& Config() {
@@ -76,6 +82,8 @@ const Settings& Config() {
     if (const char* group = std::getenv("ROVIK_POWERCUT_GROUP")) s.group = std::atol(group);
     const char* names = std::getenv("ROVIK_POWERCUT_NAMES");
     s.names = names != nullptr && std::strcmp(names, "1") == 0;
+    const char* fuse = std::getenv("ROVIK_POWERCUT_FUSE");
+    s.fuse = fuse != nullptr && std::strcmp(fuse, "1") == 0;
     return s;
   }();
   return settings;
@@ -604,7 +612,7 @@ int syncfs(int fd) {
   Point("syncfs", FolderOf(fd));
   const int result = Modelled(fd);
   const int saved = errno;
-  if (result == 0) {
+  if (result == 0 && !Config().fuse) {
     SnapshotAll();
     NamesSynced("");
   }
@@ -615,7 +623,7 @@ int syncfs(int fd) {
 void sync() {
   if (!Config().dir.empty()) Point("sync", Config().base);
   if (Config().dir.empty()) syscall(SYS_sync);
-  if (!Config().dir.empty()) {
+  if (!Config().dir.empty() && !Config().fuse) {
     SnapshotAll();
     NamesSynced("");
   }
@@ -641,5 +649,25 @@ int ftruncate(int fd, off_t length) {
 }
 
 int ftruncate64(int fd, off64_t length) { return ftruncate(fd, length); }
+
+int statfs(const char* path, struct statfs* st) {
+  const int result = static_cast<int>(syscall(SYS_statfs, path, st));
+  if (result == 0 && Config().fuse && UnderBase(Absolute(AT_FDCWD, path))) st->f_type = kFuseMagic;
+  return result;
+}
+
+int fstatfs(int fd, struct statfs* st) {
+  const int result = static_cast<int>(syscall(SYS_fstatfs, fd, st));
+  if (result == 0 && Config().fuse && FdUnderBase(fd)) st->f_type = kFuseMagic;
+  return result;
+}
+
+int statfs64(const char* path, struct statfs64* st) {
+  return statfs(path, reinterpret_cast<struct statfs*>(st));
+}
+
+int fstatfs64(int fd, struct statfs64* st) {
+  return fstatfs(fd, reinterpret_cast<struct statfs*>(st));
+}
 
 }  // extern "C"

@@ -83,11 +83,11 @@ struct Passed {
 // what was not synced is dropped. With `again_at`, the steps `again` run and the power fails
 // at their point `again_at` too. Then the steps `again` run, the power fails after they end,
 // and `check` looks at the base.
-Passed CutAndRunAgain(Loses loses, const std::string& base, const std::vector<Step>& steps, int at,
+Passed CutAndRunAgain(Disk disk, const std::string& base, const std::vector<Step>& steps, int at,
                       const std::vector<Step>& again, int again_at, const Check& check) {
   Trial trial;
   CopyTree(base, trial.root);
-  PowerCut power(trial.root, loses);
+  PowerCut power(trial.root, disk);
   std::string outputs;
   const bool cut = RunSteps(trial.root, power, steps, at, "", outputs);
   // A point that moved away fails here, not silently.
@@ -119,15 +119,15 @@ std::vector<int> Spread(int n, int count) {
 // The power fails at each point of the steps in turn (for a run of more than 150 points,
 // at 150 spread over it); then, at 8 of those points, a second time while the steps run
 // again after it, at 6 points spread over that run.
-void CutAtEveryPoint(Loses loses, const std::string& base, const std::vector<Step>& steps,
+void CutAtEveryPoint(Disk disk, const std::string& base, const std::vector<Step>& steps,
                      const std::vector<Step>& again, const Check& check) {
-  const int points = CutAndRunAgain(loses, base, steps, 0, again, 0, check).run;
+  const int points = CutAndRunAgain(disk, base, steps, 0, again, 0, check).run;
   ASSERT_GT(points, 0) << "the layer saw no call of the programs";
   int trials = 1;
   std::map<int, int> again_points;
   for (int at : Spread(points, 150)) {
     SCOPED_TRACE("power cut at point " + std::to_string(at) + " of " + std::to_string(points));
-    again_points[at] = CutAndRunAgain(loses, base, steps, at, again, 0, check).again;
+    again_points[at] = CutAndRunAgain(disk, base, steps, at, again, 0, check).again;
     ++trials;
     if (testing::Test::HasFailure()) return;  // one trial's failures say enough
   }
@@ -136,7 +136,7 @@ void CutAtEveryPoint(Loses loses, const std::string& base, const std::vector<Ste
       SCOPED_TRACE("power cut at point " + std::to_string(at) + " of " + std::to_string(points) +
                    ", then at point " + std::to_string(again_at) + " of " +
                    std::to_string(again_points[at]) + " of the run again");
-      CutAndRunAgain(loses, base, steps, at, again, again_at, check);
+      CutAndRunAgain(disk, base, steps, at, again, again_at, check);
       ++trials;
       if (testing::Test::HasFailure()) return;
     }
@@ -148,13 +148,17 @@ void CutAtEveryPoint(Loses loses, const std::string& base, const std::vector<Ste
 
 using support::Crlf;
 
-// Each test runs with the data lost at the cut, and with the names of folders not synced
-// since they changed lost as well.
-class PowerCutTest : public testing::TestWithParam<Loses> {};
+// Each test runs on a disk that loses the data not synced at the cut; on one that loses the
+// names of folders not synced since they changed as well; and on that disk under FUSE, where
+// the programs' one syncfs would save nothing and each file and folder must be synced.
+class PowerCutTest : public testing::TestWithParam<Disk> {};
 
-INSTANTIATE_TEST_SUITE_P(Loses, PowerCutTest, testing::Values(Loses::kData, Loses::kDataAndNames),
-                         [](const testing::TestParamInfo<Loses>& info) {
-                           return info.param == Loses::kData ? "DataLost" : "NamesLostToo";
+INSTANTIATE_TEST_SUITE_P(Disks, PowerCutTest,
+                         testing::Values(Disk::kLosesData, Disk::kLosesNames, Disk::kFuse),
+                         [](const testing::TestParamInfo<Disk>& info) {
+                           return info.param == Disk::kLosesData    ? "DataLost"
+                                  : info.param == Disk::kLosesNames ? "NamesLostToo"
+                                                                    : "OnFuse";
                          });
 
 // Every line whole: the file ends with its line end and holds no NUL.
