@@ -148,6 +148,14 @@ void CutAtEveryPoint(Disk disk, const std::string& base, const std::vector<Step>
 
 using support::Crlf;
 
+size_t Times(const std::string& text, const std::string& what) {
+  size_t count = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
 // Each test runs on a disk that loses the data not synced at the cut; on one that loses the
 // names of folders not synced since they changed as well; and on that disk under FUSE, where
 // the programs' one syncfs would save nothing and each file and folder must be synced.
@@ -173,9 +181,15 @@ void ExpectWholeLines(const std::string& path, const std::string& outputs) {
 TEST_P(PowerCutTest, DistributorFilesEveryMessageOnceThroughAPowerCutAtAnyPoint) {
   Trial made;
   const Delivery delivery = MakeDelivery(made.root, 24, 3, 2);
-  CutAtEveryPoint(GetParam(), made.root, {{"tamsel", "", {}}}, {{"tamsel", "", {}}},
-                  [&delivery](const std::string& root, const std::string& outputs, bool) {
+  const Disk disk = GetParam();
+  CutAtEveryPoint(disk, made.root, {{"tamsel", "", {}}}, {{"tamsel", "", {}}},
+                  [&delivery, disk](const std::string& root, const std::string& outputs, bool) {
                     EXPECT_TRUE(FilesUnder(root + "/MESSAGE") == delivery.expected) << outputs;
+                    // The way of syncing is noted once a run, on FUSE only.
+                    EXPECT_EQ(
+                        Times(ReadFile(root + "/BADMAIL/TAMSEL.LOG"), "synced file by file") > 0,
+                        disk == Disk::kFuse)
+                        << outputs;
                     EXPECT_EQ(Leftovers(root), std::vector<std::string>{}) << outputs;
                     Files kept = FilesUnder(root + "/BADMAIL");
                     kept.erase("TAMSEL.LOG");
@@ -228,14 +242,6 @@ std::string BagTexts(const std::string& root, const std::string& outputs) {
     all += text;
   }
   return all;
-}
-
-size_t Times(const std::string& text, const std::string& what) {
-  size_t count = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
-    ++count;
-  }
-  return count;
 }
 
 // After the packer's runs on the two areas of PackerMessage: every message marked, each odd
