@@ -191,6 +191,9 @@ void SealBag(PackerState& state) {
                         state.when, BagHeader(state), RootFile(state, kBodyScratch));
   }
   WriteReps(state);
+  // The scratch names last before the record is sealed: a sealed record whose scratch bag is
+  // gone says the bag went out.
+  platform::SyncFolder(OutboundFile(state, ""));
   state.step = "writing the commit record " + std::string(kRecordName);
   SealRecord(state);
   if (state.messages > 0) {
@@ -240,6 +243,7 @@ void CleanUpAfterFailure(PackerState& state) {
 int Run(PackerState& state) {
   state.step = "opening the message base " + state.root;
   platform::ChangeDirectory(state.root);  // the listings of the areas are made here
+  platform::ChooseSyncing(state.root);
   const std::string outbound = OutboundFile(state, "");
   if (!platform::FolderExists(outbound)) platform::MakeDirectory(outbound);
   state.step = "finishing a run that was cut short";
@@ -256,7 +260,7 @@ int Run(PackerState& state) {
     state.body.Close();
     state.record.Close();
     platform::DeleteFile(RootFile(state, kBodyScratch));
-    platform::DeleteFile(RootFile(state, kRecordName));
+    DropRecord(state);
   } else {
     SealBag(state);
     state.step =

@@ -104,6 +104,8 @@ void SealRecord(PackerState& state);
 bool RecoverInterruptedRun(PackerState& state);
 // Marks every message of the record, syncs the base and removes the record.
 void MarkRecorded(PackerState& state);
+// Deletes the commit record, the deletion on the disk when it returns.
+void DropRecord(PackerState& state);
 
 // rep.cc: the boards' reply packets, OUTBOUND\<board id>.REP.
 // Reads the conference map QWKMAP.BBS.

@@ -114,6 +114,11 @@ void RemoveIfThere(const std::string& path) {
 
 }  // namespace
 
+void DropRecord(PackerState& state) {
+  platform::DeleteFile(RootFile(state, kRecordName));
+  platform::SyncFolder(state.root);
+}
+
 std::string MessageCheck(const std::vector<std::string>& lines) {
   return CheckOf(lines[1], lines, 2);
 }
@@ -149,7 +154,7 @@ void MarkRecorded(PackerState& state) {
   }
   // The marks must last before the record that would redo them goes.
   platform::SyncFileSystem(state.root);
-  platform::DeleteFile(path);
+  DropRecord(state);
 }
 
 bool RecoverInterruptedRun(PackerState& state) {

@@ -117,9 +117,12 @@ bool AppendFile::Names(std::string_view dos_path) const {
 void AppendFile::Close() {
   const ScopedErrorPlace place(dos_path_);
   if (fd_ < 0) return;
-  const int r = close(fd_);
+  // Syncing each file, the lines appended are synced as the file is closed.
+  int failure = 0;
+  if (CurrentSyncing() == Syncing::kEachFile && fdatasync(fd_) != 0) failure = errno;
+  if (close(fd_) != 0 && failure == 0) failure = errno;
   fd_ = -1;
-  if (r != 0) RaiseError(ErrorFromErrno(errno));
+  if (failure != 0) RaiseError(ErrorFromErrno(failure));
 }
 
 }  // namespace platform

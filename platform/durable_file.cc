@@ -1,9 +1,11 @@
 // Files that must last, on the host file system.
 #include "platform/durable_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +21,44 @@ namespace platform {
 namespace {
 
 void RaiseErrno() { RaiseError(ErrorFromErrno(errno)); }
+
+// A FUSE file system hands syncfs to a daemon that need not write anything.
+constexpr long kFuseMagic = 0x65735546;
+
+Syncing syncing = Syncing::kFileSystem;
+
+// The folder and every folder under it, each synced: 0, or -1 with errno set when one fails.
+int SyncFolderTree(int fd) {
+  if (fsync(fd) != 0) return -1;
+  const int listing = dup(fd);
+  DIR* dir = listing < 0 ? nullptr : fdopendir(listing);
+  if (dir == nullptr) {
+    if (listing >= 0) close(listing);
+    return -1;
+  }
+  bool ok = true;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == ".." || (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN)) {
+      continue;
+    }
+    const int sub = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (sub < 0) {
+      if (errno == ENOTDIR || errno == ELOOP) continue;
+      ok = false;
+      break;
+    }
+    ok = SyncFolderTree(sub) == 0;
+    const int failure = errno;
+    close(sub);
+    errno = failure;
+    if (!ok) break;
+  }
+  const int failure = errno;
+  closedir(dir);
+  errno = failure;
+  return ok ? 0 : -1;
+}
 
 // Opens for syncing: a folder can only be opened for reading.
 void Sync(std::string_view dos_path, int flags, int (*sync)(int)) {
@@ -100,7 +140,7 @@ void WriteNewFile(std::string_view dos_path, std::string_view bytes) {
     RaiseErrno();
     return;
   }
-  if (!WriteAll(fd, bytes)) {
+  if (!WriteAll(fd, bytes) || (syncing == Syncing::kEachFile && fdatasync(fd) != 0)) {
     const int failure = errno;
     close(fd);
     unlink(host.c_str());
@@ -132,6 +172,25 @@ void SyncFile(std::string_view dos_path) { Sync(dos_path, O_RDONLY, fdatasync); 
 
 void SyncFolder(std::string_view dos_path) { Sync(dos_path, O_RDONLY | O_DIRECTORY, fsync); }
 
-void SyncFileSystem(std::string_view dos_path) { Sync(dos_path, O_RDONLY, syncfs); }
+void SyncFileSystem(std::string_view dos_path) {
+  if (syncing == Syncing::kFileSystem) {
+    Sync(dos_path, O_RDONLY, syncfs);
+    return;
+  }
+  struct stat st;
+  const bool folder = stat(HostPath(dos_path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  Sync(folder ? std::string(dos_path) : DosFolderOf(std::string(dos_path)), O_RDONLY | O_DIRECTORY,
+       SyncFolderTree);
+}
+
+Syncing ChooseSyncing(std::string_view dos_path) {
+  struct statfs st;
+  syncing = statfs(HostPath(dos_path).c_str(), &st) == 0 && st.f_type == kFuseMagic
+                ? Syncing::kEachFile
+                : Syncing::kFileSystem;
+  return syncing;
+}
+
+Syncing CurrentSyncing() { return syncing; }
 
 }  // namespace platform

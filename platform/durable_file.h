@@ -33,10 +33,19 @@ void WriteNewFile(std::string_view dos_path, std::string_view bytes);
 void ReplaceFile(std::string_view from_dos_path, std::string_view to_dos_path);
 
 // Syncs the data of a file, the entries of a folder, or everything written to the file
-// system that holds the path.
+// system that holds the path (with kEachFile below: each folder under the path).
 void SyncFile(std::string_view dos_path);
 void SyncFolder(std::string_view dos_path);
 void SyncFileSystem(std::string_view dos_path);
+
+// How a run makes what it wrote last. One syncfs of the file system, or, where syncfs is
+// known not to reach the disk (a FUSE file system: sshfs, ntfs-3g), each file synced as it is
+// closed (text channels, appended files, files written new) and each folder at
+// SyncFileSystem. A program starts with kFileSystem.
+enum class Syncing { kFileSystem, kEachFile };
+// Chooses the way for the rest of the run from the file system that holds the path.
+Syncing ChooseSyncing(std::string_view dos_path);
+Syncing CurrentSyncing();
 
 }  // namespace platform
 
