@@ -84,7 +84,7 @@ bool ReadPart(std::string_view dos_path, std::uint64_t offset, std::uint64_t len
   // Opened in the folder the lookup keeps open: a pass over many files of one folder walks
   // no path again for each.
   const HostFile file = FindHostFile(dos_path);
-  const int fd = openat(file.folder_fd(), file.name().c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenPlainFile(file, O_RDONLY);
   if (fd < 0) {
     RaiseErrno();
     return false;

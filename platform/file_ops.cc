@@ -185,6 +185,12 @@ bool FolderExists(std::string_view dos_path) {
   return IsFolderAt(file.folder_fd(), file.name());
 }
 
+bool NameExists(std::string_view dos_path) {
+  const HostFile file = FindHostFile(dos_path);
+  struct stat st;
+  return fstatat(file.folder_fd(), file.name().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 std::int64_t FileSize(std::string_view dos_path) {
   const HostFile file = FindHostFile(dos_path);
   struct stat st;

@@ -33,6 +33,11 @@ void RemoveTree(std::string_view dos_path, OnFailure on_failure = OnFailure::kRa
 
 bool FileExists(std::string_view dos_path);  // a regular file
 bool FolderExists(std::string_view dos_path);
+// True when anything at all holds the name: a file, a folder, a link (even one to nothing), a
+// FIFO or a device. A file of the base read only when it is there asks this, so that what
+// is no plain file in its place is opened, and refused as the error it is, rather than
+// taken for no file.
+bool NameExists(std::string_view dos_path);
 std::int64_t FileSize(std::string_view dos_path);  // -1 when it is not there
 // "device.inode" of a regular file, the same for every name of it; empty when none is there.
 std::string FileIdentity(std::string_view dos_path);
