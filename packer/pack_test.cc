@@ -3,9 +3,11 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <tuple>
@@ -93,8 +95,9 @@ Outcome Packing(const platform::TestFolder& root) {
 
 // No scratch file of the packer is left anywhere.
 void ExpectNoScratch(const platform::TestFolder& root) {
-  for (const char* name : {"MOLSKA.$$$", "MOLSKA$.TXT", "MOLSKA$.MSG", "OUTBOUND/MOLSKA$.TMP"}) {
-    EXPECT_FALSE(root.Has(name)) << name;
+  for (const char* name :
+       {"MOLSKA.$$$", "MOLSKA$.TXT", "MOLSKA$", "MOLSKA$.MSG", "OUTBOUND/MOLSKA$.TMP"}) {
+    EXPECT_FALSE(fs::exists(fs::symlink_status(root / name))) << name;
   }
 }
 
@@ -281,6 +284,7 @@ TEST(PackTest, ARunCutShortIsFinishedWhenItsBagHasItsNameAndUndoneWhenNot) {
        {{"MOLSKA.$$$", Record({{"GEN", 1, first}}, true)},
         {"OUTBOUND/MOLSKA$.TMP", "a whole bag"},
         {"MOLSKA$.MSG", "a message being marked"},
+        {"MOLSKA$/1.MSG", Crlf(Marked(first))},
         {"MESSAGE/GEN/1.MSG", Crlf(first)}},
        false,
        {{"MESSAGE/GEN/1.MSG", Crlf(Marked(first))}}},
@@ -298,6 +302,74 @@ TEST(PackTest, ARunCutShortIsFinishedWhenItsBagHasItsNameAndUndoneWhenNot) {
     EXPECT_EQ(run.screen.find("No new mail to pack") != std::string::npos, row.finished)
         << run.screen;
     EXPECT_EQ(FilesUnder(root, "MESSAGE"), row.expected);
+    ExpectNoScratch(root);
+  }
+}
+
+// What a run killed while marking left in the marking folder: a whole marked copy is
+// renamed into place as it is, anything else is made anew, and no link there is followed.
+TEST(PackTest, MarkedCopiesOfARunCutShortAreFinishedWhenWholeAndMadeAnewWhenNot) {
+  const Lines first = Outgoing(1, "First");
+  const Lines second = Outgoing(2, "Second");
+  using Leave = std::function<void(const platform::TestFolder&, const platform::TestFolder&)>;
+  const struct Row {
+    std::string name;
+    Leave leave;   // in the root, and outside it
+    bool renamed;  // message 2 is the copy that was left
+  } rows[] = {
+      {"the copy is whole",
+       [&](const platform::TestFolder& root, const platform::TestFolder&) {
+         root.Write("MOLSKA$/2.MSG", Crlf(Marked(second)));
+       },
+       true},
+      {"the copy was cut short",
+       [&](const platform::TestFolder& root, const platform::TestFolder&) {
+         root.Write("MOLSKA$/2.MSG", Crlf(Marked(second)).substr(0, 20));
+       },
+       false},
+      {"the copy is a link to a file of the same bytes",
+       [&](const platform::TestFolder& root, const platform::TestFolder& outside) {
+         outside.Write("2.MSG", Crlf(Marked(second)));
+         fs::create_directories(root / "MOLSKA$");
+         fs::create_symlink(outside / "2.MSG", root / "MOLSKA$/2.MSG");
+       },
+       false},
+      {"the folder is a link to another folder",
+       [&](const platform::TestFolder& root, const platform::TestFolder& outside) {
+         outside.Write("2.MSG", Crlf(Marked(second)));
+         fs::create_directory_symlink(outside.path(), root / "MOLSKA$");
+       },
+       false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const platform::TestFolder root;
+    const platform::TestFolder outside;
+    // Killed after message 1 got its marked copy under its name.
+    MakeBase(root, {"GEN General"},
+             {{"MOLSKA.$$$", Record({{"GEN", 1, first}, {"GEN", 2, second}}, true)},
+              {"OUTBOUND/12010000.ZIP", "the bag"},
+              {"MESSAGE/GEN/1.MSG", Crlf(Marked(first))},
+              {"MESSAGE/GEN/2.MSG", Crlf(second)}});
+    row.leave(root, outside);
+    // Held open, the copy left keeps its inode number to itself.
+    const int held = open((root / "MOLSKA$/2.MSG").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat left {};
+    fstat(held, &left);
+
+    const Outcome run = Packing(root);
+
+    EXPECT_EQ(run.status, 0) << run.screen;
+    EXPECT_EQ(FilesUnder(root, "MESSAGE"), (Files{{"MESSAGE/GEN/1.MSG", Crlf(Marked(first))},
+                                                  {"MESSAGE/GEN/2.MSG", Crlf(Marked(second))}}));
+    struct stat now {};
+    ASSERT_EQ(lstat((root / "MESSAGE/GEN/2.MSG").c_str(), &now), 0);
+    EXPECT_TRUE(S_ISREG(now.st_mode));
+    EXPECT_EQ(held >= 0 && now.st_ino == left.st_ino, row.renamed);
+    if (held >= 0) close(held);
+    // What a link pointed at stays as it was.
+    const Files kept = support::FilesUnder(outside.path());
+    EXPECT_TRUE(kept.empty() || kept == (Files{{"2.MSG", Crlf(Marked(second))}}));
     ExpectNoScratch(root);
   }
 }

@@ -19,11 +19,13 @@ namespace packer {
 inline constexpr char kProgram[] = "Molska V1.00";
 inline constexpr char kBanner[] = "Mail packer Molska V1.00";
 
-// Under the root: the commit record, the bag text being written, a message being marked;
-// the bags' folder, and the bag being written in it (msgbase/base_names.h says more).
+// Under the root: the commit record, the bag text being written, the folder of the marked
+// copies (and the earlier release's one message being marked); the bags' folder, and the
+// bag being written in it (msgbase/base_names.h says more).
 inline constexpr const char* kRecordName = msgbase::kPackerRecord;
 inline constexpr const char* kBodyScratch = msgbase::kPackerBodyScratch;
-inline constexpr const char* kMarkScratch = msgbase::kPackerMarkScratch;
+inline constexpr const char* kMarkFolder = msgbase::kPackerMarkFolder;
+inline constexpr const char* kOldMarkScratch = msgbase::kPackerOldMarkScratch;
 inline constexpr const char* kOutbound = msgbase::kOutboundFolder;
 inline constexpr const char* kBagScratch = msgbase::kPackerBagScratch;
 
@@ -85,7 +87,10 @@ void SealRecord(PackerState& state);
 // with the line that says why shown, when a record cannot be trusted (it is then kept aside
 // under a dated name) or one kept aside earlier is still there: the run packs nothing.
 bool RecoverInterruptedRun(PackerState& state);
-// Marks every message of the record, syncs the base and removes the record.
+// Marks every message of the record: each marked copy is written in the marking folder,
+// the file system synced, each copy renamed over its message, the file system synced again;
+// then the folder and the record go. Copies a run cut short left whole are renamed as they
+// are, others made anew.
 void MarkRecorded(PackerState& state);
 
 // rep.cc: the boards' reply packets, OUTBOUND\<board id>.REP.

@@ -22,8 +22,18 @@ void RenameFile(std::string_view from_dos_path, std::string_view to_dos_path);
 // Makes the folder the current directory: 76 when it does not exist, 75 when refused.
 void ChangeDirectory(std::string_view dos_path);
 void MakeDirectory(std::string_view dos_path);  // with every missing parent
+// Makes a scratch folder; true when it was not there before. A link or a file that holds
+// the name is removed first, never followed.
+bool MakeScratchFolder(std::string_view dos_path);
+// Removes a scratch folder with the files in it. A link or a file that holds the name is
+// removed itself, never followed; a name that is not there is no error.
+void RemoveScratchFolder(std::string_view dos_path);
 
 bool FileExists(std::string_view dos_path);  // a regular file
+// A regular file under that very name, not a link to one.
+bool PlainFileExists(std::string_view dos_path);
+// Anything holds the name: a file, a folder, a link (to something or nothing).
+bool NameTaken(std::string_view dos_path);
 bool FolderExists(std::string_view dos_path);
 std::int64_t FileSize(std::string_view dos_path);  // -1 when it is not there
 // "device.inode" of a regular file, the same for every name of it; empty when none is there.
