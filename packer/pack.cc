@@ -61,7 +61,11 @@ std::optional<MessageLines> ReadOutgoing(const PackerState& state, const std::st
     file.Close();
     const bool outgoing = message.lines.size() == 2 && !msgbase::IsKilled(message.lines[0]) &&
                           message.lines[1].find(msgbase::kMailed) == std::string::npos;
-    if (outgoing) message = SplitMessage(platform::ReadWholeFile(path));
+    if (outgoing) {
+      std::string bytes = platform::ReadWholeFile(path);
+      message = SplitMessage(bytes);
+      message.bytes = std::move(bytes);
+    }
   } catch (const PackFailure& failure) {
     Note(Shown(state, path) + ": " + ErrorText(failure.code) + ", not packed");
     return std::nullopt;
@@ -145,7 +149,7 @@ void PackArea(PackerState& state, const Area& area) {
       if (packed == 0) WriteAreaHeader(state, area.name);
       WriteMessage(state, message->lines);
     }
-    RecordMessage(state, area.folder, n, MessageCheck(message->lines));
+    RecordMessage(state, area.folder, n, *message);
     ++packed;
   }
   if (packed == 0) return;
@@ -227,6 +231,11 @@ void CleanUpAfterFailure(PackerState& state) {
   }
   if (state.record_must_stay) return;
   RemoveRepScratches(state);
+  try {
+    RemoveMarkedCopies(state);
+  } catch (const PackFailure&) {
+    // the next start removes them
+  }
   for (const std::string& path : {RootFile(state, kRecordName), RootFile(state, kBodyScratch),
                                   OutboundFile(state, kBagScratch)}) {
     try {
@@ -256,12 +265,13 @@ int Run(PackerState& state) {
     state.body.Close();
     state.record.Close();
     platform::DeleteFile(RootFile(state, kBodyScratch));
+    RemoveMarkedCopies(state);
     platform::DeleteFile(RootFile(state, kRecordName));
   } else {
     SealBag(state);
     state.step =
         "marking the mail of " + Shown(state, OutboundFile(state, msgbase::BagFileName(state.bag)));
-    MarkRecorded(state);
+    MarkRecorded(state, true);
   }
   Report(state);
   return platform::kExitDone;

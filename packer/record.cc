@@ -160,12 +160,22 @@ std::string MessageCheck(const std::vector<std::string>& lines) {
 void OpenRecord(PackerState& state) {
   state.record.Create(RootFile(state, kRecordName), kRecordHeader);
   state.record.Note(std::string(kBagLabel) + state.bag + ".ZIP", false);
+  // The start removed what a run cut short left here.
+  platform::MakeScratchFolder(RootFile(state, kMarkFolder));
 }
 
 void RecordMessage(PackerState& state, std::string_view folder, int number,
-                   std::string_view check) {
-  state.record.Note(std::string(folder) + " " + std::to_string(number) + " " + std::string(check),
-                    false);
+                   const MessageLines& message) {
+  state.record.Note(
+      std::string(folder) + " " + std::to_string(number) + " " + MessageCheck(message.lines),
+      false);
+  std::string marked = message.bytes;
+  marked.insert(message.second_line_end, msgbase::kMailed);
+  platform::WriteNewFile(MarkedCopy(state, state.packed++), marked);
+}
+
+void RemoveMarkedCopies(PackerState& state) {
+  platform::RemoveScratchFolder(RootFile(state, kMarkFolder));
 }
 
 void SealRecord(PackerState& state) {
@@ -173,12 +183,12 @@ void SealRecord(PackerState& state) {
   state.record.Close();
 }
 
-void MarkRecorded(PackerState& state) {
+void MarkRecorded(PackerState& state, bool copied_by_this_run) {
   const std::string path = RootFile(state, kRecordName);
   const std::string folder = RootFile(state, kMarkFolder);
   const std::vector<std::string> notes = ReadRecord(path).messages;
-  // A folder that is there already holds what a run cut short left of its copies.
-  const bool leftovers = !platform::MakeScratchFolder(folder);
+  // Finishing a run cut short, a folder that is there holds what it left of its copies.
+  const bool leftovers = !copied_by_this_run && !platform::MakeScratchFolder(folder);
   struct Copied {
     size_t note;
     int number;
@@ -187,9 +197,10 @@ void MarkRecorded(PackerState& state) {
   for (size_t k = 0; k < notes.size(); ++k) {
     PackedNote note;
     if (!ParseNote(notes[k], note)) continue;
-    if (const int number = CopyPacked(state, note, MarkedCopy(state, k), leftovers); number > 0) {
-      copied.push_back({k, number});
-    }
+    // This run's copies were made from the very bytes it packed, under the lock.
+    const int number =
+        copied_by_this_run ? note.number : CopyPacked(state, note, MarkedCopy(state, k), leftovers);
+    if (number > 0) copied.push_back({k, number});
   }
   // Every marked copy on the disk before any message gets it under its name: after a power
   // cut a message is whole, unmarked or marked, never empty.
@@ -225,7 +236,7 @@ bool RecoverInterruptedRun(PackerState& state) {
       state.step = "marking the mail of " + std::string(kOutbound) + "\\" + record.bag;
       state.record_must_stay = true;
       FinishRepNames(state, record.messages);
-      MarkRecorded(state);
+      MarkRecorded(state, false);
       state.record_must_stay = false;
     } else {
       // The bag never got its name: nothing of it went out, its mail is packed again.

@@ -341,9 +341,11 @@ TEST(PackerTest, FaultWhileFinishingARunCutShortIsFinishedByTheNextRun) {
 
 // A message that cannot be opened or read while it is marked fails the run: it exits 1 with
 // the commit record kept, and the next run finishes the marking. No run calls a message
-// "changed" that did not change. Each open of a message in the folder (they are opened
-// through it) and each read of one of them is made to fail, packing and marking alike, and
-// each fault must be seen to strike.
+// "changed" that did not change. A run packs its marked copies from what it read, so the
+// marking reads the messages when it finishes a run killed after its bag got its name:
+// there each open of a message in the folder (they are opened through it) and each read of
+// one of them is made to fail, marking and packing alike, and each fault must be seen to
+// strike.
 TEST(PackerTest, AMessageThatCannotBeReadWhileMarkingFailsTheRunAndTheNextMarksIt) {
   if (access(kStrace, X_OK) != 0) GTEST_SKIP() << "strace is missing: scripts/install-deps";
   int in_marking = 0;
@@ -355,6 +357,8 @@ TEST(PackerTest, AMessageThatCannotBeReadWhileMarkingFailsTheRunAndTheNextMarksI
         SCOPED_TRACE(injection);
         TestBase base({{"GEN", "General", 0}, {"LOCAL", "Local Talk", 0}});
         MakeFaultBase(base);
+        // The bag has its name, no message is marked yet.
+        ASSERT_EQ(Traced(base, "-o /dev/null -e inject=rename:signal=KILL:when=1").status, 128 + 9);
         const std::string folder = base.root() + "/MESSAGE/GEN";
         const std::string log = base.root() + "/../trace";
         const Ran faulted = Traced(base, "-o " + log + " -P " + folder + " -P " + folder +
