@@ -26,6 +26,8 @@ namespace packer {
 namespace {
 
 constexpr char kCtrlZ = 26;
+// What the packer reads of a message first, with one open: most are whole in it.
+constexpr size_t kMessageStart = 1 << 14;
 
 void Note(const std::string& line) { platform::ConsoleWriteLine(line); }
 
@@ -51,21 +53,23 @@ std::string FreeBagName(const PackerState& state) {
 }
 
 // Reads a message; nothing (and a line that says why) when it cannot be sent.
-// Only the first two lines of a message from the network are read: they say it stays.
+// Of a long message from the network only the start is read: its first two lines say it
+// stays.
 std::optional<MessageLines> ReadOutgoing(const PackerState& state, const std::string& path) {
   MessageLines message;
   try {
-    platform::TextChannel file;
-    file.OpenInput(path);
-    for (int k = 0; k < 2 && !file.AtEnd(); ++k) message.lines.push_back(file.ReadLine());
-    file.Close();
-    const bool outgoing = message.lines.size() == 2 && !msgbase::IsKilled(message.lines[0]) &&
-                          message.lines[1].find(msgbase::kMailed) == std::string::npos;
-    if (outgoing) {
-      std::string bytes = platform::ReadWholeFile(path);
+    bool whole = false;
+    std::string bytes = platform::ReadFileStart(path, kMessageStart, whole);
+    message = SplitMessage(bytes);
+    const std::vector<std::string>& start = message.lines;
+    // A third line begun: the second is whole.
+    const bool stays = start.size() > 2 && (msgbase::IsKilled(start[0]) ||
+                                            start[1].find(msgbase::kMailed) != std::string::npos);
+    if (!whole && !stays) {
+      bytes = platform::ReadWholeFile(path);
       message = SplitMessage(bytes);
-      message.bytes = std::move(bytes);
     }
+    message.bytes = std::move(bytes);
   } catch (const PackFailure& failure) {
     Note(Shown(state, path) + ": " + ErrorText(failure.code) + ", not packed");
     return std::nullopt;

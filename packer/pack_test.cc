@@ -108,13 +108,16 @@ TEST(PackTest, NewMailOfEveryAreaGoesIntoOneBagAndIsMarked) {
   const std::string odd =
       "\n Msg No: 4 . 12-01-26 11:00\n   From: Test User\r     To: All\r\n"
       "Subject: Odd\r\n\r\nlast\x1a behind";
+  // Longer than the packer's first read of a message: sent and marked whole all the same.
+  const std::string long_line(40000, 'x');
   MakeBase(root, {"GEN General", "ROVIK Rovik Users", "LOCAL Local Talk"},
            {{"MESSAGE/GEN/1.MSG", Crlf(Inbound(1, "Old news"))},
             {"MESSAGE/GEN/2.MSG", Crlf(Outgoing(2, "First"))},
             {"MESSAGE/GEN/3.MSG", Crlf({"Killed", " Msg No: 3 . 12-01-26 10:00", "x"})},
             {"MESSAGE/GEN/4.MSG", odd},
             {"MESSAGE/ROVIK/1.MSG", Crlf(Inbound(7, "Copied"))},
-            {"MESSAGE/LOCAL/1.MSG", Crlf(Outgoing(1, "Third", {"   Area: General", kEndText}))}});
+            {"MESSAGE/LOCAL/1.MSG",
+             Crlf(Outgoing(1, "Third", {"   Area: General", kEndText, long_line}))}});
   const Files before = FilesUnder(root, "MESSAGE");
 
   const Outcome run = Packing(root);
@@ -159,6 +162,7 @@ TEST(PackTest, NewMailOfEveryAreaGoesIntoOneBagAndIsMarked) {
                                           "",
                                           "    Area: General",
                                           " " + kEndText,
+                                          long_line,
                                           kEndText}));
   EXPECT_NE(text.find("\r\nMessages: 3\r\n   Areas: 2\r\n"), std::string::npos) << text;
 
@@ -167,7 +171,7 @@ TEST(PackTest, NewMailOfEveryAreaGoesIntoOneBagAndIsMarked) {
   gen2[1] += "(Mailed)";
   expected["MESSAGE/GEN/2.MSG"] = Crlf(gen2);
   expected["MESSAGE/GEN/4.MSG"] = std::string(odd).insert(28, "(Mailed)");
-  Lines local1 = Outgoing(1, "Third", {"   Area: General", kEndText});
+  Lines local1 = Outgoing(1, "Third", {"   Area: General", kEndText, long_line});
   local1[1] += "(Mailed)";
   expected["MESSAGE/LOCAL/1.MSG"] = Crlf(local1);
   EXPECT_EQ(FilesUnder(root, "MESSAGE"), expected);
