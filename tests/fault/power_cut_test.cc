@@ -305,8 +305,10 @@ TEST_P(PowerCutTest, PackerSendsAndMarksEveryMessageOnceThroughAPowerCutAtAnyPoi
   }
   EXPECT_TRUE(after_some);
   const auto sync = cuts.upper_bound(last_rename);
+  // The names' sync is one syncfs, or on a file system it does not reach the folders' fsync.
   EXPECT_TRUE(last_rename > 0 && sync != cuts.end() &&
-              sync->second.find(" syncfs ") != std::string::npos)
+              (sync->second.find(" syncfs ") != std::string::npos ||
+               sync->second.find(" fsync ") != std::string::npos))
       << "no cut between the last rename of a marked copy and the sync of the names";
 }
 
