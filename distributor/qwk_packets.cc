@@ -36,7 +36,9 @@
 #include "msgbase/ledger.h"
 #include "msgbase/message_count.h"
 #include "msgbase/message_file.h"
+#include "msgbase/qwk_filed.h"
 #include "msgbase/qwk_format.h"
+#include "msgbase/qwk_headers.h"
 #include "msgbase/qwk_map.h"
 #include "msgbase/qwk_seen.h"
 #include "msgbase/qwk_side.h"
@@ -57,6 +59,10 @@ struct QwkPacket {
   std::string path;   // in the holding folder
   std::string shown;  // its name as it came
   std::string why;    // why it is kept in BADMAIL; empty when it was filed
+  // Its board, and how many of its conferences with messages found no room for an area:
+  // then the packet goes back into INBOUND, to file them once they are mapped.
+  std::string board;
+  std::size_t unmapped = 0;
 };
 
 struct QwkRun {
@@ -180,7 +186,7 @@ void TakePackets(DistributorState& state) {
   const std::string holding = HoldingFolder(state);
   for (const std::string& name : platform::FilesIn(holding)) {
     if (platform::Upper(name) == kCapture) continue;
-    state.qwk->packets.push_back({holding + "\\" + name, name, ""});
+    state.qwk->packets.push_back({holding + "\\" + name, name, "", "", 0});
   }
   // Of the files the run took from INBOUND, the packets; the rest go to the archiver.
   std::vector<InboundFile> bags;
@@ -193,7 +199,7 @@ void TakePackets(DistributorState& state) {
     if (!platform::FolderExists(holding)) platform::MakeDirectory(holding);
     const std::string held = FreeName(holding, HoldingName(file.name));
     platform::RenameFile(path, held);
-    state.qwk->packets.push_back({held, file.name, ""});
+    state.qwk->packets.push_back({held, file.name, "", "", 0});
   }
   state.listed = std::move(bags);
   if (!state.qwk->packets.empty()) platform::SyncFolder(InboundFolder(state));
@@ -369,7 +375,8 @@ void WriteSide(QwkRun::Side& side) {
 
 // One message as a message file: the number line of the packet's number, date and time,
 // the full names and subject, a blank line and the text.
-void WriteMessage(DistributorState& state, int area, const msgbase::QwkMessage& message) {
+void WriteMessage(DistributorState& state, int area, const msgbase::QwkMessage& message,
+                  const msgbase::QwkFiledFields& fields) {
   FolderFiling& filing = FilingOf(state, area);
   if (!filing.noted) PrepareFolder(state, area, filing);
   filing.count = filing.count + 1;
@@ -381,9 +388,9 @@ void WriteMessage(DistributorState& state, int area, const msgbase::QwkMessage& 
   const std::string number_line =
       msgbase::NumberLine(static_cast<float>(header.number), header.date + " " + header.time) +
       std::string(msgbase::kMailed);
-  const std::string from_line = std::string(msgbase::kFromLabel) + message.from;
-  const std::string to_line = std::string(msgbase::kToLabel) + message.to;
-  const std::string subject_line = std::string(msgbase::kSubjectLabel) + message.subject;
+  const std::string from_line = std::string(msgbase::kFromLabel) + fields.from;
+  const std::string to_line = std::string(msgbase::kToLabel) + fields.to;
+  const std::string subject_line = std::string(msgbase::kSubjectLabel) + fields.subject;
   for (const std::string& line :
        {std::string(), number_line, from_line, to_line, subject_line, std::string()}) {
     file.WriteLine(line);
@@ -391,23 +398,32 @@ void WriteMessage(DistributorState& state, int area, const msgbase::QwkMessage& 
   for (const std::string& line : message.lines) file.WriteLine(line);
   file.Close();
   state.total = state.total + 1;
-  const bool is_private = msgbase::QwkStatusIsPrivate(header.status);
-  if (!is_private && header.reply_to == 0) return;
+  const msgbase::QwkSideEntry entry{msgbase::QwkStatusIsPrivate(header.status), header.reply_to,
+                                    fields.utf8, fields.message_id, fields.in_reply_to};
+  if (!entry.is_private && entry.reply_to == 0 && !entry.utf8 && entry.message_id.empty() &&
+      entry.in_reply_to.empty()) {
+    return;
+  }
   QwkRun::Side& side = state.qwk->sides[platform::Upper(state.areas[area].folder)];
   if (!side.file.IsOpen()) {
     side.file.Open(msgbase::QwkSidePath(state.root, state.areas[area].folder));
   }
-  side.pending +=
-      msgbase::QwkSideLine(msgbase::QwkSideKey(number_line, from_line, to_line, subject_line),
-                           {is_private, header.reply_to});
+  side.pending += msgbase::QwkSideLine(
+      msgbase::QwkSideKey(number_line, from_line, to_line, subject_line), entry);
   side.pending += "\r\n";
   if (side.pending.size() >= 65536) WriteSide(side);
 }
 
 // Checks the whole packet before anything of it is filed; the reason it cannot be, or "".
 // Counts the messages to file per conference.
+// A poll (status V): a question whose answers VOTING.DAT holds, no message to file.
+bool IsPoll(const msgbase::QwkHeader& header) { return header.status == 'V'; }
+
+// Counts in `named` the messages whose header block HEADERS.DAT (when there is one) has a
+// section for.
 std::string Check(const std::string& messages, const msgbase::QwkControl& control,
-                  std::vector<long>& per_conference) {
+                  const msgbase::QwkHeadersFile* headers, std::vector<long>& per_conference,
+                  std::size_t& named) {
   std::vector<bool> listed(65536);
   for (const msgbase::QwkConferenceName& conference : control.conferences) {
     listed[conference.number] = true;
@@ -417,6 +433,7 @@ std::string Check(const std::string& messages, const msgbase::QwkControl& contro
   msgbase::QwkMessage message;
   std::string why;
   for (;;) {
+    if (headers != nullptr && headers->Has(reader.offset())) ++named;
     const auto step = reader.Next(message, why, false);
     if (step == msgbase::QwkMessageReader::Step::kEnd) return "";
     if (step == msgbase::QwkMessageReader::Step::kBad) return "MESSAGES.DAT: " + why;
@@ -425,14 +442,18 @@ std::string Check(const std::string& messages, const msgbase::QwkControl& contro
              " is of conference " + std::to_string(message.header.conference) +
              ", which CONTROL.DAT does not list";
     }
-    if (!message.header.deleted) ++per_conference[message.header.conference];
+    if (!message.header.deleted && !IsPoll(message.header))
+      ++per_conference[message.header.conference];
   }
 }
 
 // The area of each conference with messages to file, new ones made; the reason it cannot
 // be, or "".
+// Conferences past the room VEXODIR.BBS has get no area: they are counted in `unmapped`,
+// and their messages wait until the map points them at areas.
 std::string Areas(DistributorState& state, const msgbase::QwkControl& control,
-                  const std::vector<long>& per_conference, std::map<std::uint16_t, int>& areas) {
+                  const std::vector<long>& per_conference, std::map<std::uint16_t, int>& areas,
+                  std::size_t& unmapped) {
   const msgbase::QwkMap map = msgbase::LoadQwkMap(state.root);
   for (const std::string& problem : map.problems)
     Log(state, msgbase::kQwkMapFile, "passed over " + problem);
@@ -463,12 +484,13 @@ std::string Areas(DistributorState& state, const msgbase::QwkControl& control,
     }
     areas[conference.number] = area;
   }
-  if (state.areas.size() + fresh.size() >
-      static_cast<std::size_t>(msgbase::kDistributorAreas.max_areas)) {
-    return "the area table is full: " + std::to_string(fresh.size()) +
-           " new conferences need areas and VEXODIR.BBS has room for " +
-           std::to_string(msgbase::kDistributorAreas.max_areas -
-                          static_cast<int>(state.areas.size()));
+  const std::size_t room =
+      static_cast<std::size_t>(msgbase::kDistributorAreas.max_areas) -
+      std::min(state.areas.size(), static_cast<std::size_t>(msgbase::kDistributorAreas.max_areas));
+  if (fresh.size() > room) {
+    unmapped = fresh.size() - room;
+    for (std::size_t k = room; k < fresh.size(); ++k) areas.erase(fresh[k]->number);
+    fresh.resize(room);
   }
   const msgbase::QwkBoardEntry* board = msgbase::FindQwkBoard(map, control.board_id);
   if (board == nullptr || board->user_name != control.user_name) {
@@ -489,36 +511,92 @@ std::string Areas(DistributorState& state, const msgbase::QwkControl& control,
   return "";
 }
 
+// What the filing of one packet's messages needs beside the reader, and what it did.
+struct PacketFiling {
+  const std::string& board;
+  const std::string& shown;                   // the packet's name, for the log
+  const std::map<std::uint16_t, int>& areas;  // by conference; a conference without an area
+                                              // is not filed, and not keyed either
+  const msgbase::QwkHeadersFile* headers;     // nullptr: the packet has no HEADERS.DAT
+  bool file;                                  // false: filed before, its keys are merged only
+  std::set<int> touched;
+  long filed = 0;
+  long notes = 0;  // what of HEADERS.DAT was not used, logged up to a limit
+  long polls = 0;  // left out
+};
+
+void Note(DistributorState& state, PacketFiling& filing, long block, const std::string& what) {
+  if (++filing.notes > static_cast<long>(msgbase::kQwkHeadersReasonsKept)) return;
+  Log(state, filing.shown,
+      "HEADERS.DAT: the message at block " + std::to_string(block) + ": " + what);
+}
+
+// The message at the reader's place, read with the line ends its section asks for, and
+// the fields it is filed with.
+msgbase::QwkFiledFields ReadFiled(DistributorState& state, PacketFiling& filing,
+                                  msgbase::QwkMessageReader& reader, msgbase::QwkMessage& message) {
+  const long long at = reader.offset();
+  msgbase::QwkHeaderFields section;
+  bool has =
+      filing.headers != nullptr && filing.headers->Has(at) && filing.headers->Find(at, section);
+  std::string why;
+  reader.Next(message, why, true,
+              has && section.utf8 ? msgbase::QwkLineEnds::kUtf8 : msgbase::QwkLineEnds::kQwk);
+  if (message.header.deleted) return {};
+  if (has && !msgbase::QwkSectionFits(message.header, section, why)) {
+    Note(state, filing, reader.block(), why);
+    has = false;
+    if (section.utf8) {
+      reader.Seek(at);
+      reader.Next(message, why);
+    }
+  }
+  std::vector<std::string> reasons;
+  msgbase::QwkFiledFields fields =
+      msgbase::QwkFiledFieldsOf(message, has ? &section : nullptr,
+                                filing.headers != nullptr && filing.headers->utf8(), reasons);
+  for (const std::string& reason : reasons) Note(state, filing, reader.block(), reason);
+  return fields;
+}
+
 // Keys a chunk of messages from the reader's place, marks those filed before, and files
-// the others (unless `file` is false); false at the end of the file.
-bool FileChunk(DistributorState& state, msgbase::QwkMessageReader& reader, const std::string& board,
-               const std::map<std::uint16_t, int>& areas, bool file, std::set<int>& touched,
-               long& filed) {
+// the others (unless filing.file is false); false at the end of the file.
+bool FileChunk(DistributorState& state, msgbase::QwkMessageReader& reader, PacketFiling& filing) {
   const long long start = reader.offset();
   std::vector<msgbase::QwkKeyed> keys;
   msgbase::QwkMessage message;
   std::string why;
   std::uint32_t count = 0;
   bool more = true;
+  // The key is of the header block and the text read as QWK has it, whatever HEADERS.DAT
+  // says: the records on disk hold such keys.
   while (count < kChunk) {
     if (reader.Next(message, why) != msgbase::QwkMessageReader::Step::kMessage) {
       more = false;
       break;
     }
-    if (!message.header.deleted) keys.push_back({msgbase::QwkKeyOf(board, message), count});
+    if (!message.header.deleted && !IsPoll(message.header) &&
+        (!filing.file || filing.areas.count(message.header.conference) != 0)) {
+      keys.push_back({msgbase::QwkKeyOf(filing.board, message), count});
+    }
     ++count;
   }
   std::vector<bool> known(count);
-  MergeKeys(state, board, keys, known);
-  if (!file) return more;
+  MergeKeys(state, filing.board, keys, known);
+  if (!filing.file) return more;
   reader.Seek(start);
   for (std::uint32_t k = 0; k < count; ++k) {
-    reader.Next(message, why);
-    if (message.header.deleted || known[k]) continue;
-    const int area = areas.at(message.header.conference);
-    WriteMessage(state, area, message);
-    touched.insert(area);
-    ++filed;
+    if (known[k]) {
+      reader.Next(message, why, false);
+      continue;
+    }
+    const msgbase::QwkFiledFields fields = ReadFiled(state, filing, reader, message);
+    if (IsPoll(message.header)) ++filing.polls;
+    const auto area = filing.areas.find(message.header.conference);
+    if (message.header.deleted || IsPoll(message.header) || area == filing.areas.end()) continue;
+    WriteMessage(state, area->second, message, fields);
+    filing.touched.insert(area->second);
+    ++filing.filed;
   }
   return more;
 }
@@ -541,19 +619,57 @@ void FilePacket(DistributorState& state, QwkPacket& packet) {
     in.Close();
     msgbase::ReadQwkControl(lines, control, packet.why);
   }
+  // HEADERS.DAT is untrusted beside the rest: what of it cannot be used is passed over and
+  // logged, and the packet is filed as it would be without it.
+  std::unique_ptr<msgbase::QwkHeadersFile> headers;
+  const std::string headers_path = MemberPath(unpacked, msgbase::kQwkHeadersFile);
+  if (packet.why.empty() && !known && !messages.empty() && !headers_path.empty()) {
+    headers = std::make_unique<msgbase::QwkHeadersFile>();
+    headers->Open(headers_path, platform::FileSize(messages));
+    for (const std::string& reason : headers->passed_over())
+      Log(state, packet.shown, "HEADERS.DAT: passed over " + reason);
+    const long more =
+        headers->passed_over_count() - static_cast<long>(headers->passed_over().size());
+    if (more > 0) {
+      Log(state, packet.shown, "HEADERS.DAT: passed over " + std::to_string(more) + " more");
+    }
+  }
   std::vector<long> per_conference(65536);
+  std::size_t named = 0;
   if (packet.why.empty() && !messages.empty())
-    packet.why = Check(messages, control, per_conference);
+    packet.why = Check(messages, control, headers.get(), per_conference, named);
+  if (packet.why.empty() && headers && named < headers->sections()) {
+    Log(state, packet.shown,
+        "HEADERS.DAT: passed over " + std::to_string(headers->sections() - named) +
+            " sections that name no message's header block");
+  }
   std::map<std::uint16_t, int> areas;
-  if (packet.why.empty() && !known) packet.why = Areas(state, control, per_conference, areas);
-  std::set<int> touched;
-  long filed = 0;
+  if (packet.why.empty() && !known) {
+    packet.why = Areas(state, control, per_conference, areas, packet.unmapped);
+  }
+  packet.board = control.board_id;
+  PacketFiling filing{control.board_id, packet.shown, areas, headers.get(), !known, {}, 0, 0, 0};
   if (packet.why.empty() && !messages.empty()) {
     msgbase::QwkMessageReader reader;
     reader.Open(messages);
-    while (FileChunk(state, reader, control.board_id, areas, !known, touched, filed)) {
+    while (FileChunk(state, reader, filing)) {
     }
   }
+  if (filing.notes > static_cast<long>(msgbase::kQwkHeadersReasonsKept)) {
+    Log(state, packet.shown,
+        "HEADERS.DAT: " +
+            std::to_string(filing.notes - static_cast<long>(msgbase::kQwkHeadersReasonsKept)) +
+            " more of its messages' sections not used whole");
+  }
+  if (filing.polls > 0) {
+    Log(state, packet.shown,
+        "left out " + std::to_string(filing.polls) +
+            (filing.polls == 1 ? " poll (status V): it is" : " polls (status V): they are") +
+            " no message");
+  }
+  headers.reset();
+  const std::set<int>& touched = filing.touched;
+  const long filed = filing.filed;
   for (const std::string& name : platform::FilesIn(unpacked))
     platform::DeleteFile(unpacked + "\\" + name);
   if (!packet.why.empty()) {
@@ -562,8 +678,14 @@ void FilePacket(DistributorState& state, QwkPacket& packet) {
   }
   if (known) {
     Log(state, packet.shown, "skipped: the packet was filed by an earlier run");
-  } else {
+  } else if (packet.unmapped == 0) {
     state.filed.push_back(id.Line());
+  } else {
+    // Filed again at every run, each message once, until the map gives the rest areas: the
+    // ledger must not take it for filed.
+    Log(state, packet.shown,
+        "stays in INBOUND: " + std::to_string(packet.unmapped) + " conferences of " +
+            control.board_id + " have no area, VEXODIR.BBS has no room");
   }
   SayLine(state, "Packet " + Shown(packet.shown) + ": " + std::to_string(filed) +
                      (filed == 1 ? " message in " : " messages in ") +
@@ -593,6 +715,22 @@ bool FileQwkPackets(DistributorState& state) {
   return !state.qwk->packets.empty();
 }
 
+void ReportQwkPackets(DistributorState& state) {
+  if (!state.qwk) return;
+  std::map<std::string, std::size_t> unmapped;
+  for (const QwkPacket& packet : state.qwk->packets) {
+    if (packet.why.empty() && packet.unmapped > 0) {
+      unmapped[packet.board] = std::max(unmapped[packet.board], packet.unmapped);
+    }
+  }
+  for (const auto& [board, count] : unmapped) {
+    SayLine(state, "Board " + board + ": " + std::to_string(count) +
+                       (count == 1 ? " conference" : " conferences") +
+                       " without an area, its packet waits in " + msgbase::kInboundFolder +
+                       " (see " + msgbase::kQwkMapFile + ")");
+  }
+}
+
 void FinishQwkPackets(DistributorState& state) {
   if (!state.qwk || state.qwk->packets.empty()) return;
   for (const std::string& board : state.qwk->boards) {
@@ -602,7 +740,9 @@ void FinishQwkPackets(DistributorState& state) {
   }
   if (!state.qwk->boards.empty()) platform::SyncFolder(state.root + "\\" + kSeenFolder);
   for (const QwkPacket& packet : state.qwk->packets) {
-    if (packet.why.empty()) {
+    if (packet.why.empty() && packet.unmapped > 0) {
+      platform::RenameFile(packet.path, FreeName(InboundFolder(state), packet.shown));
+    } else if (packet.why.empty()) {
       platform::DeleteFile(packet.path);
     } else {
       MoveToBadMail(state, packet.path, HoldingName(packet.shown), packet.why);
