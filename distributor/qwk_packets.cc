@@ -62,7 +62,7 @@ struct QwkPacket {
   // Its board, and how many of its conferences with messages found no room for an area:
   // then the packet goes back into INBOUND, to file them once they are mapped.
   std::string board;
-  std::size_t unmapped = 0;
+  std::vector<std::uint16_t> unmapped;
 };
 
 struct QwkRun {
@@ -186,7 +186,7 @@ void TakePackets(DistributorState& state) {
   const std::string holding = HoldingFolder(state);
   for (const std::string& name : platform::FilesIn(holding)) {
     if (platform::Upper(name) == kCapture) continue;
-    state.qwk->packets.push_back({holding + "\\" + name, name, "", "", 0});
+    state.qwk->packets.push_back({holding + "\\" + name, name, "", "", {}});
   }
   // Of the files the run took from INBOUND, the packets; the rest go to the archiver.
   std::vector<InboundFile> bags;
@@ -199,7 +199,7 @@ void TakePackets(DistributorState& state) {
     if (!platform::FolderExists(holding)) platform::MakeDirectory(holding);
     const std::string held = FreeName(holding, HoldingName(file.name));
     platform::RenameFile(path, held);
-    state.qwk->packets.push_back({held, file.name, "", "", 0});
+    state.qwk->packets.push_back({held, file.name, "", "", {}});
   }
   state.listed = std::move(bags);
   if (!state.qwk->packets.empty()) platform::SyncFolder(InboundFolder(state));
@@ -453,7 +453,7 @@ std::string Check(const std::string& messages, const msgbase::QwkControl& contro
 // and their messages wait until the map points them at areas.
 std::string Areas(DistributorState& state, const msgbase::QwkControl& control,
                   const std::vector<long>& per_conference, std::map<std::uint16_t, int>& areas,
-                  std::size_t& unmapped) {
+                  std::vector<std::uint16_t>& unmapped) {
   const msgbase::QwkMap map = msgbase::LoadQwkMap(state.root);
   for (const std::string& problem : map.problems)
     Log(state, msgbase::kQwkMapFile, "passed over " + problem);
@@ -488,8 +488,10 @@ std::string Areas(DistributorState& state, const msgbase::QwkControl& control,
       static_cast<std::size_t>(msgbase::kDistributorAreas.max_areas) -
       std::min(state.areas.size(), static_cast<std::size_t>(msgbase::kDistributorAreas.max_areas));
   if (fresh.size() > room) {
-    unmapped = fresh.size() - room;
-    for (std::size_t k = room; k < fresh.size(); ++k) areas.erase(fresh[k]->number);
+    for (std::size_t k = room; k < fresh.size(); ++k) {
+      unmapped.push_back(fresh[k]->number);
+      areas.erase(fresh[k]->number);
+    }
     fresh.resize(room);
   }
   const msgbase::QwkBoardEntry* board = msgbase::FindQwkBoard(map, control.board_id);
@@ -678,13 +680,13 @@ void FilePacket(DistributorState& state, QwkPacket& packet) {
   }
   if (known) {
     Log(state, packet.shown, "skipped: the packet was filed by an earlier run");
-  } else if (packet.unmapped == 0) {
+  } else if (packet.unmapped.empty()) {
     state.filed.push_back(id.Line());
   } else {
     // Filed again at every run, each message once, until the map gives the rest areas: the
     // ledger must not take it for filed.
     Log(state, packet.shown,
-        "stays in INBOUND: " + std::to_string(packet.unmapped) + " conferences of " +
+        "stays in INBOUND: " + std::to_string(packet.unmapped.size()) + " conferences of " +
             control.board_id + " have no area, VEXODIR.BBS has no room");
   }
   SayLine(state, "Packet " + Shown(packet.shown) + ": " + std::to_string(filed) +
@@ -717,13 +719,14 @@ bool FileQwkPackets(DistributorState& state) {
 
 void ReportQwkPackets(DistributorState& state) {
   if (!state.qwk) return;
-  std::map<std::string, std::size_t> unmapped;
+  std::map<std::string, std::set<std::uint16_t>> unmapped;
   for (const QwkPacket& packet : state.qwk->packets) {
-    if (packet.why.empty() && packet.unmapped > 0) {
-      unmapped[packet.board] = std::max(unmapped[packet.board], packet.unmapped);
-    }
+    if (packet.why.empty())
+      unmapped[packet.board].insert(packet.unmapped.begin(), packet.unmapped.end());
   }
-  for (const auto& [board, count] : unmapped) {
+  for (const auto& [board, conferences] : unmapped) {
+    const std::size_t count = conferences.size();
+    if (count == 0) continue;
     SayLine(state, "Board " + board + ": " + std::to_string(count) +
                        (count == 1 ? " conference" : " conferences") +
                        " without an area, its packet waits in " + msgbase::kInboundFolder +
@@ -740,7 +743,7 @@ void FinishQwkPackets(DistributorState& state) {
   }
   if (!state.qwk->boards.empty()) platform::SyncFolder(state.root + "\\" + kSeenFolder);
   for (const QwkPacket& packet : state.qwk->packets) {
-    if (packet.why.empty() && packet.unmapped > 0) {
+    if (packet.why.empty() && !packet.unmapped.empty()) {
       platform::RenameFile(packet.path, FreeName(InboundFolder(state), packet.shown));
     } else if (packet.why.empty()) {
       platform::DeleteFile(packet.path);
