@@ -9,7 +9,10 @@ namespace msgbase {
 namespace {
 
 // "Nils Öberg-Håkansson ..." with its 25th byte the first of "ö": the header's cut.
-const std::string kLongUtf8 = "Nils \xC3\x96" "berg-H\xC3\xA5kansson S\xC3\xB6" "derstr\xC3\xB6m";
+const std::string kLongUtf8 =
+    "Nils \xC3\x96"
+    "berg-H\xC3\xA5kansson S\xC3\xB6"
+    "derstr\xC3\xB6m";
 const std::string kCutUtf8 = kLongUtf8.substr(0, kQwkNameWidth);
 
 QwkMessage Message(const std::string& from, std::vector<std::string> lines = {"hi"}) {
