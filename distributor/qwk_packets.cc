@@ -328,13 +328,31 @@ std::string NewFolder(const DistributorState& state, const std::string& board,
   return folder;
 }
 
+// A bulletin area's folder: the board id's first letters and BLT, its tail changed where
+// that name is taken.
+std::string FirstBulletinFolder(const std::string& board) { return board.substr(0, 5) + "BLT"; }
+
+std::string NewBulletinFolder(const DistributorState& state, const std::string& board) {
+  const std::string stem = board.substr(0, 5);
+  std::string folder = stem + "BLT";
+  static constexpr char kMarks[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  for (int k = 0; FolderTaken(state, folder) && k < 36; ++k) {
+    folder = stem.substr(0, std::min<std::size_t>(stem.size(), 4)) + kMarks[k] + "BLT";
+  }
+  return folder;
+}
+
+std::string BulletinAreaName(const std::string& board) { return board + " Bulletins"; }
+
 // The areas of the conferences met first: each named after its conference (the board id
-// in front when another area has its name), appended to VEXODIR.BBS with one sync, and its
-// map line added to `map_lines`.
+// in front when another area has its name), and, when `bulletin_area` is -2, the board's
+// bulletin area; appended to VEXODIR.BBS with one sync, and their map lines added to
+// `map_lines`.
 void NewAreas(DistributorState& state, const std::string& board,
               const std::vector<const msgbase::QwkConferenceName*>& fresh,
-              std::map<std::uint16_t, int>& areas, std::vector<std::string>& map_lines) {
-  if (fresh.empty()) return;
+              std::map<std::uint16_t, int>& areas, int& bulletin_area,
+              std::vector<std::string>& map_lines) {
+  if (fresh.empty() && bulletin_area != -2) return;
   const std::string directory = msgbase::AreaDirectoryPath(state.root);
   const std::string bytes =
       platform::FileExists(directory) ? platform::ReadWholeFile(directory) : "";
@@ -352,6 +370,13 @@ void NewAreas(DistributorState& state, const std::string& board,
     state.areas.push_back({folder, name, 0});
     areas[conference->number] = static_cast<int>(state.areas.size()) - 1;
     map_lines.push_back(msgbase::QwkConferenceLine({board, conference->number, folder}));
+  }
+  if (bulletin_area == -2) {
+    const std::string folder = NewBulletinFolder(state, board);
+    file.AppendLine(folder + " " + BulletinAreaName(board), false);
+    state.areas.push_back({folder, BulletinAreaName(board), 0});
+    bulletin_area = static_cast<int>(state.areas.size()) - 1;
+    map_lines.push_back(msgbase::QwkBulletinsLine({board, folder}));
   }
   file.Sync();
   file.Close();
@@ -450,10 +475,12 @@ std::string Check(const std::string& messages, const msgbase::QwkControl& contro
 // The area of each conference with messages to file, new ones made; the reason it cannot
 // be, or "".
 // Conferences past the room VEXODIR.BBS has get no area: they are counted in `unmapped`,
-// and their messages wait until the map points them at areas.
+// and their messages wait until the map points them at areas. With `bulletins`, the
+// board's bulletin area comes back in `bulletin_area`, made where there is room after the
+// conferences' (-1: none).
 std::string Areas(DistributorState& state, const msgbase::QwkControl& control,
                   const std::vector<long>& per_conference, std::map<std::uint16_t, int>& areas,
-                  std::vector<std::uint16_t>& unmapped) {
+                  std::vector<std::uint16_t>& unmapped, bool bulletins, int& bulletin_area) {
   const msgbase::QwkMap map = msgbase::LoadQwkMap(state.root);
   for (const std::string& problem : map.problems)
     Log(state, msgbase::kQwkMapFile, "passed over " + problem);
@@ -499,7 +526,30 @@ std::string Areas(DistributorState& state, const msgbase::QwkControl& control,
     map_lines.insert(map_lines.begin(),
                      msgbase::QwkBoardLine({control.board_id, control.user_name}));
   }
-  NewAreas(state, control.board_id, fresh, areas, map_lines);
+  bulletin_area = -1;
+  if (bulletins) {
+    const msgbase::QwkBulletinsEntry* entry = msgbase::FindQwkBulletins(map, control.board_id);
+    const int orphan = AreaOfFolder(state, FirstBulletinFolder(control.board_id));
+    if (entry != nullptr) {
+      bulletin_area = AreaOfFolder(state, entry->folder);
+      if (bulletin_area < 0) {
+        Log(state, msgbase::kQwkMapFile,
+            "points the bulletins of " + control.board_id + " at the folder " + entry->folder +
+                ", which no area of VEXODIR.BBS has: they are not filed");
+      }
+    } else if (orphan >= 0 && state.areas[orphan].name == BulletinAreaName(control.board_id)) {
+      // An area a run made for them before it could write the map line is taken back.
+      bulletin_area = orphan;
+      map_lines.push_back(
+          msgbase::QwkBulletinsLine({control.board_id, state.areas[orphan].folder}));
+    } else if (fresh.size() < room) {
+      bulletin_area = -2;  // made with the conferences' areas
+    } else {
+      Log(state, control.board_id,
+          "its bulletins are not filed: VEXODIR.BBS has no room for their area");
+    }
+  }
+  NewAreas(state, control.board_id, fresh, areas, bulletin_area, map_lines);
   msgbase::AppendQwkMap(state.root, map_lines);
   // The folders that get messages are counted and noted in the journal together, with one
   // sync, rather than one sync at the first message of each.
@@ -508,6 +558,12 @@ std::string Areas(DistributorState& state, const msgbase::QwkControl& control,
     const std::string folder = msgbase::AreaFolderPath(state.root, state.areas[area].folder);
     if (!platform::FolderExists(folder)) platform::MakeDirectory(folder);
     headed[static_cast<std::size_t>(area)] = true;
+  }
+  if (bulletin_area >= 0) {
+    const std::string folder =
+        msgbase::AreaFolderPath(state.root, state.areas[bulletin_area].folder);
+    if (!platform::FolderExists(folder)) platform::MakeDirectory(folder);
+    headed[static_cast<std::size_t>(bulletin_area)] = true;
   }
   NoteFoldersAhead(state, headed);
   return "";
@@ -603,6 +659,103 @@ bool FileChunk(DistributorState& state, msgbase::QwkMessageReader& reader, Packe
   return more;
 }
 
+// The bulletin files of a packet: the three files CONTROL.DAT names after its conference
+// list (whatever their names), then every BLT-n.n, each once, in that order. The packet's
+// own data files are no bulletins, whatever CONTROL.DAT names.
+std::vector<std::string> BulletinFiles(const std::string& unpacked,
+                                       const msgbase::QwkControl& control) {
+  std::vector<std::string> names = platform::FilesIn(unpacked);
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> paths;
+  const auto add = [&](const std::string& name) {
+    const std::string upper = platform::Upper(name);
+    if (upper == msgbase::kQwkControlFile || upper == msgbase::kQwkMessagesFile ||
+        upper == msgbase::kQwkHeadersFile || upper.ends_with(".NDX")) {
+      return;
+    }
+    const std::string path = unpacked + "\\" + name;
+    if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(path);
+  };
+  for (std::size_t k = 0; k < std::min<std::size_t>(3, control.files.size()); ++k) {
+    const std::string wanted = platform::Upper(platform::Trim(control.files[k]));
+    for (const std::string& name : names) {
+      if (!wanted.empty() && platform::Upper(name) == wanted) add(name);
+    }
+  }
+  for (const std::string& name : names) {
+    if (platform::Upper(name).starts_with("BLT-")) add(name);
+  }
+  return paths;
+}
+
+// The packet's date as a number line has it, from CONTROL.DAT's "mm-dd-yyyy,hh:mm:ss".
+void PacketDate(const std::string& created, msgbase::QwkHeader& header) {
+  const auto digits = [&created](std::size_t at, std::size_t count) {
+    if (created.size() < at + count) return false;
+    for (std::size_t k = at; k < at + count; ++k) {
+      if (created[k] < '0' || created[k] > '9') return false;
+    }
+    return true;
+  };
+  if (digits(0, 2) && digits(3, 2) && digits(6, 4) && digits(11, 2) && digits(14, 2)) {
+    header.date = created.substr(0, 2) + "-" + created.substr(3, 2) + "-" + created.substr(8, 2);
+    header.time = created.substr(11, 5);
+    header.time[2] = ':';
+  }
+}
+
+// Each bulletin file becomes a message of the board's bulletin area, from the board to the
+// user, its name the subject: one whose name and bytes the board's record has is not filed
+// again. A file larger than a message may be is passed over. Its keys are merged as the
+// messages' are, also for a packet filed before (whose bulletins were filed where the
+// board has its area).
+void FileBulletins(DistributorState& state, PacketFiling& filing,
+                   const msgbase::QwkControl& control, const std::vector<std::string>& files,
+                   int area) {
+  if (area < 0 || files.empty()) return;
+  std::vector<msgbase::QwkKeyed> keys;
+  for (std::uint32_t k = 0; k < files.size(); ++k) {
+    if (platform::FileSize(files[k]) >
+        msgbase::kQwkMaxBlocks * static_cast<long>(msgbase::kQwkBlock)) {
+      if (filing.file) {
+        Log(state, filing.shown,
+            "the bulletin " + platform::DosBaseNameOf(files[k]) +
+                " is not filed: it is larger than " +
+                std::to_string(msgbase::kQwkMaxBlocks * msgbase::kQwkBlock / 1024) + " KiB");
+      }
+      continue;
+    }
+    keys.push_back({msgbase::QwkFileKeyOf(filing.board, platform::DosBaseNameOf(files[k]),
+                                          msgbase::ContentHash(files[k])),
+                    k});
+  }
+  std::vector<bool> known(files.size());
+  MergeKeys(state, filing.board, keys, known);
+  if (!filing.file) return;
+  std::vector<bool> keyed(files.size());
+  for (const msgbase::QwkKeyed& each : keys) keyed[each.index] = true;
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    if (!keyed[k] || known[k]) continue;
+    const std::string& path = files[k];
+    msgbase::QwkMessage message;
+    FolderFiling& folder = FilingOf(state, area);
+    if (!folder.noted) PrepareFolder(state, area, folder);
+    message.header.number = static_cast<long>(folder.count) + 1;
+    PacketDate(control.created, message.header);
+    platform::TextChannel in;
+    in.OpenInput(path);
+    while (!in.AtEnd()) message.lines.push_back(in.ReadLine());
+    in.Close();
+    msgbase::QwkFiledFields fields;
+    fields.from = msgbase::PlainQwkText(control.board_name);
+    fields.to = control.user_name;
+    fields.subject = msgbase::PlainQwkText(platform::DosBaseNameOf(path));
+    WriteMessage(state, area, message, fields);
+    filing.touched.insert(area);
+    ++filing.filed;
+  }
+}
+
 void FilePacket(DistributorState& state, QwkPacket& packet) {
   const msgbase::FiledBagText id{msgbase::ContentHash(packet.path), platform::FileSize(packet.path),
                                  platform::DosBaseNameOf(packet.path)};
@@ -646,8 +799,16 @@ void FilePacket(DistributorState& state, QwkPacket& packet) {
             " sections that name no message's header block");
   }
   std::map<std::uint16_t, int> areas;
+  const std::vector<std::string> bulletins =
+      packet.why.empty() ? BulletinFiles(unpacked, control) : std::vector<std::string>{};
+  int bulletin_area = -1;
   if (packet.why.empty() && !known) {
-    packet.why = Areas(state, control, per_conference, areas, packet.unmapped);
+    packet.why = Areas(state, control, per_conference, areas, packet.unmapped, !bulletins.empty(),
+                       bulletin_area);
+  } else if (packet.why.empty() && !bulletins.empty()) {
+    const msgbase::QwkMap map = msgbase::LoadQwkMap(state.root);
+    const msgbase::QwkBulletinsEntry* entry = msgbase::FindQwkBulletins(map, control.board_id);
+    if (entry != nullptr) bulletin_area = AreaOfFolder(state, entry->folder);
   }
   packet.board = control.board_id;
   PacketFiling filing{control.board_id, packet.shown, areas, headers.get(), !known, {}, 0, 0, 0};
@@ -657,6 +818,7 @@ void FilePacket(DistributorState& state, QwkPacket& packet) {
     while (FileChunk(state, reader, filing)) {
     }
   }
+  if (packet.why.empty()) FileBulletins(state, filing, control, bulletins, bulletin_area);
   if (filing.notes > static_cast<long>(msgbase::kQwkHeadersReasonsKept)) {
     Log(state, packet.shown,
         "HEADERS.DAT: " +

@@ -174,20 +174,21 @@ TEST(PowerCutTest, DistributorFilesEveryMessageOnceThroughAPowerCutAtAnyPoint) {
 
 // Two boards' packets, as older boards and as today's send them: each conference's
 // messages filed once whatever the cut, the side files and the boards' records of keys
-// with them.
-TEST(PowerCutTest, DistributorFilesEveryQwkMessageOnceThroughAPowerCutAtAnyPoint) {
-  for (const char* options : {"", kBoardsOptions}) {
-    SCOPED_TRACE(options);
-    Trial made;
-    const QwkDelivery delivery = MakeQwkDelivery(made.root, 40, 3, options);
-    CutAtEveryPoint(made.root, {{"tamsel", "", {}}}, {{"tamsel", "", {}}},
-                    [&delivery](const std::string& root, const std::string& outputs, bool) {
-                      ExpectFiledOnce(delivery, root, outputs);
-                      ExpectWholeLines(root + "/BADMAIL/TAMSEL.LOG", outputs);
-                      ExpectWholeLines(root + "/TAMSEL.LDG", outputs);
-                    });
-  }
+// with them. (One case a test: each cuts at every point.)
+class QwkPowerCutTest : public testing::TestWithParam<const char*> {};
+
+TEST_P(QwkPowerCutTest, DistributorFilesEveryQwkMessageOnceThroughAPowerCutAtAnyPoint) {
+  Trial made;
+  const QwkDelivery delivery = MakeQwkDelivery(made.root, 40, 3, GetParam());
+  CutAtEveryPoint(made.root, {{"tamsel", "", {}}}, {{"tamsel", "", {}}},
+                  [&delivery](const std::string& root, const std::string& outputs, bool) {
+                    ExpectFiledOnce(delivery, root, outputs);
+                    ExpectWholeLines(root + "/BADMAIL/TAMSEL.LOG", outputs);
+                    ExpectWholeLines(root + "/TAMSEL.LDG", outputs);
+                  });
 }
+
+INSTANTIATE_TEST_SUITE_P(Packets, QwkPowerCutTest, testing::Values("", kBoardsOptions));
 
 // Two areas of eight messages: the odd ones written here (to be packed), the even ones
 // from the network.

@@ -30,8 +30,8 @@ struct QwkDelivery {
 };
 
 // The packets of today's boards: HEADERS.DAT with UTF-8 messages, message ids and replies
-// that change the subject, Ctrl-A codes and conference numbers of four digits.
-inline constexpr char kBoardsOptions[] = "--utf8 --threads --ctrl-a --wide-numbers";
+// that change the subject, Ctrl-A codes, bulletins and conference numbers of four digits.
+inline constexpr char kBoardsOptions[] = "--utf8 --threads --ctrl-a --bulletins --wide-numbers";
 
 inline QwkDelivery MakeQwkDelivery(const std::string& root, int messages, int seed = 3,
                                    const std::string& options = "") {

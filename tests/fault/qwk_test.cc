@@ -94,12 +94,14 @@ TEST(QwkFilingTest, PacketsGiveTheGeneratorsFilesOnceAndAgainNothing) {
 }
 
 // A packet of the bytes given: CONTROL.DAT of board TESTBBS with conferences 0 and 5.
-std::string Control(const std::string& id = "TESTBBS") {
+std::string Control(const std::string& id = "TESTBBS", std::vector<std::string> files = {}) {
   msgbase::QwkControl control;
   control.board_name = "Test Board";
   control.board_id = id;
+  control.created = "12-24-2026,23:59:00";
   control.user_name = "ANNA";
   control.conferences = {{0, "Main"}, {5, "Fifth One"}};
+  control.files = std::move(files);
   std::string text;
   for (const std::string& line : msgbase::WriteQwkControl(control)) text += line + "\r\n";
   return text;
@@ -310,6 +312,56 @@ TEST(QwkFilingTest, HeadersGiveFieldsAndWhatCannotBeUsedIsLoggedAndPassedOver) {
                       fs::file_time_type::clock::now() - std::chrono::minutes(1));
   const ProgramRun again = RunTamsel(root);
   EXPECT_NE(again.output.find("Total Messages:  0 \r\n"), std::string::npos) << again.output;
+}
+
+// The bulletin files (the three CONTROL.DAT names after its conferences, whatever they
+// are, and every BLT-n.n) become messages of the board's bulletin area: the same bytes
+// once, other bytes under the same name a new message after the old; a data file of the
+// packet that CONTROL.DAT names is no bulletin.
+TEST(QwkFilingTest, BulletinsAreFiledOnceAndNewBytesAfterTheOld) {
+  Scratch trial;
+  const std::string root = trial.path() + "/base";
+  WriteFile(root + "/VEXODIR.BBS", "LOCAL Local\r\n");
+  fs::create_directories(root + "/INBOUND");
+  fs::create_directories(root + "/MESSAGE/LOCAL");
+  const std::string control = Control("TESTBBS", {"WELCOME.TXT", "MESSAGES.DAT", "BYE"});
+  const std::string messages = std::string(msgbase::kQwkBlock, ' ') + OneMessage(0, 1);
+  tools::WriteZip(root + "/INBOUND/TESTBBS.QWK", {{"CONTROL.DAT", control},
+                                                  {"MESSAGES.DAT", messages},
+                                                  {"WELCOME.TXT", "Hi\r\nthere\r\n"},
+                                                  {"BYE", "Bye\r\n"},
+                                                  {"BLT-1.1", "Rules\r\n"}});
+  const ProgramRun run = RunTamsel(root);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("Packet TESTBBS.QWK: 4 messages in 2 areas"), std::string::npos)
+      << run.output;
+  const std::string bulletin_area = root + "/MESSAGE/TESTBBLT/";
+  EXPECT_EQ(ReadFile(bulletin_area + "1.MSG"),
+            "\r\n Msg No: 1 . 12-24-26 23:59(Mailed)\r\n   From: Test Board\r\n     To: ANNA\r\n"
+            "Subject: WELCOME.TXT\r\n\r\nHi\r\nthere\r\n");
+  EXPECT_NE(ReadFile(bulletin_area + "2.MSG").find("Subject: BYE\r\n"), std::string::npos);
+  EXPECT_NE(ReadFile(bulletin_area + "3.MSG").find("Subject: BLT-1.1\r\n"), std::string::npos);
+  EXPECT_FALSE(fs::exists(bulletin_area + "4.MSG"));
+  EXPECT_NE(ReadFile(root + "/VEXODIR.BBS").find("\r\nTESTBBLT TESTBBS Bulletins\r\n"),
+            std::string::npos);
+  EXPECT_NE(ReadFile(root + "/QWKMAP.BBS").find("\r\nBULLETINS TESTBBS TESTBBLT\r\n"),
+            std::string::npos);
+
+  tools::WriteZip(root + "/INBOUND/AGAIN.QWK", {{"CONTROL.DAT", control},
+                                                {"MESSAGES.DAT", messages},
+                                                {"WELCOME.TXT", "Hi\r\nthere\r\n"},
+                                                {"BYE", "Bye now\r\n"},
+                                                {"BLT-1.1", "Rules\r\n"},
+                                                {"BLT-2.1", "More rules\r\n"}});
+  fs::last_write_time(root + "/INBOUND/AGAIN.QWK",
+                      fs::file_time_type::clock::now() - std::chrono::minutes(1));
+  const ProgramRun again = RunTamsel(root);
+  EXPECT_NE(again.output.find("Total Messages:  2 \r\n"), std::string::npos) << again.output;
+  EXPECT_NE(ReadFile(bulletin_area + "4.MSG").find("Subject: BYE\r\n\r\nBye now\r\n"),
+            std::string::npos);
+  EXPECT_NE(ReadFile(bulletin_area + "5.MSG").find("Subject: BLT-2.1\r\n"), std::string::npos);
+  EXPECT_FALSE(fs::exists(bulletin_area + "6.MSG"));
+  EXPECT_EQ(ReadFile(root + "/VEXODIR.BBS").find("Bulletins 2"), std::string::npos);
 }
 
 // A board's record of filed messages that is damaged or cannot be read ends the run with a
