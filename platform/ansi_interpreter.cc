@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/utf8_text.h"
+
 namespace platform {
 namespace {
 
@@ -32,9 +34,10 @@ int Count(int parameter) { return parameter <= 0 ? 1 : parameter; }
 
 }  // namespace
 
-void AnsiInterpreter::Feed(std::string_view bytes, std::string* log) {
+void AnsiInterpreter::Feed(std::string_view bytes, std::string* log, TextCode code) {
   for (char c : bytes) {
     const auto byte = static_cast<std::uint8_t>(c);
+    if (code == TextCode::kUtf8 && state_ == State::kText && TakeUtf8(c, log)) continue;
     if (state_ == State::kSequence) {
       if (byte >= 0x20 && byte <= 0x3f) {  // parameter and intermediate bytes
         sequence_ += c;
@@ -81,6 +84,36 @@ void AnsiInterpreter::Feed(std::string_view bytes, std::string* log) {
     }
     if (shown && log != nullptr) *log += c;
   }
+}
+
+bool AnsiInterpreter::TakeUtf8(char c, std::string* log) {
+  const auto byte = static_cast<std::uint8_t>(c);
+  if (!utf8_.empty()) {
+    if ((byte & 0xc0) == 0x80) {
+      utf8_ += c;
+      if (static_cast<int>(utf8_.size()) < Utf8LeadLength(static_cast<std::uint8_t>(utf8_[0]))) {
+        return true;
+      }
+      Utf8Char d;
+      if (DecodeUtf8(utf8_, 0, d) && d.length == utf8_.size()) {
+        screen_.PutUnicode(d.c, attr_);
+        if (log != nullptr) *log += utf8_;
+      } else {
+        screen_.PutGlyph('?', attr_);
+      }
+      utf8_.clear();
+      return true;
+    }
+    screen_.PutGlyph('?', attr_);  // a character cut short
+    utf8_.clear();
+  }
+  if (byte < 0x80) return false;
+  if (Utf8LeadLength(byte) != 0) {
+    utf8_.assign(1, c);
+  } else {
+    screen_.PutGlyph('?', attr_);
+  }
+  return true;
 }
 
 void AnsiInterpreter::Dispatch(char final_byte, std::string* log) {

@@ -11,15 +11,17 @@
 namespace platform {
 namespace {
 
-ScreenBuffer Interpret(std::string_view text, std::string* log = nullptr) {
+ScreenBuffer Interpret(std::string_view text, std::string* log = nullptr,
+                       TextCode code = TextCode::kCp437) {
   ScreenBuffer screen;
   AnsiInterpreter driver(screen);
-  driver.Feed(text, log);
+  driver.Feed(text, log, code);
   return screen;
 }
 
-std::string Trimmed(const ScreenBuffer& screen, int row) {
-  std::string text = screen.RowText(row);
+// The row's text without its trailing blanks, in UTF-8 when asked.
+std::string Trimmed(const ScreenBuffer& screen, int row, TextCode code = TextCode::kCp437) {
+  std::string text = code == TextCode::kUtf8 ? screen.RowUtf8(row) : screen.RowText(row);
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
 }
@@ -115,6 +117,57 @@ TEST(AnsiInterpreterTest, EveryOtherByteIsAGlyph) {
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     EXPECT_EQ(screen.At(1, static_cast<int>(i) + 1).ch, static_cast<std::uint8_t>(bytes[i]));
   }
+}
+
+TEST(AnsiInterpreterTest, Utf8TextTakesACellPerColumn) {
+  struct Case {
+    std::string input;
+    int row;
+    std::string row_text;  // in UTF-8
+    int cursor_row;
+    int cursor_col;
+  };
+  const std::string wide_at_80 = std::string(79, '.') + "\u6771";
+  const Case cases[] = {
+      {"\u0141\u00f3d\u017a", 1, "\u0141\u00f3d\u017a", 1, 5},
+      {"\u201cok\u201d \u2014 \u2713", 1, "\u201cok\u201d \u2014 \u2713", 1, 9},
+      {"\u6771\u4eac!", 1, "\u6771\u4eac!", 1, 6},  // wide: two cells each
+      {"a\U0001F600b", 1, "a\U0001F600b", 1, 5},
+      // A wide character that does not fit in column 80 starts the next row.
+      {wide_at_80, 2, "\u6771", 2, 3},
+      {wide_at_80, 1, std::string(79, '.'), 2, 3},
+      // Combining marks and direction controls take no cell; C1 controls and bytes that are
+      // no UTF-8 show as "?".
+      {"e\u0301x\u202ey", 1, "exy", 1, 4},
+      {"\u0085\xff\xe6\x9d!", 1, "?\?\?!", 1, 5},
+      // A cell written over half of a wide character blanks the other half.
+      {"\u6771\u4eac\x1b[1;2HX\x1b[1;3HY", 1, " XY", 1, 4},
+      {"\u6771\x1b[1;2H\x1b[K", 1, "", 1, 2},
+      {"\x1b[1;33;44m\u00e9\x1b[0m", 1, "\u00e9", 1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.input));
+    const ScreenBuffer screen = Interpret(c.input, nullptr, TextCode::kUtf8);
+    EXPECT_EQ(Trimmed(screen, c.row, TextCode::kUtf8), c.row_text);
+    EXPECT_EQ(screen.CursorRow(), c.cursor_row);
+    EXPECT_EQ(screen.CursorCol(), c.cursor_col);
+  }
+}
+
+TEST(AnsiInterpreterTest, Utf8CharactersOfTheCodePageAreItsBytes) {
+  // A letter the code page has is its byte, as in code page 437 text; one it lacks is
+  // itself, with its nearest form beside it; a character split across writes is whole.
+  ScreenBuffer screen;
+  AnsiInterpreter driver(screen);
+  driver.Feed("\u00e9\u2554\xe2\x80", nullptr, TextCode::kUtf8);
+  driver.Feed("\x94\u6771", nullptr, TextCode::kUtf8);
+  EXPECT_EQ(screen.At(1, 1), (Cell{0x82, kLightGreyOnBlack}));
+  EXPECT_EQ(screen.At(1, 2), (Cell{0xc9, kLightGreyOnBlack}));
+  EXPECT_EQ(screen.At(1, 3), (Cell{'-', kLightGreyOnBlack, U'\u2014'}));
+  EXPECT_EQ(screen.At(1, 4), (Cell{'?', kLightGreyOnBlack, U'\u6771'}));
+  EXPECT_EQ(screen.At(1, 5), (Cell{' ', kLightGreyOnBlack, 0, true}));
+  // The same bytes as code page 437 are a glyph each.
+  EXPECT_EQ(Interpret("\u00e9").RowText(1).substr(0, 2), "\xc3\xa9");
 }
 
 TEST(AnsiInterpreterTest, WrapsAfterColumn80AndScrollsAtRow25) {
