@@ -1,7 +1,8 @@
 // The areas that file a QWK board's conferences: there the board's spelling of the user's
 // name (line 7 of its CONTROL.DAT, kept in the conference map), in any case, is the user's
 // own name too; and a reply written there keeps, in the area's side file, the board's
-// number of the message it answers, which the board's REP sends.
+// number of the message it answers, which the board's REP sends. Its messages may hold
+// Ctrl-A codes, and those its side file marks so are UTF-8.
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,21 @@ std::string OwnNameFor(const ReaderState& state, std::string_view board_name,
                        std::string_view from_line) {
   const std::string author = msgbase::FieldOf(from_line);
   return IsOwnName(state, board_name, author) && !author.empty() ? author : state.user_name;
+}
+
+bool IsBoardFolder(const ReaderState& state, std::string_view folder) {
+  return msgbase::FindQwkFolder(msgbase::LoadQwkMap(state.root), folder) != nullptr;
+}
+
+MessageText TextOfMessage(const ReaderState& state, std::string_view folder,
+                          std::string_view message_dos_path) {
+  MessageText text;
+  text.board = IsBoardFolder(state, folder);
+  if (!text.board) return text;
+  msgbase::QwkSideEntry entry;
+  const std::string key = msgbase::QwkSideKeyOfFile(message_dos_path);
+  text.utf8 = !key.empty() && msgbase::FindQwkSide(state.root, folder, key, entry) && entry.utf8;
+  return text;
 }
 
 void RecordBoardReply(const ReaderState& state, const std::string (&answered)[6],

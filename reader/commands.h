@@ -75,8 +75,9 @@ void HelpScreen(ReaderState& state);                   // help.cc (?)
 void Find(ReaderState& state);         // find.cc (F)
 void SaveMessage(ReaderState& state);  // save.cc (W)
 // The message of the mark read as a numbered read does, every occurrence of the text
-// (case-blind) standing out (read.cc).
-void ReadHighlighted(ReaderState& state, std::string_view text);
+// (case-blind) standing out: `text` in code page 437, `utf8_text` the same in UTF-8 for a
+// message in UTF-8 (read.cc).
+void ReadHighlighted(ReaderState& state, std::string_view text, std::string_view utf8_text);
 // One line of the root's TAGLINES.BBS at random, for E and R; "" without one (tagline.cc).
 std::string RandomTagline(const ReaderState& state);
 
@@ -89,6 +90,15 @@ bool IsOwnName(const ReaderState& state, std::string_view board_name, std::strin
 // user's own name by IsOwnName, else the profile's.
 std::string OwnNameFor(const ReaderState& state, std::string_view board_name,
                        std::string_view from_line);
+// How the messages of an area are written: the hub's areas hold code page 437 alone; a
+// board's area holds Ctrl-A codes, and a message its side file marks UTF-8 is UTF-8.
+struct MessageText {
+  bool board = false;
+  bool utf8 = false;
+};
+bool IsBoardFolder(const ReaderState& state, std::string_view folder);
+MessageText TextOfMessage(const ReaderState& state, std::string_view folder,
+                          std::string_view message_dos_path);
 // After R in a board's area: the side file gets the board's number of the answered message
 // (its header lines 1 to 5 as stored) for the reply at reply_path.
 void RecordBoardReply(const ReaderState& state, const std::string (&answered)[6],

@@ -2,6 +2,7 @@
 // its number line, killed messages passed over, with S, N and P obeyed while the text runs.
 #include <string>
 
+#include "msgbase/ctrl_a.h"
 #include "msgbase/message_count.h"
 #include "msgbase/message_file.h"
 #include "msgbase/message_search.h"
@@ -28,27 +29,68 @@ std::string CurrentPath(ReaderState& state) {
   return msgbase::MessagePath(state.root, CurrentFolder(state), Mark(state));
 }
 
-// A message line goes out through the DOS string output, so it ends at its first "$"; the
-// line end is written apart, so the next line still starts on a new row. Occurrences of
-// `highlight` (case-blind) stand out, the line going out in one write.
-void WriteMessageLine(std::string_view line, std::string_view highlight = {}) {
-  if (highlight.empty()) {
-    platform::DosStringOutput(line);
-    platform::ConsoleWriteLine("");
-    return;
-  }
-  line = line.substr(0, line.find('$'));
-  const std::string folded = msgbase::FoldCase(highlight);
+// Occurrences of what F found stand out in the message shown: its text as typed, in
+// UTF-8 for a UTF-8 message and in code page 437 for any other.
+struct Highlight {
+  std::string_view cp437;
+  std::string_view utf8;
+};
+
+// How the lines of the message shown go out: a board's Ctrl-A codes hold from line to line.
+struct Shown {
+  MessageText text;
+  msgbase::CtrlAState ctrl_a;
+  Highlight highlight;
+};
+
+// The line with each occurrence of `highlight` (case-blind) standing out.
+std::string Highlighted(std::string_view line, std::string_view highlight,
+                        msgbase::Folding folding) {
+  const std::string folded = msgbase::FoldCase(highlight, folding);
   std::string shown;
   std::size_t done = 0;
-  for (std::size_t at = msgbase::FindFolded(line, folded); at != std::string_view::npos;
-       at = msgbase::FindFolded(line, folded, done)) {
+  for (std::size_t at = msgbase::FindFolded(line, folded, 0, folding); at != std::string_view::npos;
+       at = msgbase::FindFolded(line, folded, done, folding)) {
     shown.append(line.substr(done, at - done)).append(kYellowOnBlue);
     shown.append(line.substr(at, folded.size())).append(kPlain);
     done = at + folded.size();
   }
   shown.append(line.substr(done));
-  platform::ConsoleWriteLine(shown);
+  return shown;
+}
+
+// A message line goes out through the DOS string output, so it ends at its first "$"; the
+// line end is written apart, so the next line still starts on a new row. Occurrences of
+// the highlight stand out, the line going out in one write. A board's line shows the
+// colours of its Ctrl-A codes (none while a highlight stands out) and never an ESC of its
+// own, and one marked UTF-8 its characters as they were written.
+void WriteMessageLine(std::string_view line, Shown& shown) {
+  const std::string_view highlight = shown.highlight.cp437;
+  if (!shown.text.board) {
+    if (highlight.empty()) {
+      platform::DosStringOutput(line);
+      platform::ConsoleWriteLine("");
+      return;
+    }
+    line = line.substr(0, line.find('$'));
+    platform::ConsoleWriteLine(Highlighted(line, highlight, msgbase::Folding::kCp437));
+    return;
+  }
+  line = line.substr(0, line.find('$'));
+  const platform::TextCode code =
+      shown.text.utf8 ? platform::TextCode::kUtf8 : platform::TextCode::kCp437;
+  if (highlight.empty()) {
+    platform::ConsoleWriteLine(msgbase::CtrlAToAnsi(line, shown.ctrl_a), code);
+    return;
+  }
+  std::string plain = msgbase::StripCtrlA(line, shown.ctrl_a);
+  std::erase(plain, '\x1b');
+  if (shown.text.utf8) {
+    platform::ConsoleWriteLine(Highlighted(plain, shown.highlight.utf8, msgbase::Folding::kUtf8),
+                               code);
+  } else {
+    platform::ConsoleWriteLine(Highlighted(plain, highlight, msgbase::Folding::kCp437));
+  }
 }
 
 void EndOfAreaNotice() {
@@ -84,13 +126,16 @@ bool SkipKilled(ReaderState& state) {
 
 // Shows the message of the mark up to its end, S, or N at the More prompt, and closes with
 // the key prompt. True when the reading key N ended it: the caller decides what comes next.
-bool ShowMessage(ReaderState& state, Order order, std::string_view highlight = {}) {
+bool ShowMessage(ReaderState& state, Order order, Highlight highlight = {}) {
+  Shown shown;
+  shown.text = TextOfMessage(state, CurrentFolder(state), CurrentPath(state));
+  shown.highlight = highlight;
   platform::TextChannel file;
   OpenNamed(file, CurrentPath(state));
   file.ReadLine();
   const std::string stored_number_line = file.ReadLine();
   platform::ClearScreen();
-  WriteMessageLine(msgbase::ShownNumberLine(Mark(state), stored_number_line), highlight);
+  WriteMessageLine(msgbase::ShownNumberLine(Mark(state), stored_number_line), shown);
 
   int line_count = 1;  // the number line is line 1
   while (!file.AtEnd()) {
@@ -99,16 +144,16 @@ bool ShowMessage(ReaderState& state, Order order, std::string_view highlight = {
     const std::string line = file.ReadLine();
     std::string key;
     if (order == Order::kWriteThenPoll) {
-      WriteMessageLine(line, highlight);
+      WriteMessageLine(line, shown);
       key = platform::Upper(platform::PollKey());
       // The key that ends the pause stays pending: the next poll acts on it.
       if (key == "P") platform::WaitKeyLeavingIt();
     } else {
       key = platform::Upper(platform::PollKey());
       if (key == "P") platform::WaitKeyLeavingIt();
-      if (key != "S" && key != "N") WriteMessageLine(line, highlight);
+      if (key != "S" && key != "N") WriteMessageLine(line, shown);
     }
-    if (key == "S") break;
+    if (key == "S" || shown.ctrl_a.ended) break;
     if (key == "N") return true;
   }
   file.Close();
@@ -160,8 +205,8 @@ void NumberedRead(ReaderState& state) {
   } while (ShowMessage(state, Order::kPollThenWrite));
 }
 
-void ReadHighlighted(ReaderState& state, std::string_view text) {
-  while (ShowMessage(state, Order::kPollThenWrite, text)) {
+void ReadHighlighted(ReaderState& state, std::string_view text, std::string_view utf8_text) {
+  while (ShowMessage(state, Order::kPollThenWrite, {text, utf8_text})) {
   }
 }
 

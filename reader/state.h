@@ -12,7 +12,8 @@ namespace reader {
 
 // The search F made last, and the hit it read last: F alone goes on from there.
 struct LastFind {
-  std::string text;  // as typed; empty before the first search
+  std::string text;       // as typed, in code page 437; empty before the first search
+  std::string utf8_text;  // the same as typed, in UTF-8
   bool every_area = false;
   int area = 0;
   float number = 0;
@@ -38,6 +39,7 @@ struct ReaderState {
   int new_mail = 0;          // 1 once E or R was started: quit offers the packer
   std::string command_line;  // upper-cased, trimmed
   std::string typed_line;    // the same as typed, its case kept: a command's argument
+  std::string typed_utf8;    // the same in UTF-8, every character as typed
 
   LastFind last_find;  // F's last search
 
