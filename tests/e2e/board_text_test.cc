@@ -1,0 +1,146 @@
+// The text of a board's messages in the reader: UTF-8 letters as written (in their nearest
+// code page 437 form on a terminal without UTF-8), Ctrl-A codes drawn as colours, and F, W
+// and R on the text as the user reads it. The hub's areas show their bytes as before.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "msgbase/qwk_side.h"
+#include "tests/e2e/harness.h"
+#include "tests/e2e/test_base.h"
+
+namespace e2e {
+namespace {
+
+const std::vector<AreaSpec> kAreas = {{"BLUEB002", "BLUEBBS Chat", 0}, {"LOCAL", "Local", 0}};
+
+// Message 1 of the board's area, marked UTF-8 in its side file: long header fields, letters
+// code page 437 has and lacks, wide ones, and Ctrl-A codes (red, normal, green, high, a
+// cursor code, an unknown one, and the end of the text before a last line).
+const std::vector<std::string> kUtf8Message = {
+    "",
+    " Msg No: 1041 . 12-01-26 10:00(Mailed)",
+    "   From: \u0141ukasz \u017b\u00f3\u0142\u0107-Wi\u015bniewski z Gda\u0144ska",
+    "     To: Anna Amalia",
+    "Subject: Caf\u00e9 \u201cquotes\u201d \u2713 \u6771\u4eac \U0001F600 past twenty-five",
+    "",
+    "Gr\u00fc\u00dfe aus \u0141\u00f3d\u017a \u2014 \u2713 done",
+    "\x01Rred\x01N plain \x01Ggreen\x01H high\x01N",
+    "a\x01Lb\x01Qc",
+    "\u6771\u4eac\u30bf\u30ef\u30fc wide",
+    "\x01Z",
+    "hidden",
+};
+
+void MakeUtf8Base(TestBase& base) {
+  base.WriteFile("QWKMAP.BBS", "BOARD BLUEBBS ANNA AMALIA\r\nCONF BLUEBBS 2 BLUEB002\r\n");
+  base.WriteMessage("BLUEB002", 1, kUtf8Message);
+  msgbase::QwkSideEntry entry;
+  entry.utf8 = true;
+  base.WriteFile("MESSAGE/BLUEB002.QWK",
+                 msgbase::QwkSideLine(msgbase::QwkSideKey(kUtf8Message[1], kUtf8Message[2],
+                                                          kUtf8Message[3], kUtf8Message[4]),
+                                      entry) +
+                     "\r\n");
+  // The same bytes in the hub's area are code page 437.
+  base.WriteMessage("LOCAL", 1, kUtf8Message);
+  base.WriteFile("LASTMARK.BBS", " 0 \r\n 0 \r\n");
+}
+
+std::string Trimmed(Terminal& terminal, int row) {
+  std::string text = terminal.Row(row);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+// Reads message 1 of the area and waits for its closing prompt.
+void ReadFirst(Terminal& reader, const std::string& area) {
+  reader.Send(area + "\r");
+  ASSERT_TRUE(WaitForCommandLine(reader));
+  reader.Send("1\r");
+  ASSERT_TRUE(reader.WaitFor("Please press any key to continue")) << reader.ScreenText();
+}
+
+TEST(BoardTextTest, Utf8MessageShowsItsLettersAndColoursAsWritten) {
+  TestBase base(kAreas);
+  MakeUtf8Base(base);
+  auto reader = base.StartReaderAtMenu();
+  ReadFirst(*reader, "a1");
+  const struct {
+    int row;
+    std::string text;
+  } rows[] = {
+      {2, kUtf8Message[2]},
+      {3, kUtf8Message[3]},
+      {4, kUtf8Message[4]},
+      {6, kUtf8Message[6]},
+      {7, "red plain green high"},
+      {8, "abc"},
+      {9, "\u6771\u4eac\u30bf\u30ef\u30fc wide"},
+      {10, ""},  // nothing after Ctrl-A Z
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.row);
+    EXPECT_EQ(Trimmed(*reader, r.row), r.text) << reader->ScreenText();
+  }
+  EXPECT_EQ(reader->ColourMap(7, {4, 0}), "###" + std::string(77, '.'));
+  EXPECT_EQ(reader->ColourMap(7, {2, 0}), std::string(10, '.') + "#####" + std::string(65, '.'));
+  EXPECT_EQ(reader->ColourMap(7, {10, 0}), std::string(15, '.') + "#####" + std::string(60, '.'));
+  // The wide letters take two columns each: "wide" begins in column 12.
+  EXPECT_EQ(reader->Row(9).substr(reader->Row(9).find("wide")), Padded("wide").substr(0, 69));
+  EXPECT_EQ(reader->ColourAt(9, 12), kGrey);
+}
+
+TEST(BoardTextTest, HubAreaShowsTheSameBytesAsCodePage437) {
+  TestBase base(kAreas);
+  MakeUtf8Base(base);
+  auto reader = base.StartReaderAtMenu();
+  ReadFirst(*reader, "a2");
+  // Each byte is a glyph of the PC: the Ctrl-A a smiling face, the codes' letters shown.
+  EXPECT_EQ(Trimmed(*reader, 7), "\u263aRred\u263aN plain \u263aGgreen\u263aH high\u263aN");
+  EXPECT_EQ(Trimmed(*reader, 11), "hidden");
+  EXPECT_TRUE(reader->Row(6).starts_with("Gr\u251c\u255d\u251c")) << reader->ScreenText();
+}
+
+TEST(BoardTextTest, TerminalWithoutUtf8ShowsTheNearestCodePage437Forms) {
+  TestBase base(kAreas);
+  MakeUtf8Base(base);
+  auto reader = base.StartReaderAtMenu({"LANG=C"});
+  ReadFirst(*reader, "a1");
+  // In the C locale the terminal has ASCII alone: letters of the code page beyond it show
+  // as "?" as on every screen; dashes and curly quotes have ASCII forms.
+  EXPECT_EQ(Trimmed(*reader, 4), "Subject: Caf? \"quotes\" ? ?? ? past twenty-five");
+  EXPECT_EQ(Trimmed(*reader, 6), "Gr?\?e aus ?\?d? - ? done");
+  EXPECT_EQ(reader->ColourMap(7, {4, 0}), "###" + std::string(77, '.'));
+}
+
+TEST(BoardTextTest, FindTypedInUtf8FindsTheUtf8Message) {
+  TestBase base(kAreas);
+  MakeUtf8Base(base);
+  auto reader = base.StartReaderAtMenu();
+  // The UTF-8 letters of the word reach the search; the hub's copy of the bytes is no hit.
+  reader->Send("F* \u0141\u00f3d\u017a\r");
+  ASSERT_TRUE(reader->WaitFor("Found \"")) << reader->ScreenText();
+  EXPECT_EQ(reader->Row(3).substr(0, 12), "   1       1");
+  EXPECT_EQ(Trimmed(*reader, 4), "");
+  reader->Send("\r");
+  ASSERT_TRUE(reader->WaitFor("Please press any key to continue")) << reader->ScreenText();
+  EXPECT_EQ(Trimmed(*reader, 6), kUtf8Message[6]);
+  EXPECT_EQ(reader->ColourMap(6, kYellowOnBlue),
+            std::string(10, '.') + "####" + std::string(66, '.'));
+  reader->Send(" q");
+  ASSERT_TRUE(WaitForCommandLine(*reader));
+  // A word of the codes' letters is none of the text; one the codes split is.
+  reader->Send("a1\r");
+  ASSERT_TRUE(WaitForCommandLine(*reader));
+  reader->Send("F Rred\r");
+  ASSERT_TRUE(reader->WaitFor("No message of this area holds")) << reader->ScreenText();
+  reader->Send(" ");
+  ASSERT_TRUE(WaitForCommandLine(*reader));
+  reader->Send("F abc\r");
+  ASSERT_TRUE(reader->WaitFor("Found \"abc\"")) << reader->ScreenText();
+}
+
+}  // namespace
+}  // namespace e2e
