@@ -48,8 +48,16 @@ MessageText TextOfMessage(const ReaderState& state, std::string_view folder,
   return text;
 }
 
+void RecordUtf8Message(const ReaderState& state, std::string_view folder, const std::string& path) {
+  const std::string key = msgbase::QwkSideKeyOfFile(path);
+  if (key.empty()) return;
+  msgbase::QwkSideEntry entry;
+  entry.utf8 = true;
+  msgbase::AppendQwkSide(state.root, folder, {msgbase::QwkSideLine(key, entry)});
+}
+
 void RecordBoardReply(const ReaderState& state, const std::string (&answered)[6],
-                      const std::string& reply_path) {
+                      const std::string& reply_path, bool utf8) {
   const msgbase::QwkMap map = msgbase::LoadQwkMap(state.root);
   if (msgbase::FindQwkFolder(map, CurrentFolder(state)) == nullptr) return;
   // The number line of a message from a packet holds the board's number of it, as in
@@ -76,6 +84,7 @@ void RecordBoardReply(const ReaderState& state, const std::string (&answered)[6]
     entry.is_private = answered_entry.is_private;
   }
   entry.reply_to = number;
+  entry.utf8 = utf8;
   const std::string key = msgbase::QwkSideKeyOfFile(reply_path);
   if (key.empty()) return;
   msgbase::AppendQwkSide(state.root, CurrentFolder(state), {msgbase::QwkSideLine(key, entry)});

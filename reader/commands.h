@@ -31,7 +31,14 @@ std::string& UnhandledErrorPlace();  // error_handler.cc
 std::string EditorToRun(const ReaderState& state);
 void CutEditorCommand(ReaderState& state);
 void FinishEditorDisplay(ReaderState& state);
-void RunEditor(const ReaderState& state, const std::string& work_file);
+// The work file comes in code page 437, or for a board's UTF-8 message in UTF-8. In a
+// board's area on a UTF-8 terminal it comes back UTF-8 when it was, or when it holds a
+// character code page 437 lacks (RunEditor gives true), and code page 437 otherwise; on
+// any other terminal, and in the hub's areas, it always comes back code page 437, the
+// characters it lacks replaced and counted on the screen.
+enum class WorkText { kCp437, kUtf8 };
+bool RunEditor(const ReaderState& state, const std::string& work_file,
+               WorkText text = WorkText::kCp437, bool board = false);
 
 // The reader's message count of the current area (area_count.cc): the area number brought
 // into 1..N, the folder counted, the area's mark lowered to the count.
@@ -101,8 +108,11 @@ MessageText TextOfMessage(const ReaderState& state, std::string_view folder,
                           std::string_view message_dos_path);
 // After R in a board's area: the side file gets the board's number of the answered message
 // (its header lines 1 to 5 as stored) for the reply at reply_path.
+// A UTF-8 reply (`utf8`) is marked so there too.
 void RecordBoardReply(const ReaderState& state, const std::string (&answered)[6],
-                      const std::string& reply_path);
+                      const std::string& reply_path, bool utf8 = false);
+// The side file of the area in `folder` marks its message at `path` UTF-8.
+void RecordUtf8Message(const ReaderState& state, std::string_view folder, const std::string& path);
 
 }  // namespace reader
 

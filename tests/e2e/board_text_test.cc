@@ -3,6 +3,7 @@
 // and R on the text as the user reads it. The hub's areas show their bytes as before.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,13 @@ void ReadFirst(Terminal& reader, const std::string& area) {
   ASSERT_TRUE(WaitForCommandLine(reader));
   reader.Send("1\r");
   ASSERT_TRUE(reader.WaitFor("Please press any key to continue")) << reader.ScreenText();
+}
+
+// Reads message 1 of the area and goes back to the command line, the message current.
+void MakeFirstCurrent(Terminal& reader, const std::string& area) {
+  ReadFirst(reader, area);
+  reader.Send(" ");
+  ASSERT_TRUE(WaitForCommandLine(reader));
 }
 
 TEST(BoardTextTest, Utf8MessageShowsItsLettersAndColoursAsWritten) {
@@ -140,6 +148,128 @@ TEST(BoardTextTest, FindTypedInUtf8FindsTheUtf8Message) {
   ASSERT_TRUE(WaitForCommandLine(*reader));
   reader->Send("F abc\r");
   ASSERT_TRUE(reader->WaitFor("Found \"abc\"")) << reader->ScreenText();
+}
+
+// The lines of a file as written (CR LF or LF apart).
+std::vector<std::string> LinesOf(std::string text) {
+  std::erase(text, '\r');
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+// The side file's entry for a message file of the base.
+bool MarkedUtf8(const TestBase& base, const std::string& folder, const std::string& message) {
+  const std::vector<std::string> lines = LinesOf(base.ReadFile(message));
+  if (lines.size() < 5) return false;
+  const std::string key = msgbase::QwkSideKey(lines[1], lines[2], lines[3], lines[4]);
+  bool utf8 = false;
+  for (const std::string& line : LinesOf(base.ReadFile("MESSAGE/" + folder + ".QWK"))) {
+    std::string line_key;
+    msgbase::QwkSideEntry entry;
+    if (msgbase::ParseQwkSideLine(line, line_key, entry) && line_key == key) utf8 = entry.utf8;
+  }
+  return utf8;
+}
+
+// The body as the user reads it: the text without its codes, up to the end code.
+const std::vector<std::string> kShownBody = {kUtf8Message[6], "red plain green high", "abc",
+                                             kUtf8Message[9], ""};
+
+TEST(BoardTextTest, SaveWritesTheUtf8TextWithItsHeaderAndWithoutCodes) {
+  TestBase base(kAreas);
+  MakeUtf8Base(base);
+  auto reader = base.StartReaderAtMenu();
+  MakeFirstCurrent(*reader, "a1");
+  reader->Send("W saved.txt\r");
+  ASSERT_TRUE(reader->WaitFor("saved to")) << reader->ScreenText();
+  std::vector<std::string> want(kUtf8Message.begin(), kUtf8Message.begin() + 6);
+  want.insert(want.end(), kShownBody.begin(), kShownBody.end());
+  const std::string saved = base.ReadFile("saved.txt");
+  EXPECT_EQ(saved.find('\r'), std::string::npos);
+  EXPECT_EQ(LinesOf(saved), want);
+}
+
+TEST(BoardTextTest, ReplyQuotesTheUtf8TextExactlyAndIsMarkedUtf8) {
+  TestBase base(kAreas);
+  MakeUtf8Base(base);
+  auto reader = base.StartReaderAtMenu({"TEST_EDITOR_INPUT"});
+  MakeFirstCurrent(*reader, "a1");
+  reader->Send("r\r");
+  ASSERT_TRUE(reader->WaitFor("Reply to this message [Y/n]?")) << reader->ScreenText();
+  EXPECT_EQ(Trimmed(*reader, 4), kUtf8Message[2]);  // the header shown as written
+  reader->Send("y");
+  ASSERT_TRUE(WaitForCommandLine(*reader));
+  const std::vector<std::string> reply = LinesOf(base.ReadFile("MESSAGE/BLUEB002/2.MSG"));
+  ASSERT_GE(reply.size(), 14u) << base.ReadFile("MESSAGE/BLUEB002/2.MSG");
+  EXPECT_EQ(reply[3], "     To: " + kUtf8Message[2].substr(9));
+  EXPECT_EQ(reply[4], "Subject: Re:" + kUtf8Message[4].substr(9));
+  const std::string prefix = "\u0141\u017b> ";
+  for (std::size_t k = 0; k + 1 < kShownBody.size(); ++k) {
+    EXPECT_EQ(reply[8 + k], prefix + kShownBody[k]);
+  }
+  EXPECT_EQ(base.ReadFile("MESSAGE/BLUEB002/2.MSG").find("hidden"), std::string::npos);
+  EXPECT_TRUE(MarkedUtf8(base, "BLUEB002", "MESSAGE/BLUEB002/2.MSG"));
+}
+
+TEST(BoardTextTest, TypedLettersStayInABoardsAreaAndTakeTheirNearestFormInTheHubs) {
+  const struct {
+    const char* area;
+    const char* folder;
+    std::string body;  // as filed
+    bool utf8;
+  } cases[] = {
+      {"a1", "BLUEB002", "Za\u017c\u00f3\u0142\u0107 \u6771\u4eac \u2014 ok", true},
+      {"a2", "LOCAL", "Zaz\xa2lc ?? - ok", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.area);
+    TestBase base(kAreas);
+    MakeUtf8Base(base);
+    base.WriteFile("EDIT", "Za\u017c\u00f3\u0142\u0107 \u6771\u4eac \u2014 ok\n");
+    auto reader = base.StartReaderAtMenu({"TEST_EDITOR_INPUT=" + base.root() + "/EDIT"});
+    reader->Send(std::string(c.area) + "\r");
+    ASSERT_TRUE(WaitForCommandLine(*reader));
+    reader->Send("e\rBob\rHi\r");
+    if (!c.utf8) {
+      ASSERT_TRUE(reader->WaitFor("that code page 437 lacks")) << reader->ScreenText();
+      reader->Send(" ");
+    }
+    ASSERT_TRUE(reader->WaitFor("Do you wish to deliver this message")) << reader->ScreenText();
+    reader->Send("y");
+    ASSERT_TRUE(WaitForCommandLine(*reader));
+    const std::string message = "MESSAGE/" + std::string(c.folder) + "/2.MSG";
+    const std::vector<std::string> lines = LinesOf(base.ReadFile(message));
+    ASSERT_GE(lines.size(), 7u) << base.ReadFile(message);
+    EXPECT_EQ(lines[6], c.body);
+    EXPECT_EQ(MarkedUtf8(base, c.folder, message), c.utf8);
+  }
+}
+
+TEST(BoardTextTest, CopyIntoTheHubWritesTheNearestFormAndSaysSo) {
+  TestBase base(kAreas);
+  MakeUtf8Base(base);
+  auto reader = base.StartReaderAtMenu();
+  MakeFirstCurrent(*reader, "a1");
+  reader->Send("c\r2\r");
+  ASSERT_TRUE(reader->WaitFor("that code page 437 lacks became their closest form"))
+      << reader->ScreenText();
+  reader->Send(" ");
+  ASSERT_TRUE(WaitForCommandLine(*reader));
+  const std::string copy = base.ReadFile("MESSAGE/LOCAL/2.MSG");
+  EXPECT_NE(copy.find("\r\nGr\x81\xe1"
+                      "e aus ?\xa2"
+                      "d? - \xfb done\r\n"),
+            std::string::npos)
+      << copy;
+  // Nothing of the UTF-8 is left: no dash, no curly quote, no wide letter.
+  for (const char* utf8 : {"\u2014", "\u201c", "\u6771"}) {
+    EXPECT_EQ(copy.find(utf8), std::string::npos) << utf8;
+  }
 }
 
 }  // namespace
