@@ -160,7 +160,11 @@ void TakePackets(DistributorState& state) {
     state.qwk->packets.push_back({held, file.name, ""});
   }
   state.listed = std::move(bags);
-  if (!state.qwk->packets.empty()) platform::SyncFolder(InboundFolder(state));
+  if (state.qwk->packets.empty()) return;
+  // The packets' new names last before their old ones go: a power failure between the two
+  // leaves a packet under both, never under neither.
+  platform::SyncFolder(holding);
+  platform::SyncFolder(InboundFolder(state));
 }
 
 // A packet unpacked into the scratch folder; the reason it cannot be, or "".
@@ -278,9 +282,10 @@ std::string NewFolder(const DistributorState& state, const std::string& board,
   return folder;
 }
 
-// The areas of the conferences met first: each named after its conference (the board id
-// in front when another area has its name), appended to VEXODIR.BBS with one sync, and its
-// map line added to `map_lines`.
+// The areas of the conferences met first: each named "<board id> <conference name>" (the
+// conference number behind when another area has that name), so that every board's areas
+// tell themselves apart from the hub's and from each other's; appended to VEXODIR.BBS with
+// one sync, and its map line added to `map_lines`. The lines already there keep their names.
 void NewAreas(DistributorState& state, const std::string& board,
               const std::vector<const msgbase::QwkConferenceName*>& fresh,
               std::map<std::uint16_t, int>& areas, std::vector<std::string>& map_lines) {
@@ -295,7 +300,7 @@ void NewAreas(DistributorState& state, const std::string& board,
   for (const msgbase::QwkConferenceName* conference : fresh) {
     std::string name = PlainName(conference->name);
     if (name.empty()) name = "Conference " + std::to_string(conference->number);
-    if (NameTaken(state, name)) name = board + " " + name;
+    name = board + " " + name;
     if (NameTaken(state, name)) name += " " + std::to_string(conference->number);
     const std::string folder = NewFolder(state, board, conference->number);
     file.AppendLine(folder + " " + name, false);

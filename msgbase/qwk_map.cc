@@ -78,15 +78,7 @@ QwkMap ParseQwkMap(const std::vector<std::string>& lines) {
 }
 
 QwkMap LoadQwkMap(std::string_view root) {
-  const std::string path = QwkMapPath(root);
-  std::vector<std::string> lines;
-  if (platform::FileExists(path)) {
-    platform::TextChannel file;
-    file.OpenInput(path);
-    while (!file.AtEnd()) lines.push_back(file.ReadLine());
-    file.Close();
-  }
-  return ParseQwkMap(lines);
+  return ParseQwkMap(platform::ReadLinesOf(QwkMapPath(root)));
 }
 
 std::string QwkBoardLine(const QwkBoardEntry& board) {

@@ -7,6 +7,7 @@
 #include "msgbase/message_file.h"
 #include "msgbase/message_search.h"
 #include "msgbase/number_text.h"
+#include "platform/ansi_interpreter.h"
 #include "platform/console.h"
 #include "platform/text_file.h"
 #include "platform/text_ops.h"
@@ -29,6 +30,10 @@ std::string CurrentPath(ReaderState& state) {
   return msgbase::MessagePath(state.root, CurrentFolder(state), Mark(state));
 }
 
+// The number line and the From, To and Subject lines: the first lines shown, lines 2 to 5
+// of the file.
+constexpr int kHeaderLines = 4;
+
 // Occurrences of what F found stand out in the message shown: its text as typed, in
 // UTF-8 for a UTF-8 message and in code page 437 for any other.
 struct Highlight {
@@ -43,54 +48,56 @@ struct Shown {
   Highlight highlight;
 };
 
-// The line with each occurrence of `highlight` (case-blind) standing out.
-std::string Highlighted(std::string_view line, std::string_view highlight,
-                        msgbase::Folding folding) {
-  const std::string folded = msgbase::FoldCase(highlight, folding);
-  std::string shown;
-  std::size_t done = 0;
-  for (std::size_t at = msgbase::FindFolded(line, folded, 0, folding); at != std::string_view::npos;
-       at = msgbase::FindFolded(line, folded, done, folding)) {
-    shown.append(line.substr(done, at - done)).append(kYellowOnBlue);
-    shown.append(line.substr(at, folded.size())).append(kPlain);
-    done = at + folded.size();
-  }
-  shown.append(line.substr(done));
-  return shown;
-}
-
 // A message line goes out through the DOS string output, so it ends at its first "$"; the
 // line end is written apart, so the next line still starts on a new row. Occurrences of
-// the highlight stand out, the line going out in one write. A board's line shows the
-// colours of its Ctrl-A codes (none while a highlight stands out) and never an ESC of its
-// own, and one marked UTF-8 its characters as they were written.
-void WriteMessageLine(std::string_view line, Shown& shown) {
-  const std::string_view highlight = shown.highlight.cp437;
-  if (!shown.text.board) {
-    if (highlight.empty()) {
-      platform::DosStringOutput(line);
-      platform::ConsoleWriteLine("");
-      return;
-    }
-    line = line.substr(0, line.find('$'));
-    platform::ConsoleWriteLine(Highlighted(line, highlight, msgbase::Folding::kCp437));
-    return;
-  }
-  line = line.substr(0, line.find('$'));
-  const platform::TextCode code =
-      shown.text.utf8 ? platform::TextCode::kUtf8 : platform::TextCode::kCp437;
-  if (highlight.empty()) {
-    platform::ConsoleWriteLine(msgbase::CtrlAToAnsi(line, shown.ctrl_a), code);
-    return;
-  }
-  std::string plain = msgbase::StripCtrlA(line, shown.ctrl_a);
-  std::erase(plain, '\x1b');
-  if (shown.text.utf8) {
-    platform::ConsoleWriteLine(Highlighted(plain, shown.highlight.utf8, msgbase::Folding::kUtf8),
-                               code);
+// the highlight (case-blind) stand out. A header line is shown as its glyphs; the text of
+// the hub's areas keeps only the sequences that colour and move along a row, so that no
+// message clears the screen or writes on rows it does not own. A board's text keeps no
+// sequence at all: it shows the colours of its Ctrl-A codes (none while a highlight stands
+// out), and a message marked UTF-8 its characters as they were written.
+void WriteMessageLine(std::string_view stored, bool header, Shown& shown) {
+  const bool utf8 = shown.text.utf8;
+  const platform::TextCode code = utf8 ? platform::TextCode::kUtf8 : platform::TextCode::kCp437;
+  const std::string_view highlight = utf8 ? shown.highlight.utf8 : shown.highlight.cp437;
+  std::string kept;
+  if (header) {
+    kept = stored;
+  } else if (!shown.text.board) {
+    kept = platform::KeepRowSequences(stored);
   } else {
-    platform::ConsoleWriteLine(Highlighted(plain, highlight, msgbase::Folding::kCp437));
+    const std::string_view text = stored.substr(0, stored.find('$'));
+    if (highlight.empty()) {
+      kept = msgbase::CtrlAToAnsi(text, shown.ctrl_a);
+    } else {
+      kept = msgbase::StripCtrlA(text, shown.ctrl_a);
+      std::erase(kept, '\x1b');
+    }
   }
+  const std::string_view line = std::string_view(kept).substr(0, kept.find('$'));
+  const auto write = [header, code](std::string_view text) {
+    if (header) {
+      platform::ConsoleWriteText(text, code);
+    } else {
+      platform::ConsoleWrite(text, code);
+    }
+  };
+  if (!highlight.empty()) {
+    const msgbase::Folding folding = utf8 ? msgbase::Folding::kUtf8 : msgbase::Folding::kCp437;
+    const std::string folded = msgbase::FoldCase(highlight, folding);
+    std::size_t done = 0;
+    for (std::size_t at = msgbase::FindFolded(line, folded, 0, folding);
+         at != std::string_view::npos; at = msgbase::FindFolded(line, folded, done, folding)) {
+      write(line.substr(done, at - done));
+      platform::ConsoleWrite(kYellowOnBlue);
+      write(line.substr(at, folded.size()));
+      platform::ConsoleWrite(kPlain);
+      done = at + folded.size();
+    }
+    write(line.substr(done));
+  } else {
+    write(line);
+  }
+  platform::ConsoleWriteLine("");
 }
 
 void EndOfAreaNotice() {
@@ -135,7 +142,7 @@ bool ShowMessage(ReaderState& state, Order order, Highlight highlight = {}) {
   file.ReadLine();
   const std::string stored_number_line = file.ReadLine();
   platform::ClearScreen();
-  WriteMessageLine(msgbase::ShownNumberLine(Mark(state), stored_number_line), shown);
+  WriteMessageLine(msgbase::ShownNumberLine(Mark(state), stored_number_line), true, shown);
 
   int line_count = 1;  // the number line is line 1
   while (!file.AtEnd()) {
@@ -144,14 +151,14 @@ bool ShowMessage(ReaderState& state, Order order, Highlight highlight = {}) {
     const std::string line = file.ReadLine();
     std::string key;
     if (order == Order::kWriteThenPoll) {
-      WriteMessageLine(line, shown);
+      WriteMessageLine(line, line_count <= kHeaderLines, shown);
       key = platform::Upper(platform::PollKey());
       // The key that ends the pause stays pending: the next poll acts on it.
       if (key == "P") platform::WaitKeyLeavingIt();
     } else {
       key = platform::Upper(platform::PollKey());
       if (key == "P") platform::WaitKeyLeavingIt();
-      if (key != "S" && key != "N") WriteMessageLine(line, shown);
+      if (key != "S" && key != "N") WriteMessageLine(line, line_count <= kHeaderLines, shown);
     }
     if (key == "S" || shown.ctrl_a.ended) break;
     if (key == "N") return true;

@@ -38,6 +38,11 @@ TEST(QwkFilingTest, PacketsGiveTheGeneratorsFilesOnceAndAgainNothing) {
   CopyTree(delivery.root, root);
   CopyTree(root + "/INBOUND", trial.path() + "/again");
 
+  // An area of the hub that already bears the name a board's first area would get.
+  {
+    std::ofstream(root + "/VEXODIR.BBS", std::ios::app | std::ios::binary)
+        << "MAINB BLUEBBS Main Board\r\n";
+  }
   const ProgramRun run = RunTamsel(root);
   EXPECT_EQ(run.status, 0) << run.output;
   ExpectFiledOnce(delivery, root, run.output);
@@ -48,10 +53,15 @@ TEST(QwkFilingTest, PacketsGiveTheGeneratorsFilesOnceAndAgainNothing) {
       run.output.find("Total Messages:  " + std::to_string(delivery.messages.size()) + " \r\n"),
       std::string::npos)
       << run.output;
-  // Two boards' conferences of one name: the second board's id tells them apart.
+  // Every board's new area bears the board's id in front, so two boards' conferences of one
+  // name differ; one whose name is taken gets its conference number behind, and the line
+  // that held the name first keeps it.
   const std::string directory = ReadFile(root + "/VEXODIR.BBS");
-  EXPECT_NE(directory.find("\r\nBLUEB000 Main Board\r\n"), std::string::npos) << directory;
-  EXPECT_NE(directory.find("\r\nREDBB000 REDBBS Main Board\r\n"), std::string::npos);
+  for (const char* line :
+       {"\r\nMAINB BLUEBBS Main Board\r\n", "\r\nBLUEB000 BLUEBBS Main Board 0\r\n",
+        "\r\nBLUEB011 BLUEBBS General Chat\r\n", "\r\nREDBB000 REDBBS Main Board\r\n"}) {
+    EXPECT_NE(directory.find(line), std::string::npos) << line << directory;
+  }
   EXPECT_EQ(directory.find("Quiet Corner"), std::string::npos);  // no messages, no area
 
   // The same packets again (the ledger knows them), then packed anew (it does not: each
