@@ -164,32 +164,42 @@ void FillPage(const ReaderState& state, Searches& search, const Scope& scope,
 }
 
 // A field for the list: no control character reaches the console driver, and the text is
-// cut or padded to `width`.
-std::string Column(std::string_view text, int width) {
-  std::string shown(text.substr(0, static_cast<std::size_t>(width)));
+// cut or padded to `width` columns (of UTF-8 text with `utf8`).
+std::string Column(std::string_view text, int width, bool utf8 = false) {
+  std::string shown = Fitted(text, width, utf8);
   for (char& c : shown) {
     if (static_cast<unsigned char>(c) < ' ') c = ' ';
   }
-  return shown + platform::Blanks(width - static_cast<int>(shown.size()));
+  return shown;
 }
 
 std::string RightAligned(const std::string& text, int width) {
   return platform::Blanks(std::max(0, width - static_cast<int>(text.size()))) + text;
 }
 
-// One row of the list: area, number, From and Subject.
-std::string HitRow(const ReaderState& state, Place place) {
+// One row of the list: area, number, From and Subject, in UTF-8 for a UTF-8 message.
+struct HitText {
+  std::string row;
+  platform::TextCode code = platform::TextCode::kCp437;
+};
+HitText HitRow(const ReaderState& state, Place place) {
+  const std::string path = PathOf(state, place);
   platform::TextChannel file;
-  OpenNamed(file, PathOf(state, place));
+  OpenNamed(file, path);
   std::string header[5];
   for (std::string& line : header) {
     if (file.IsOpen() && !file.AtEnd()) line = file.ReadLine();
   }
   file.Close();
+  // A file cut short, or missing, has shown what it has and marks nothing.
+  const bool utf8 =
+      !header[4].empty() && TextOfMessage(state, AreaNumbered(state, place.area).folder, path).utf8;
   std::string row = RightAligned(msgbase::Digits(static_cast<float>(place.area)), kAreaWidth) +
-                    "  " + RightAligned(msgbase::Digits(place.number), kNumberWidth) + "  " +
-                    Column(msgbase::FieldOrEmpty(header[2]), kFromWidth) + "  ";
-  return row + Column(msgbase::FieldOrEmpty(header[4]), kRowWidth - static_cast<int>(row.size()));
+                    "  " + RightAligned(msgbase::Digits(place.number), kNumberWidth) + "  ";
+  row += Column(msgbase::FieldOrEmpty(header[2]), kFromWidth, utf8) + "  ";
+  const int used = kAreaWidth + kNumberWidth + kFromWidth + 6;
+  row += Column(msgbase::FieldOrEmpty(header[4]), kRowWidth - used, utf8);
+  return {row, utf8 ? platform::TextCode::kUtf8 : platform::TextCode::kCp437};
 }
 
 std::string QuotedText(const LastFind& find) { return platform::Concat("\"", find.text, "\""); }
@@ -277,8 +287,8 @@ void ShowHits(ReaderState& state, Searches& search, const Scope& scope, std::vec
                },
            .item =
                [&state, &page](int row, int item, bool under_cursor) {
-                 PutAt(row, 1, HitRow(state, page[static_cast<std::size_t>(item - 1)]),
-                       under_cursor ? 14 : 7, under_cursor ? 1 : 0);
+                 const HitText hit = HitRow(state, page[static_cast<std::size_t>(item - 1)]);
+                 PutAt(row, 1, hit.row, under_cursor ? 14 : 7, under_cursor ? 1 : 0, hit.code);
                },
            .bottom = nullptr,
            .move =

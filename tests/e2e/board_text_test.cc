@@ -130,7 +130,10 @@ TEST(BoardTextTest, FindTypedInUtf8FindsTheUtf8Message) {
   // The UTF-8 letters of the word reach the search; the hub's copy of the bytes is no hit.
   reader->Send("F* \u0141\u00f3d\u017a\r");
   ASSERT_TRUE(reader->WaitFor("Found \"")) << reader->ScreenText();
-  EXPECT_EQ(reader->Row(3).substr(0, 12), "   1       1");
+  // The hit's fields in their columns: From cut at 24, Subject at the row's 79th column.
+  EXPECT_EQ(Trimmed(*reader, 3),
+            "   1       1  \u0141ukasz \u017b\u00f3\u0142\u0107-Wi\u015bniewski z  "
+            "Caf\u00e9 \u201cquotes\u201d \u2713 \u6771\u4eac \U0001F600 past twenty-fiv");
   EXPECT_EQ(Trimmed(*reader, 4), "");
   reader->Send("\r");
   ASSERT_TRUE(reader->WaitFor("Please press any key to continue")) << reader->ScreenText();
