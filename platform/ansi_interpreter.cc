@@ -62,7 +62,6 @@ std::string KeepRowSequences(std::string_view text) {
 void AnsiInterpreter::Feed(std::string_view bytes, std::string* log, TextCode code) {
   for (char c : bytes) {
     const auto byte = static_cast<std::uint8_t>(c);
-    if (code == TextCode::kUtf8 && state_ == State::kText && TakeUtf8(c, log)) continue;
     if (state_ == State::kSequence) {
       if (byte >= 0x20 && byte <= 0x3f) {  // parameter and intermediate bytes
         sequence_ += c;
@@ -84,6 +83,7 @@ void AnsiInterpreter::Feed(std::string_view bytes, std::string* log, TextCode co
       }
       // A lone ESC is dropped; the byte after it is text.
     }
+    if (code == TextCode::kUtf8 && TakeUtf8(c, log)) continue;
     bool shown = true;
     switch (byte) {
       case kEsc:
@@ -111,6 +111,11 @@ void AnsiInterpreter::Feed(std::string_view bytes, std::string* log, TextCode co
   }
 }
 
+void AnsiInterpreter::PutBroken(std::string* log) {
+  screen_.PutGlyph('?', attr_);
+  if (log != nullptr) *log += '?';
+}
+
 bool AnsiInterpreter::TakeUtf8(char c, std::string* log) {
   const auto byte = static_cast<std::uint8_t>(c);
   if (!utf8_.empty()) {
@@ -124,19 +129,19 @@ bool AnsiInterpreter::TakeUtf8(char c, std::string* log) {
         screen_.PutUnicode(d.c, attr_);
         if (log != nullptr) *log += utf8_;
       } else {
-        screen_.PutGlyph('?', attr_);
+        PutBroken(log);
       }
       utf8_.clear();
       return true;
     }
-    screen_.PutGlyph('?', attr_);  // a character cut short
+    PutBroken(log);  // a character cut short
     utf8_.clear();
   }
   if (byte < 0x80) return false;
   if (Utf8LeadLength(byte) != 0) {
     utf8_.assign(1, c);
   } else {
-    screen_.PutGlyph('?', attr_);
+    PutBroken(log);
   }
   return true;
 }

@@ -45,6 +45,7 @@ class AnsiInterpreter {
   void SelectGraphicRendition(const std::vector<int>& parameters);
   // True when the byte of UTF-8 text was taken as (part of) a character.
   bool TakeUtf8(char c, std::string* log);
+  void PutBroken(std::string* log);  // a "?" for bytes of UTF-8 text that are no character
 
   ScreenBuffer& screen_;
   std::uint8_t attr_ = kLightGreyOnBlack;

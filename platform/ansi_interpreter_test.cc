@@ -265,6 +265,42 @@ TEST(AnsiInterpreterTest, ControlInsideASequenceBreaksItOff) {
 
 // Random bytes, heavy in the bytes the driver treats specially: the cursor stays on the
 // screen, and the log of what took effect, read again, draws the same screen.
+TEST(AnsiInterpreterTest, RandomUtf8TextKeepsWideCharactersWhole) {
+  const std::string kPieces[] = {"\x1b[",  ";",      "1",      "m",      "H",      "K",
+                                 "D",      "2J",     "\r",     "\n",     "\b",     "\t",
+                                 "x",      " ",      "\u00e9", "\u2014", "\u6771", "\U0001F600",
+                                 "\u0301", "\u0085", "\xe6",   "\x9d",   "\xff",   "\x1b[1;79H"};
+  std::mt19937 random(20261230);
+  for (int round = 0; round < 300; ++round) {
+    std::string input;
+    const int length = static_cast<int>(random() % 300);
+    for (int i = 0; i < length; ++i) input += kPieces[random() % std::size(kPieces)];
+    SCOPED_TRACE(testing::PrintToString(input));
+    std::string log;
+    ScreenBuffer screen;
+    AnsiInterpreter driver(screen);
+    for (std::size_t at = 0; at < input.size();) {
+      const std::size_t piece = 1 + random() % 20;
+      driver.Feed(input.substr(at, piece), &log, TextCode::kUtf8);
+      at += piece;
+    }
+    const ScreenBuffer again = Interpret(log, nullptr, TextCode::kUtf8);
+    for (int row = 1; row <= kScreenRows; ++row) {
+      for (int col = 1; col <= kScreenCols; ++col) {
+        const Cell& cell = screen.At(row, col);
+        ASSERT_EQ(again.At(row, col), cell) << row << "," << col;
+        // The second half of a wide character stands right of its first, and no cell
+        // holds a control.
+        if (cell.continuation) {
+          ASSERT_GT(col, 1);
+          ASSERT_NE(screen.At(row, col - 1).unicode, 0U) << row << "," << col;
+        }
+        ASSERT_TRUE(cell.unicode == 0 || cell.unicode >= 0xa0);
+      }
+    }
+  }
+}
+
 TEST(AnsiInterpreterTest, RandomBytesKeepTheScreenSound) {
   const char kAlphabet[] = "\x1b[;0123456789mHfJKDCBsuA?\r\n\b\t\a\x7f\x9bxy ";
   std::mt19937 random(20240229);
