@@ -265,6 +265,18 @@ TEST(AnsiInterpreterTest, ControlInsideASequenceBreaksItOff) {
 
 // Random bytes, heavy in the bytes the driver treats specially: the cursor stays on the
 // screen, and the log of what took effect, read again, draws the same screen.
+// Feeds the input in pieces of random length, so sequences and characters are split at
+// random places too; the log gets what took effect.
+void FeedInPieces(ScreenBuffer& screen, const std::string& input, std::mt19937& random,
+                  std::string& log, TextCode code) {
+  AnsiInterpreter driver(screen);
+  for (std::size_t at = 0; at < input.size();) {
+    const std::size_t piece = 1 + random() % 20;
+    driver.Feed(input.substr(at, piece), &log, code);
+    at += piece;
+  }
+}
+
 TEST(AnsiInterpreterTest, RandomUtf8TextKeepsWideCharactersWhole) {
   const std::string kPieces[] = {"\x1b[",  ";",      "1",      "m",      "H",      "K",
                                  "D",      "2J",     "\r",     "\n",     "\b",     "\t",
@@ -278,12 +290,7 @@ TEST(AnsiInterpreterTest, RandomUtf8TextKeepsWideCharactersWhole) {
     SCOPED_TRACE(testing::PrintToString(input));
     std::string log;
     ScreenBuffer screen;
-    AnsiInterpreter driver(screen);
-    for (std::size_t at = 0; at < input.size();) {
-      const std::size_t piece = 1 + random() % 20;
-      driver.Feed(input.substr(at, piece), &log, TextCode::kUtf8);
-      at += piece;
-    }
+    FeedInPieces(screen, input, random, log, TextCode::kUtf8);
     const ScreenBuffer again = Interpret(log, nullptr, TextCode::kUtf8);
     for (int row = 1; row <= kScreenRows; ++row) {
       for (int col = 1; col <= kScreenCols; ++col) {
@@ -314,13 +321,7 @@ TEST(AnsiInterpreterTest, RandomBytesKeepTheScreenSound) {
     SCOPED_TRACE(testing::PrintToString(input));
     std::string log;
     ScreenBuffer screen;
-    AnsiInterpreter driver(screen);
-    // Fed in pieces, so sequences are split at random places too.
-    for (std::size_t at = 0; at < input.size();) {
-      const std::size_t piece = 1 + random() % 20;
-      driver.Feed(input.substr(at, piece), &log);
-      at += piece;
-    }
+    FeedInPieces(screen, input, random, log, TextCode::kCp437);
     ASSERT_GE(screen.CursorRow(), 1);
     ASSERT_LE(screen.CursorRow(), kScreenRows);
     ASSERT_GE(screen.CursorCol(), 1);
