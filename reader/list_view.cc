@@ -10,6 +10,7 @@
 #include "platform/text_file.h"
 #include "platform/text_ops.h"
 #include "platform/utf8_text.h"
+#include "reader/commands.h"
 #include "reader/file_slot.h"
 
 namespace reader {
@@ -125,6 +126,14 @@ MessageHeader ReadHeader(const ReaderState& state, const std::string& folder, fl
   header.to = msgbase::FieldOrEmpty(lines[3]);
   header.subject = msgbase::FieldOrEmpty(lines[4]);
   return header;
+}
+
+bool IsUtf8Message(const ReaderState& state, const std::string& folder, float number) {
+  return TextOfMessage(state, folder, msgbase::MessagePath(state.root, folder, number)).utf8;
+}
+
+platform::TextCode TextCodeOf(bool utf8) {
+  return utf8 ? platform::TextCode::kUtf8 : platform::TextCode::kCp437;
 }
 
 std::string ThreadSubject(std::string_view subject) {

@@ -93,6 +93,11 @@ MessageHeader ReadHeader(const ReaderState& state, const std::string& folder, fl
 // blanks between them), in upper case.
 std::string ThreadSubject(std::string_view subject);
 
+// True when message `number` of the area in `folder` is a board's message in UTF-8; for
+// the rows a list shows (it reads the area's side file).
+bool IsUtf8Message(const ReaderState& state, const std::string& folder, float number);
+platform::TextCode TextCodeOf(bool utf8);
+
 // `text` cut to `width` columns, or padded with blanks to them. UTF-8 text (`utf8`) counts
 // the columns its characters take; one that would pass the width is left out whole.
 std::string Fitted(std::string_view text, int width, bool utf8 = false);

@@ -100,6 +100,21 @@ TEST(BoardTextTest, Utf8MessageShowsItsLettersAndColoursAsWritten) {
   EXPECT_EQ(reader->ColourAt(9, 12), kGrey);
 }
 
+TEST(BoardTextTest, ListFitsUtf8FieldsToTheirColumns) {
+  TestBase base(kAreas);
+  MakeUtf8Base(base);
+  auto reader = base.StartReaderAtMenu();
+  reader->Send("a1\r");
+  ASSERT_TRUE(WaitForCommandLine(*reader));
+  reader->Send("L\r");
+  // From and To in 15 columns, Subject in 31: the wide letters count two each.
+  EXPECT_TRUE(
+      reader->WaitFor("     1 \u0141ukasz \u017b\u00f3\u0142\u0107-Wi\u015b Anna Amalia     "
+                      "Caf\u00e9 \u201cquotes\u201d \u2713 \u6771\u4eac \U0001F600 past tw "
+                      "12-01-26"))
+      << reader->ScreenText();
+}
+
 TEST(BoardTextTest, HubAreaShowsTheSameBytesAsCodePage437) {
   TestBase base(kAreas);
   MakeUtf8Base(base);
