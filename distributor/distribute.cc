@@ -508,6 +508,7 @@ Result FileInbound(DistributorState& state) {
   SayLine(state, "");
   SayLine(state, "Total Messages: " + msgbase::NumberText(state.total) + " ");
   ReportKept(state);
+  ReportQwkPackets(state);
   ReportLeft(state);
   SayLine(state, "Press any key to continue");
   FlushScreen(state);

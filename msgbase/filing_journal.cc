@@ -220,7 +220,7 @@ void FilingJournal::Undo() {
 Recovery RecoverFiling(const std::string& root) {
   Recovery recovery;
   const std::string path = JournalPath(root);
-  if (!platform::FileExists(path)) return recovery;
+  if (!platform::NameExists(path)) return recovery;
   recovery.found = true;
   const IntentLogText text = ReadIntentLog(path, kTitle, kTitle);
   Journal journal;

@@ -169,7 +169,7 @@ class Reader {
 
 void IntentLog::Create(std::string_view dos_path, std::string_view title) {
   Close();
-  if (platform::FileExists(dos_path)) {
+  if (platform::NameExists(dos_path)) {
     platform::RaiseError(platform::kFileAlreadyExists);
     return;
   }

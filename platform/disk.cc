@@ -56,7 +56,7 @@ void AppendFile::Open(std::string_view dos_path) {
   Close();
   dos_path_ = dos_path;
   host_path_ = HostPath(dos_path);
-  fd_ = open(host_path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0666);
+  fd_ = OpenPlainFile(FindHostFile(dos_path), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW);
   if (fd_ < 0) {
     RaiseError(ErrorFromErrno(errno));
     return;

@@ -84,7 +84,7 @@ bool ReadPart(std::string_view dos_path, std::uint64_t offset, std::uint64_t len
   // Opened in the folder the lookup keeps open: a pass over many files of one folder walks
   // no path again for each.
   const HostFile file = FindHostFile(dos_path);
-  const int fd = openat(file.folder_fd(), file.name().c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenPlainFile(file, O_RDONLY);
   if (fd < 0) {
     RaiseErrno();
     return false;
@@ -129,6 +129,35 @@ bool ReadBlocks(std::string_view dos_path, std::uint64_t offset, std::uint64_t l
 std::string ReadWholeFile(std::string_view dos_path) {
   std::string bytes;
   if (!ReadBlocks(dos_path, [&bytes](std::string_view block) { bytes.append(block); })) return "";
+  return bytes;
+}
+
+std::string ReadFileStart(std::string_view dos_path, size_t limit, bool& whole) {
+  whole = false;
+  const HostFile file = FindHostFile(dos_path);
+  const int fd = openat(file.folder_fd(), file.name().c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    RaiseErrno();
+    return "";
+  }
+  std::string bytes;
+  char buffer[1 << 14];
+  while (bytes.size() < limit) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int failure = errno;
+      close(fd);
+      RaiseError(ErrorFromErrno(failure));
+      return "";
+    }
+    if (n == 0) {
+      whole = true;
+      break;
+    }
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+  close(fd);
   return bytes;
 }
 

@@ -273,15 +273,9 @@ void TextChannel::OpenInput(std::string_view dos_path) {
       break;
   }
   const HostFile file = FindHostFile(dos_path);
-  const int fd = openat(file.folder_fd(), file.name().c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenPlainFile(file, O_RDONLY);
   if (fd < 0) {
     RaiseError(ErrorFromErrno(errno));
-    return;
-  }
-  struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    close(fd);
-    RaiseError(ErrorFromErrno(EISDIR));
     return;
   }
   impl_->kind = Kind::kInput;
@@ -335,12 +329,15 @@ void TextChannel::OpenOutput(std::string_view dos_path) {
       break;
   }
   const HostFile file = FindHostFile(dos_path);
-  const int fd =
-      openat(file.folder_fd(), file.name().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // A file the user names may be a device that takes the text (a printer's); a FIFO with
+  // nobody reading it is refused at once rather than waited on.
+  const int fd = openat(file.folder_fd(), file.name().c_str(),
+                        O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) {
     RaiseCreateError(errno);
     return;
   }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   file.NoteAdded();
   impl_->kind = Kind::kOutput;
   impl_->fd = fd;

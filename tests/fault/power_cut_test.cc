@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -199,18 +200,36 @@ TEST_P(PowerCutTest, DistributorFilesEveryMessageOnceThroughAPowerCutAtAnyPoint)
                   });
 }
 
-// Two boards' packets: each conference's messages filed once whatever the cut, the side
-// files and the boards' records of keys with them.
-TEST_P(PowerCutTest, DistributorFilesEveryQwkMessageOnceThroughAPowerCutAtAnyPoint) {
+// Two boards' packets, as older boards and as today's send them: each conference's
+// messages filed once whatever the cut, the side files and the boards' records of keys
+// with them. (One case a test: each cuts at every point.) Today's packets are cut on the
+// disk that loses names too, the strictest of the three.
+class QwkPowerCutTest : public testing::TestWithParam<std::tuple<Disk, const char*>> {};
+
+TEST_P(QwkPowerCutTest, DistributorFilesEveryQwkMessageOnceThroughAPowerCutAtAnyPoint) {
   Trial made;
-  const QwkDelivery delivery = MakeQwkDelivery(made.root, 40);
-  CutAtEveryPoint(GetParam(), made.root, {{"tamsel", "", {}}}, {{"tamsel", "", {}}},
+  const auto [disk, options] = GetParam();
+  const QwkDelivery delivery = MakeQwkDelivery(made.root, 40, 3, options);
+  CutAtEveryPoint(disk, made.root, {{"tamsel", "", {}}}, {{"tamsel", "", {}}},
                   [&delivery](const std::string& root, const std::string& outputs, bool) {
                     ExpectFiledOnce(delivery, root, outputs);
                     ExpectWholeLines(root + "/BADMAIL/TAMSEL.LOG", outputs);
                     ExpectWholeLines(root + "/TAMSEL.LDG", outputs);
                   });
 }
+
+INSTANTIATE_TEST_SUITE_P(Packets, QwkPowerCutTest,
+                         testing::Values(std::make_tuple(Disk::kLosesData, ""),
+                                         std::make_tuple(Disk::kLosesNames, ""),
+                                         std::make_tuple(Disk::kFuse, ""),
+                                         std::make_tuple(Disk::kLosesNames, kBoardsOptions)),
+                         [](const testing::TestParamInfo<std::tuple<Disk, const char*>>& info) {
+                           const Disk disk = std::get<0>(info.param);
+                           return std::string(disk == Disk::kLosesData    ? "DataLost"
+                                              : disk == Disk::kLosesNames ? "NamesLostToo"
+                                                                          : "OnFuse") +
+                                  (*std::get<1>(info.param) == '\0' ? "" : "TodaysBoards");
+                         });
 
 // Two areas of eight messages: the odd ones written here (to be packed), the even ones
 // from the network.
@@ -281,10 +300,35 @@ TEST_P(PowerCutTest, PackerSendsAndMarksEveryMessageOnceThroughAPowerCutAtAnyPoi
                 PackerMessage(area, n, n % 2 == 0));
     }
   }
+  // The points the power failed at, the first of each trial, by number.
+  std::map<int, std::string> cuts;
   CutAtEveryPoint(GetParam(), made.root, {{"molska", "", {}}}, {{"molska", "", {}}},
-                  [](const std::string& root, const std::string& outputs, bool) {
+                  [&cuts](const std::string& root, const std::string& outputs, bool cut) {
                     ExpectPackedOnce(root, outputs, 0);
+                    const std::string label = "power cut at ";
+                    if (const size_t at = outputs.find(label); cut && at != std::string::npos) {
+                      const std::string point = outputs.substr(
+                          at + label.size(), outputs.find('\n', at) - at - label.size());
+                      cuts[std::atoi(point.c_str())] = point;
+                    }
                   });
+  // The marking's own steps were struck: after some marked copies got their messages'
+  // names, and after the last of them, before those names were synced.
+  int last_rename = 0;
+  bool after_some = false;
+  for (const auto& [number, point] : cuts) {
+    if (point.find(" rename ") == std::string::npos || point.find("/MOLSKA$/") == std::string::npos)
+      continue;
+    last_rename = number;
+    after_some = after_some || point.find("/MOLSKA$/1.MSG ") == std::string::npos;
+  }
+  EXPECT_TRUE(after_some);
+  const auto sync = cuts.upper_bound(last_rename);
+  // The names' sync is one syncfs, or on a file system it does not reach the folders' fsync.
+  EXPECT_TRUE(last_rename > 0 && sync != cuts.end() &&
+              (sync->second.find(" syncfs ") != std::string::npos ||
+               sync->second.find(" fsync ") != std::string::npos))
+      << "no cut between the last rename of a marked copy and the sync of the names";
 }
 
 // Area 2 files conference 7 of a QWK board: its mail goes into the board's REP, area 1's
