@@ -110,6 +110,70 @@ INSTANTIATE_TEST_SUITE_P(Syscalls, KilledRunTest,
                          testing::Values("linkat", "openat", "write", "unlinkat", "pread64",
                                          "fdatasync", "syncfs", "read", "close"));
 
+// A run killed while it names messages leaves them in the areas with its journal. Whatever
+// the user then does with the journal (removes it, or removes it once a run kept it aside
+// as untrusted), and wherever the base lies when the next run comes (moved, or reached
+// through a link), the next run files every message once: the journal names the folders
+// from the root, and the areas' records of filed messages pass over what the killed run
+// filed.
+TEST(KilledRunTest, NeitherTheJournalRemovedNorTheBaseMovedFilesAMessageTwice) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed: no faults to inject";
+  const Delivery& delivery = TwoThousand();
+  const int calls = CountSyscalls(delivery.root)["linkat"];
+  ASSERT_GT(calls, 0);
+  enum class After { kJournalRemoved, kJournalKeptThenRemoved, kBaseMoved, kBaseLinked };
+  const struct {
+    const char* name;
+    After after;
+  } rows[] = {
+      {"journal removed by hand", After::kJournalRemoved},
+      {"journal kept aside, then removed", After::kJournalKeptThenRemoved},
+      {"base moved", After::kBaseMoved},
+      {"base reached through a link", After::kBaseLinked},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Scratch trial;
+    std::string root = trial.path() + "/base";
+    CopyTree(delivery.root, root);
+    const std::string trace = trial.path() + "/trace";
+    const ProgramRun killed = RunTamsel(root, Inject("linkat", calls / 2, "KILL", trace));
+    ASSERT_TRUE(InjectionFired(trace));
+    ASSERT_TRUE(fs::exists(root + "/TAMSEL.JNL"));
+    ASSERT_NE(Messages(root).size(), delivery.before.size()) << "the kill came before any message";
+    switch (row.after) {
+      case After::kJournalRemoved:
+        fs::remove(root + "/TAMSEL.JNL");
+        break;
+      case After::kJournalKeptThenRemoved: {
+        // A damaged line before its last makes the journal untrusted: the next run keeps it
+        // aside and says what removing it will do.
+        std::ofstream(root + "/TAMSEL.JNL", std::ios::app) << "FOLDER 1 X |0123456789abcdef 0\r\n"
+                                                              "FOLDER 2 X |0123456789abcdef 0\r\n";
+        const ProgramRun waits = RunTamsel(root);
+        EXPECT_EQ(waits.status, 1) << waits.output;
+        EXPECT_NE(waits.output.find("Remove it (after a look, if you like): the next run then "
+                                    "files the mail waiting in INBOUND"),
+                  std::string::npos)
+            << waits.output;
+        for (const auto& entry : fs::directory_iterator(root)) {
+          if (entry.path().filename().string().starts_with("TAMSEL_")) fs::remove(entry.path());
+        }
+        break;
+      }
+      case After::kBaseMoved:
+        fs::rename(root, trial.path() + "/moved");
+        root = trial.path() + "/moved";
+        break;
+      case After::kBaseLinked:
+        fs::create_directory_symlink(root, trial.path() + "/link");
+        root = trial.path() + "/link";
+        break;
+    }
+    ExpectFiledExactlyOnce(delivery, root, killed);
+  }
+}
+
 // The archiver alone killed at the n-th call of the system call: a copy of the distributor
 // in a folder of its own finds there, as its archiver, a wrapper that runs the archiver
 // under strace and writes down how it ended, so that a point that no
