@@ -9,16 +9,59 @@
 #include <cerrno>
 #include <string>
 
+#include "msgbase/bag_grammar.h"
 #include "msgbase/ledger.h"
+#include "msgbase/message_count.h"
+#include "msgbase/message_file.h"
+#include "msgbase/qwk_map.h"
 #include "platform/dos_path.h"
+#include "platform/durable_file.h"
+#include "platform/file_ops.h"
 #include "platform/run_error.h"
 #include "platform/text_file.h"
+#include "platform/text_ops.h"
 
 namespace msgbase {
 
 namespace {
 
 constexpr std::size_t kBlock = 65536;  // a multiple of kQwkKeySize
+
+// A message file as the distributor filed it from a packet, read back into what its key
+// is made of: the number line's number, date and time, the From, To and Subject lines and
+// the text after the blank line. False for a file not of that form.
+bool ReadFiledQwkMessage(std::string_view dos_path, QwkMessage& message) {
+  platform::TextChannel in;
+  in.OpenInput(dos_path);
+  std::vector<std::string> head;
+  while (head.size() < 6 && !in.AtEnd()) head.push_back(in.ReadLine());
+  message.lines.clear();
+  while (!in.AtEnd()) message.lines.push_back(in.ReadLine());
+  in.Close();
+  if (head.size() < 6 || !head[1].starts_with(kNumberLine) || !head[2].starts_with(kFromLabel) ||
+      !head[3].starts_with(kToLabel) || !head[4].starts_with(kSubjectLabel)) {
+    return false;
+  }
+  std::string number = head[1].substr(kNumberLine.size());
+  if (number.ends_with(kMailed)) number.resize(number.size() - kMailed.size());
+  const std::size_t dot = number.find(" . ");
+  if (dot == std::string::npos) return false;
+  const std::string when = number.substr(dot + 3);
+  const std::size_t blank = when.find(' ');
+  if (blank == std::string::npos) return false;
+  const std::string digits = platform::Trim(number.substr(0, dot));
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos ||
+      digits.size() > 9) {
+    return false;
+  }
+  message.header.number = std::stol(digits);
+  message.header.date = when.substr(0, blank);
+  message.header.time = when.substr(blank + 1);
+  message.from = head[2].substr(std::string_view(kFromLabel).size());
+  message.to = head[3].substr(std::string_view(kToLabel).size());
+  message.subject = head[4].substr(std::string_view(kSubjectLabel).size());
+  return true;
+}
 
 }  // namespace
 
@@ -111,6 +154,40 @@ std::string QwkSeenDamage(std::string_view dos_path) {
   }
   if (record.trailing() != 0) return "its size is no multiple of 8 bytes";
   return "";
+}
+
+long BuildQwkSeen(const std::string& root, const std::string& board, std::string_view dos_path) {
+  const QwkMap map = LoadQwkMap(root);
+  std::vector<std::uint64_t> keys;
+  long files = 0;
+  std::vector<bool> seen(65536);
+  for (const QwkConferenceEntry& entry : map.conferences) {
+    if (platform::Upper(entry.board) != platform::Upper(board) || seen[entry.number]) continue;
+    seen[entry.number] = true;
+    const QwkConferenceEntry* counts = FindQwkConference(map, board, entry.number);
+    if (counts == nullptr || !platform::FolderExists(AreaFolderPath(root, counts->folder)))
+      continue;
+    const float count = CountListing(root, counts->folder);
+    for (float n = 1; n <= count; n = n + 1) {
+      const std::string path = MessagePath(root, counts->folder, n);
+      QwkMessage message;
+      if (!platform::FileExists(path) || !ReadFiledQwkMessage(path, message)) continue;
+      message.header.conference = entry.number;
+      keys.push_back(QwkKeyOf(board, message));
+      ++files;
+    }
+  }
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  std::string bytes;
+  bytes.reserve(keys.size() * kQwkKeySize);
+  for (const std::uint64_t key : keys) {
+    for (std::size_t k = 0; k < kQwkKeySize; ++k)
+      bytes += static_cast<char>((key >> (8 * k)) & 0xFF);
+  }
+  platform::WriteNewFile(dos_path, bytes);
+  platform::SyncFile(dos_path);
+  return files;
 }
 
 void MergeQwkKeys(std::string_view from, std::string_view into, std::vector<QwkKeyed>& keys,

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -165,25 +166,24 @@ TEST(QwkFilingTest, BadPacketsAreKeptWholeWithTheirReasonAndFileNothing) {
   }
 }
 
-// A board's record of filed messages that is damaged or cannot be read ends the run with a
-// line naming it, before anything of the board's packet is filed: read as fewer keys, it
-// would file messages of the base again.
-TEST(QwkFilingTest, RecordThatCannotBeTakenEndsTheRunAndFilesNothing) {
-  std::string sound;
-  for (std::uint64_t key : {5, 9}) {
-    for (int k = 0; k < 8; ++k) sound += static_cast<char>((key >> (8 * k)) & 0xFF);
-  }
+// A board's record of filed messages that is damaged (cut, reordered, garbage, a folder) or
+// missing is moved aside and built again from the board's areas, so the packet sent again
+// (its ledger line gone) files nothing twice; one that cannot be read ends the run with a
+// line naming it, before anything of the packet is filed.
+TEST(QwkFilingTest, ADamagedRecordIsBuiltAgainAndOneThatCannotBeReadEndsTheRun) {
   const struct Row {
     const char* name;
-    std::string record;  // empty: a folder in its place
+    const char* damage;  // "" for a record removed
     bool fail_read;      // its first read fails with EIO
     const char* says;
   } rows[] = {
-      {"cut key", sound.substr(0, 12), false, "is damaged: its size is no multiple of 8 bytes"},
-      {"out of order", sound.substr(8) + sound.substr(0, 8), false,
-       "is damaged: its keys are out of order"},
-      {"a folder", "", false, "is damaged: it is no plain file"},
-      {"read fails", sound, true, "cannot be read"},
+      {"cut by 3 bytes", "cut", false,
+       "was damaged (its size is no multiple of 8 bytes): moved aside as TESTBBS_"},
+      {"reordered", "reorder", false, "was damaged (its keys are out of order): moved aside"},
+      {"garbage", "garbage", false, "was damaged (a key is in it twice): moved aside"},
+      {"a folder", "folder", false, "was damaged (it is no plain file): moved aside"},
+      {"removed", "", false, "was not there: built from the 2 message files"},
+      {"read fails", "none", true, "cannot be read"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -194,16 +194,26 @@ TEST(QwkFilingTest, RecordThatCannotBeTakenEndsTheRunAndFilesNothing) {
     WriteFile(root + "/VEXODIR.BBS", "LOCAL Local\r\n");
     fs::create_directories(root + "/INBOUND");
     fs::create_directories(root + "/MESSAGE/LOCAL");
-    if (row.record.empty()) {
-      fs::create_directories(record);
-    } else {
-      WriteFile(record, row.record);
-    }
     const std::string packet = root + "/INBOUND/TESTBBS.QWK";
     tools::WriteZip(packet, {{"CONTROL.DAT", Control()},
                              {"MESSAGES.DAT", std::string(msgbase::kQwkBlock, ' ') +
                                                   OneMessage(0, 1) + OneMessage(5, 2)}});
     const std::string bytes = ReadFile(packet);
+    fs::last_write_time(packet, fs::file_time_type::clock::now() - std::chrono::minutes(1));
+    ASSERT_EQ(RunTamsel(root).status, 0);
+    const Files filed = FilesUnder(root + "/MESSAGE");
+    ASSERT_EQ(ReadFile(record).size(), 16u);
+    // The same packet again, which the ledger no longer knows.
+    fs::remove(root + "/TAMSEL.LDG");
+    WriteFile(packet, bytes);
+    fs::last_write_time(packet, fs::file_time_type::clock::now() - std::chrono::minutes(1));
+    const std::string sound = ReadFile(record);
+    const std::string damage = row.damage;
+    if (damage == "cut") WriteFile(record, sound.substr(0, 13));
+    if (damage == "reorder") WriteFile(record, sound.substr(8) + sound.substr(0, 8));
+    if (damage == "garbage") WriteFile(record, std::string(24, 'x'));
+    if (damage == "folder" || damage.empty()) fs::remove(record);
+    if (damage == "folder") fs::create_directories(record);
     const std::string trace = trial.path() + "/trace";
     std::vector<std::string> before;
     if (row.fail_read) {
@@ -214,20 +224,29 @@ TEST(QwkFilingTest, RecordThatCannotBeTakenEndsTheRunAndFilesNothing) {
     const ProgramRun run = RunProgram(root, "tamsel", before);
     if (row.fail_read) {
       EXPECT_TRUE(InjectionFired(trace)) << ReadFile(trace);
+      EXPECT_EQ(run.status, 1) << run.output;
+      EXPECT_NE(run.output.find("The record of filed QWK messages " + root +
+                                "\\QWKSEEN\\TESTBBS.DAT cannot be read"),
+                std::string::npos)
+          << run.output;
+      EXPECT_EQ(ReadFile(record), sound);
+      bool waits = false;  // perhaps in the folder it was moved aside into
+      for (const auto& [path, held] : FilesUnder(root + "/INBOUND")) waits = waits || held == bytes;
+      EXPECT_TRUE(waits);
+    } else {
+      EXPECT_EQ(run.status, 0) << run.output;
+      EXPECT_NE(run.output.find("Packet TESTBBS.QWK: 0 messages"), std::string::npos) << run.output;
+      const std::string log = ReadFile(root + "/BADMAIL/TAMSEL.LOG");
+      EXPECT_NE(log.find("QWKSEEN\\TESTBBS.DAT  " + std::string(row.says)), std::string::npos)
+          << log;
+      EXPECT_EQ(ReadFile(record), sound);  // built again, with the same keys
+      EXPECT_EQ(
+          fs::exists(root + "/QWKSEEN")
+              ? std::distance(fs::directory_iterator(root + "/QWKSEEN"), fs::directory_iterator{})
+              : 0,
+          damage.empty() ? 1 : 2);  // and the damaged one kept aside
     }
-    EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_NE(run.output.find("The record of filed QWK messages " + root +
-                              "\\QWKSEEN\\TESTBBS.DAT " + row.says),
-              std::string::npos)
-        << run.output;
-    EXPECT_TRUE(FilesUnder(root + "/MESSAGE").empty());
-    // The packet waits in INBOUND, perhaps in the folder it was moved aside into.
-    bool waits = false;
-    for (const auto& [path, held] : FilesUnder(root + "/INBOUND")) waits = waits || held == bytes;
-    EXPECT_TRUE(waits);
-    if (!row.record.empty()) {
-      EXPECT_EQ(ReadFile(record), row.record);
-    }
+    EXPECT_TRUE(FilesUnder(root + "/MESSAGE") == filed) << "a message was filed twice";
   }
 }
 
