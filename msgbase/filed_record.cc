@@ -124,17 +124,30 @@ RecordFile ReadRecordFile(std::string_view dos_path) {
 }  // namespace
 
 void FiledKeyHash::Start(std::string_view folder) {
+  pending_.clear();
   digest_.Bytes();  // anything added before starts nothing
-  digest_.Add(platform::Upper(folder));
-  digest_.Add(std::string_view("\0", 1));
+  pending_ = platform::Upper(folder);
+  pending_ += '\0';
 }
 
 void FiledKeyHash::AddLine(std::string_view line) {
-  digest_.Add(line);
-  digest_.Add("\r\n");
+  pending_ += line;
+  pending_ += "\r\n";
+  if (pending_.size() >= kBlock) {
+    digest_.Add(pending_);
+    pending_.clear();
+  }
+}
+
+void FiledKeyHash::AddBytes(std::string_view bytes) {
+  digest_.Add(pending_);
+  pending_.clear();
+  digest_.Add(bytes);
 }
 
 std::uint64_t FiledKeyHash::Key() {
+  digest_.Add(pending_);
+  pending_.clear();
   const std::string bytes = digest_.Bytes();
   std::uint64_t key = 0;
   for (std::size_t k = 0; k < kKeySize; ++k)
@@ -324,8 +337,10 @@ std::string FiledRecord::NextSegmentPath() const {
     const std::string name = platform::DosBaseNameOf(path);
     if (IsFiledSegmentName(name)) last = std::max(last, std::stoi(name.substr(name.size() - 3)));
   }
-  // Past 999 the merge, which the run after every segment may start, has run long before.
-  return Path("." + std::string(last < 9 ? "00" : last < 99 ? "0" : "") + std::to_string(last + 1));
+  // Segments are merged long before 999 of them.
+  std::string digits = std::to_string(last + 1);
+  if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
+  return Path(platform::Concat(".", digits));
 }
 
 void FiledRecord::WriteSegment(const std::string& path, float count) {

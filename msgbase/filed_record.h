@@ -29,11 +29,12 @@ class FiledKeyHash {
   void Start(std::string_view folder);
   void AddLine(std::string_view line);
   // Bytes of lines as they lie in a file, line ends included.
-  void AddBytes(std::string_view bytes) { digest_.Add(bytes); }
+  void AddBytes(std::string_view bytes);
   std::uint64_t Key();
 
  private:
   Digest digest_;
+  std::string pending_;  // lines not yet added to the digest: it takes them a block at a time
 };
 
 // The key of the message file at the DOS path, in the folder named.

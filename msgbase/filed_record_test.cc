@@ -50,6 +50,8 @@ void MakeArea(const platform::TestFolder& root, int count) {
 TEST(FiledRecordTest, AKeyIsTheFolderAndEveryLineFromTheNumberLineOn) {
   platform::TestFolder root;
   const std::uint64_t filed = KeyOfLines("GEN", {" Msg No: 7 . 01-02-03 10:00(Mailed)", "Hello"});
+  // Records on disk hold these values: a change of the key files an area's mail again.
+  EXPECT_EQ(filed, 0x2a43e0ea552a4381u);
   const struct {
     const char* name;
     std::string folder;

@@ -50,10 +50,11 @@ bool IsAbsolute(std::string_view name) {
   return name.starts_with('/') || name.starts_with('\\') || (name.size() > 1 && name[1] == ':');
 }
 
-// A name of the journal as a path: one named from the root, under this root; an absolute one
-// (an earlier journal's) as it is, which holds only where it lies under this root.
+// A name of the journal as a path: one named from the root lies under this root; a full path
+// (as an earlier journal wrote them, also from a relative root) is taken as it is, and the
+// checks of the notes accept it only where it lies under this root.
 std::string UnderRoot(const std::string& root, const std::string& name) {
-  return IsAbsolute(name) ? name : root + "\\" + name;
+  return IsAbsolute(name) || FromRoot(root, name) != name ? name : root + "\\" + name;
 }
 
 std::string NumberedPath(const std::string& folder, float n) {

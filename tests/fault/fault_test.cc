@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -171,6 +172,51 @@ TEST(KilledRunTest, NeitherTheJournalRemovedNorTheBaseMovedFilesAMessageTwice) {
         break;
     }
     ExpectFiledExactlyOnce(delivery, root, killed);
+  }
+}
+
+// Mail sent again when the ledger is gone files nothing twice: the areas' records pass over
+// every message; a record whose read fails ends the run naming it, and nothing is filed.
+TEST(FiledRecordFaultTest, MailSentAgainIsPassedOverAndARecordThatCannotBeReadEndsTheRun) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed: no faults to inject";
+  Scratch trial;
+  const std::string root = trial.path() + "/base";
+  const Delivery delivery = MakeDelivery(root, 40);
+  CopyTree(root + "/INBOUND", trial.path() + "/again");
+  ASSERT_EQ(RunTamsel(root).status, 0);
+  ASSERT_TRUE(Messages(root) == delivery.expected);
+  fs::remove(root + "/TAMSEL.LDG");
+  ASSERT_FALSE(FilesUnder(root + "/FILED").empty()) << "no area has a record";
+  const std::string name = FilesUnder(root + "/FILED").begin()->first;  // an area's record
+  const std::string record = root + "/FILED/" + name;
+  // The same mail bags again, arrived well before the run; the failed run leaves them.
+  CopyTree(trial.path() + "/again", root + "/INBOUND");
+  for (const auto& entry : fs::directory_iterator(root + "/INBOUND")) {
+    fs::last_write_time(entry.path(), fs::file_time_type::clock::now() - std::chrono::minutes(1));
+  }
+  for (const bool fail_read : {true, false}) {
+    SCOPED_TRACE(fail_read ? "the record's read fails" : "sent again");
+    const std::string trace = trial.path() + "/trace";
+    std::vector<std::string> before;
+    if (fail_read) {
+      before = {"strace", "-f", "-o",         trace, "-P",
+                record,   "-e", "trace=read", "-e",  "inject=read:error=EIO:when=1",
+                "--"};
+    }
+    const ProgramRun run = RunTamsel(root, before);
+    if (fail_read) {
+      EXPECT_TRUE(InjectionFired(trace)) << ReadFile(trace);
+      EXPECT_EQ(run.status, 1) << run.output;
+      EXPECT_NE(run.output.find("The record of filed messages " + root + "\\FILED\\" + name +
+                                " cannot be read"),
+                std::string::npos)
+          << run.output;
+    } else {
+      EXPECT_EQ(run.status, 0) << run.output;
+      EXPECT_NE(run.output.find("Filed before, not filed again: 40 messages"), std::string::npos)
+          << run.output;
+    }
+    EXPECT_TRUE(Messages(root) == delivery.expected) << "a message was filed twice";
   }
 }
 
