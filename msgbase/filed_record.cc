@@ -123,9 +123,8 @@ RecordFile ReadRecordFile(std::string_view dos_path) {
 
 }  // namespace
 
+// Key() starts the digest anew: what comes after it is the next message's.
 void FiledKeyHash::Start(std::string_view folder) {
-  pending_.clear();
-  digest_.Bytes();  // anything added before starts nothing
   pending_ = platform::Upper(folder);
   pending_ += '\0';
 }
@@ -260,10 +259,9 @@ void FiledRecord::Build(float count, std::string& log, const std::string& why) {
   platform::SyncFolder(RootPath(root_, kFiledFolder));
   dat_bytes_ = kKeySize * (keys.size() + 1);
   known_ = static_cast<std::uint32_t>(count);
+  has_dat_ = true;
   files_.push_back(std::move(keys));
   segments_.push_back(record);
-  // An area with no message yet starts its record without a word.
-  if (count < 1 && why == kNotThere) return;
   log = why + "built from the " + std::to_string(files) +
         (files == 1 ? " message file" : " message files") + " of the area " + folder_ +
         "; it knows only the messages the area still holds";
@@ -298,12 +296,14 @@ void FiledRecord::Open(const std::string& root, const std::string& folder, float
   segments_.clear();
   files_.clear();
   for (const std::string& name : names) segments_.push_back(InFolder(records, name));
-  if (!has_record) {
+  has_dat_ = has_record;
+  if (!has_record && names.empty()) {
     trouble.clear();
-    Build(count, log, kNotThere);
+    // An area with no message yet starts its record with the run's segment.
+    if (count >= 1) Build(count, log, kNotThere);
     return;
   }
-  segments_.insert(segments_.begin(), record);
+  if (has_record) segments_.insert(segments_.begin(), record);
   known_ = 0;
   for (const std::string& path : segments_) {
     trouble = "The record of filed messages " + path + " cannot be read";
@@ -361,11 +361,14 @@ void FiledRecord::WriteSegment(const std::string& path, float count) {
 }
 
 void FiledRecord::MergeSegments() {
-  if (segments_.size() < 2) return;
+  // The segments follow the record's .DAT, when it has one; without one, two segments are
+  // merged into the first .DAT.
+  const std::size_t first = has_dat_ ? 1 : 0;
+  if (segments_.size() < first + (has_dat_ ? 1 : 2)) return;
   std::uint64_t segment_bytes = 0;
-  for (std::size_t k = 1; k < files_.size(); ++k)
+  for (std::size_t k = first; k < files_.size(); ++k)
     segment_bytes += kKeySize * (files_[k].size() + 1);
-  if (segment_bytes < dat_bytes_ && segments_.size() <= kMaxSegments) return;
+  if (segment_bytes < dat_bytes_ && segments_.size() - first <= kMaxSegments) return;
   std::vector<std::uint64_t> all;
   for (const std::vector<std::uint64_t>& keys : files_)
     all.insert(all.end(), keys.begin(), keys.end());
@@ -377,11 +380,12 @@ void FiledRecord::MergeSegments() {
   platform::ReplaceFile(scratch, Path(kFiledExtension));
   platform::SyncFolder(RootPath(root_, kFiledFolder));
   // The record holds their keys now: a segment left by a kill only says them again.
-  for (std::size_t k = 1; k < segments_.size(); ++k) platform::DeleteFile(segments_[k]);
+  for (std::size_t k = first; k < segments_.size(); ++k) platform::DeleteFile(segments_[k]);
   dat_bytes_ = kKeySize * (all.size() + 1);
   files_.clear();
   files_.push_back(std::move(all));
-  segments_.resize(1);
+  segments_.assign(1, Path(kFiledExtension));
+  has_dat_ = true;
 }
 
 }  // namespace msgbase

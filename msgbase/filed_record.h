@@ -47,7 +47,8 @@ void RemoveFiledScratch(const std::string& root);
 class FiledRecord {
  public:
   // Reads the record of the area folder `folder`, whose last message is `count`. A record
-  // that is not there is built from the message files first, and one that is damaged (no
+  // that is not there (no .DAT and no segment) is built from the message files first (an
+  // area without messages gets its first file with the run's segment), and one that is damaged (no
   // plain file, a cut or missing head, keys out of order or twice) is moved aside under a
   // dated name and built the same way; the messages past the count the record knows are
   // keyed from their files. What was built or moved aside is said in `log`, a line of the
@@ -85,6 +86,7 @@ class FiledRecord {
   std::vector<std::string> segments_;              // their DOS paths, the record's first
   std::uint64_t dat_bytes_ = 0;
   std::uint32_t known_ = 0;  // the area's count in the newest file
+  bool has_dat_ = false;     // the first of segments_ is the .DAT
   // The run's keys: an open-addressed set (0 marks a free slot; key 0 is kept apart).
   std::vector<std::uint64_t> fresh_;
   std::size_t fresh_count_ = 0;

@@ -168,6 +168,21 @@ TEST(FiledRecordTest, SegmentsCarryEachRunAndTheFilesPastTheRecordAreKeyed) {
   EXPECT_TRUE(third.Knows(7));
   EXPECT_TRUE(third.Knows(42));
   EXPECT_EQ(third.NextSegmentPath(), root.path() + "\\FILED\\GEN.002");
+
+  // An area with no message yet gets no file until its run's segment; two segments give
+  // it its first .DAT.
+  platform::MakeDirectory(root.path() + "\\MESSAGE\\NEW");
+  for (const std::uint64_t key : {5, 6}) {
+    FiledRecord fresh;
+    fresh.Open(root.path(), "NEW", 0, log, trouble);
+    EXPECT_EQ(log, "");
+    EXPECT_FALSE(fresh.Knows(6));
+    EXPECT_EQ(fresh.Knows(5), key == 6);
+    fresh.Add(key);
+    fresh.WriteSegment(fresh.NextSegmentPath(), 0);
+    fresh.MergeSegments();
+  }
+  EXPECT_EQ(platform::FilesIn(root.path() + "\\FILED"), (Names{"GEN.001", "GEN.DAT", "NEW.DAT"}));
 }
 
 }  // namespace
