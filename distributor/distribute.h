@@ -7,6 +7,10 @@
 
 namespace distributor {
 
+// The distributor's own exit status, beside those of platform/exit_status.h: the mail was
+// filed, but something was kept in BADMAIL.
+inline constexpr int kExitKeptMail = 3;
+
 enum class Ending {
   kRootNotSet,  // VEXOPATH empty or absent: nothing was read or changed
   kBusy,        // another program writes the base: nothing was read or changed
@@ -17,7 +21,7 @@ enum class Ending {
 
 struct Result {
   Ending ending = Ending::kKeyWait;
-  int status = platform::kExitDone;  // see platform/exit_status.h
+  int status = platform::kExitDone;  // see platform/exit_status.h, or kExitKeptMail
 };
 
 // One run, on the console that is open. Installs the error handler, which reports a

@@ -35,18 +35,18 @@ using support::FilesUnder;
 using support::kEndText;
 using support::Lines;
 
-std::string ReadFile(const fs::path& path) { return platform::ReadFile(path.string()); }
+std::string ReadFile(const fs::path& path) { return support::ReadFile(path.string()); }
 
 // Dated a minute back, as mail a transport delivered a while ago: the distributor leaves a
 // file modified within the last seconds for its next run.
 void WriteFile(const fs::path& path, const std::string& bytes) {
-  platform::WriteFile(path.string(), bytes);
+  support::WriteFile(path.string(), bytes);
   fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::minutes(1));
 }
 
 // A message base in the folder: VEXODIR.BBS of the lines, a folder per area (the first
 // word of the line) holding `prefill` messages where given, and an empty INBOUND.
-std::string MakeBase(const platform::TestFolder& folder, const Lines& area_lines,
+std::string MakeBase(const support::TestFolder& folder, const Lines& area_lines,
                      const std::map<std::string, int>& prefill = {}) {
   const std::string& root = folder.path();
   WriteFile(root + "/VEXODIR.BBS", Crlf(area_lines));
@@ -243,7 +243,7 @@ TEST(DistributeTest, BagTextsAreFiledByTheirAreaKeywords) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const platform::TestFolder folder;
+    const support::TestFolder folder;
     const std::string root = MakeBase(folder, row.areas, row.prefill);
     const Files before = FilesUnder(root + "/MESSAGE");
     for (size_t k = 0; k < row.bags.size(); ++k) {
@@ -262,7 +262,7 @@ TEST(DistributeTest, BagTextsAreFiledByTheirAreaKeywords) {
 }
 
 TEST(DistributeTest, ScreenShowsEachSectionItsDotsAndTheTotal) {
-  const platform::TestFolder folder;
+  const support::TestFolder folder;
   const std::string root = MakeBase(folder, {"GEN General", "ROVIK Rovik Users"});
   PutZip(root, "MAIL1.ZIP",
          {{"BAG1.TXT", Bag(Join({{"   Area: General", "---"},
@@ -283,13 +283,13 @@ TEST(DistributeTest, ScreenShowsEachSectionItsDotsAndTheTotal) {
             "\r\nTotal Messages:  3 \r\n"
             "Kept in BADMAIL: 1 file, see BADMAIL\\TAMSEL.LOG\r\n"
             "Press any key to continue\r\n");
-  EXPECT_EQ(run.status, platform::kExitKeptMail);
+  EXPECT_EQ(run.status, kExitKeptMail);
 }
 
 // A member with no area header line and no number line is no bag text: nothing of it could
 // be filed, so it is kept, and the ledger does not take it for filed.
 TEST(DistributeTest, MemberThatIsNoBagTextIsKeptAndNotRecorded) {
-  const platform::TestFolder folder;
+  const support::TestFolder folder;
   const std::string root = MakeBase(folder, {"GEN General"});
   // Its area header line is the sixth line, which is skipped unread.
   const std::string notes = Crlf({"", "", "", "", "", "   Area: General", "no"});
@@ -301,7 +301,7 @@ TEST(DistributeTest, MemberThatIsNoBagTextIsKeptAndNotRecorded) {
             "Message Tamsel V1.21\r\n\r\nTotal Messages:  0 \r\n"
             "Kept in BADMAIL: 2 files, see BADMAIL\\TAMSEL.LOG\r\n"
             "Press any key to continue\r\n");
-  EXPECT_EQ(run.status, platform::kExitKeptMail);
+  EXPECT_EQ(run.status, kExitKeptMail);
   EXPECT_TRUE(FilesUnder(root + "/INBOUND").empty());
   EXPECT_EQ(KeptFiles(root), (Files{{"NOTES.TXT", "not a bag text\r\n"}, {"MORE.TXT", notes}}));
   EXPECT_NE(ReadFile(root + "/BADMAIL/TAMSEL.LOG")
@@ -312,7 +312,7 @@ TEST(DistributeTest, MemberThatIsNoBagTextIsKeptAndNotRecorded) {
 }
 
 TEST(DistributeTest, InboundWithoutMailBagsEndsTheRunWithoutTotal) {
-  const platform::TestFolder folder;
+  const support::TestFolder folder;
   const std::string root = MakeBase(folder, {"GEN General"});
 
   const Outcome run = Distributing(root);
@@ -329,7 +329,7 @@ TEST(DistributeTest, InboundWithoutMailBagsEndsTheRunWithoutTotal) {
 // the last seconds, waits, and so does one that arrives during the run; the screen and the
 // log say nothing of them, and the run that left them ends with status 0.
 TEST(DistributeTest, ArrivalsNotYetWholeOrDuringTheRunWaitForTheNextRun) {
-  const platform::TestFolder folder;
+  const support::TestFolder folder;
   const std::string root = MakeBase(folder, {"GEN General"});
   const std::string inbound = root + "/INBOUND/";
   const auto bag = [](const std::string& n) {
@@ -351,7 +351,7 @@ TEST(DistributeTest, ArrivalsNotYetWholeOrDuringTheRunWaitForTheNextRun) {
 
   // A bag that a transport renames in while the archiver runs.
   PutZip(root, "MAIL1.ZIP", {{"BAG1.TXT", bag("1")}});
-  const platform::TestFolder elsewhere;
+  const support::TestFolder elsewhere;
   tools::WriteZip(elsewhere.path() + "/LATE.ZIP", {{"LATE.TXT", bag("late")}});
   const std::string late = ReadFile(elsewhere.path() + "/LATE.ZIP");
   const std::string real = std::getenv("ROVIK_BIN") + std::string("/pkunzip");
@@ -392,7 +392,7 @@ TEST(DistributeTest, ArrivalsNotYetWholeOrDuringTheRunWaitForTheNextRun) {
 // unpacked into and its scratch there) is the run's own scratch: the next run removes it,
 // files each bag text once from the mail bags, and keeps nothing.
 TEST(DistributeTest, WhatAKilledArchiverLeftIsRemovedNeitherFiledNorKept) {
-  const platform::TestFolder folder;
+  const support::TestFolder folder;
   const std::string root = MakeBase(folder, {"GEN General"});
   const std::string bag = Bag(Join({{"   Area: General", "---"}, Message(" Msg No: 1 . a")}));
   PutZip(root, "MAIL1.ZIP", {{"BAG1.TXT", bag}});
@@ -414,7 +414,7 @@ TEST(DistributeTest, WhatAKilledArchiverLeftIsRemovedNeitherFiledNorKept) {
 // The same bag text twice in one delivery, in two mail bags or twice in one: filed once,
 // the second time said as a bag text filed before.
 TEST(DistributeTest, SameBagTextTwiceInOneRunIsFiledOnce) {
-  const platform::TestFolder folder;
+  const support::TestFolder folder;
   const std::string root = MakeBase(folder, {"GEN General"});
   const std::string bag = Bag(Join({{"   Area: General", "---"}, Message(" Msg No: 1 . a")}));
   PutZip(root, "MAIL1.ZIP", {{"BAG1.TXT", bag}, {"COPY.TXT", bag}});
@@ -451,7 +451,7 @@ TEST(DistributeTest, RootNotSetEndsTheRunBeforeAnythingElse) {
 TEST(DistributeTest, RunTimeErrorEndsTheRunAndKeepsTheMailBags) {
   for (const char* directory : {"GEN General\r\nLOCAL\r\n", "GEN General\r\n\r\n"}) {
     SCOPED_TRACE(directory);
-    const platform::TestFolder folder;
+    const support::TestFolder folder;
     const std::string root = MakeBase(folder, {"GEN General"});
     WriteFile(root + "/VEXODIR.BBS", directory);
     PutZip(root, "MAIL1.ZIP", {{"BAG1.TXT", Bag({"   Area: General", "---"})}});
@@ -482,7 +482,7 @@ TEST(DistributeTest, ARootThatIsNoBaseIsToldInOneLineAndLeftAsItIs) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    const platform::TestFolder folder;
+    const support::TestFolder folder;
     std::string root = folder.path();
     if (row.name == "missing") root += "/GONE";
     if (row.name == "no area directory") WriteFile(root + "/NOTES.TXT", "mine\r\n");
@@ -499,7 +499,7 @@ TEST(DistributeTest, ARootThatIsNoBaseIsToldInOneLineAndLeftAsItIs) {
 }
 
 TEST(DistributeTest, UnmatchedAreaSectionIsKeptAndCanBeFiledLater) {
-  const platform::TestFolder folder;
+  const support::TestFolder folder;
   const std::string root = MakeBase(folder, {"GEN General"});
   const Lines section = Join({{"   Area: Nobody", "--- the line after the area header"},
                               Message(" Msg No: 1 . a"),
@@ -533,7 +533,7 @@ TEST(DistributeTest, UnmatchedAreaSectionIsKeptAndCanBeFiledLater) {
 }
 
 TEST(DistributeTest, MessagesBeforeAnyAreaHeaderAreKept) {
-  const platform::TestFolder folder;
+  const support::TestFolder folder;
   const std::string root = MakeBase(folder, {"GEN General"});
   PutZip(root, "MAIL1.ZIP",
          {{"BAG1.TXT", Bag(Join({{"stray"},
@@ -554,19 +554,23 @@ TEST(DistributeTest, InboundFileNotUnpackedCompletelyIsMovedToBadMail) {
     std::string name;
     std::vector<tools::ZipMember> members;  // nothing: a file that is no archive
     std::size_t filed;                      // messages filed, of both bags
+    std::string file = "BROKEN.ZIP";        // in INBOUND
+    std::string kept_as = "BROKEN.ZIP";     // in BADMAIL
   } rows[] = {
       {"a member refused", {{"../ESCAPE.TXT", "x"}, {"BAG1.TXT", ""}}, 2},
       {"no archive", {}, 1},
       {"an archive that holds no file", {{"EMPTY", "", tools::ZipMember::Kind::kFolder}}, 1},
+      // The archiver's line names the file: a name is no failure of this machine's.
+      {"no archive, its name a write failure", {}, 1, "X: cannot write", "X: cannot write"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    const platform::TestFolder folder;
+    const support::TestFolder folder;
     const std::string root = MakeBase(folder, {"GEN General"});
     const std::string bag = Bag(Join({{"   Area: General", "---"}, Message(" Msg No: 1 . a")}));
     PutZip(root, "GOOD.ZIP", {{"GOOD.TXT", bag}});
     if (row.members.empty()) {
-      WriteFile(root + "/INBOUND/BROKEN.ZIP", "PK but not really");
+      WriteFile(root + "/INBOUND/" + row.file, "PK but not really");
     } else {
       std::vector<tools::ZipMember> members = row.members;
       if (members.back().kind != tools::ZipMember::Kind::kFolder) {
@@ -574,12 +578,12 @@ TEST(DistributeTest, InboundFileNotUnpackedCompletelyIsMovedToBadMail) {
       }
       PutZip(root, "BROKEN.ZIP", members);
     }
-    const std::string broken = ReadFile(root + "/INBOUND/BROKEN.ZIP");
+    const std::string broken = ReadFile(root + "/INBOUND/" + row.file);
 
     const Outcome run = Distributing(root);
 
-    EXPECT_EQ(run.ending, Ending::kKeyWait);
-    EXPECT_EQ(KeptFiles(root), (Files{{"BROKEN.ZIP", broken}}));
+    EXPECT_EQ(run.ending, Ending::kKeyWait) << run.screen;
+    EXPECT_EQ(KeptFiles(root), (Files{{row.kept_as, broken}}));
     EXPECT_TRUE(FilesUnder(root + "/INBOUND").empty());
     EXPECT_EQ(FilesUnder(root + "/MESSAGE/GEN").size(), row.filed);
   }
@@ -588,7 +592,7 @@ TEST(DistributeTest, InboundFileNotUnpackedCompletelyIsMovedToBadMail) {
 // A file of the inbound folder named "..\OUT.ZIP" on the host: the DOS path made of its
 // name is the mail bag OUT.ZIP beside the folder, which must be neither unpacked nor moved.
 TEST(DistributeTest, InboundNameHoldingABackslashIsLeftAlone) {
-  const platform::TestFolder folder;
+  const support::TestFolder folder;
   const std::string root = MakeBase(folder, {"GEN General"});
   const std::string bag = Bag(Join({{"   Area: General", "---"}, Message(" Msg No: 1 . a")}));
   PutZip(root, "../OUT.ZIP", {{"BAG1.TXT", bag}});
@@ -603,7 +607,7 @@ TEST(DistributeTest, InboundNameHoldingABackslashIsLeftAlone) {
 }
 
 TEST(DistributeTest, ArchiveWithBadCrcIsMovedToBadMailUnderAFreeName) {
-  const platform::TestFolder folder;
+  const support::TestFolder folder;
   const std::string root = MakeBase(folder, {"GEN General"});
   WriteFile(root + "/BADMAIL/MAIL1.ZIP", "an earlier one");
   const std::string zip = root + "/INBOUND/MAIL1.ZIP";
@@ -651,7 +655,7 @@ TEST(DistributeTest, MessageLeftOpenIsFiledAsIfItsEndLineHadCome) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    const platform::TestFolder folder;
+    const support::TestFolder folder;
     const std::string root = MakeBase(folder, {"GEN General", "LOCAL Local Talk"});
     for (size_t k = 0; k < row.bags.size(); ++k) {
       const std::string n = std::to_string(k + 1);
@@ -667,7 +671,7 @@ TEST(DistributeTest, MessageLeftOpenIsFiledAsIfItsEndLineHadCome) {
 }
 
 TEST(DistributeTest, MessageOfMoreThan2000LinesIsFiledWhole) {
-  const platform::TestFolder folder;
+  const support::TestFolder folder;
   const std::string root = MakeBase(folder, {"GEN General"});
   Lines body;
   for (int k = 0; k < 2500; ++k) body.push_back("line " + std::to_string(k));
@@ -680,7 +684,7 @@ TEST(DistributeTest, MessageOfMoreThan2000LinesIsFiledWhole) {
 }
 
 TEST(DistributeTest, MissingAreaFolderIsMadeForItsFirstMessage) {
-  const platform::TestFolder folder;
+  const support::TestFolder folder;
   const std::string root = MakeBase(folder, {"GEN General"});
   fs::remove_all(root + "/MESSAGE");
   PutZip(root, "MAIL1.ZIP",
@@ -695,7 +699,7 @@ TEST(DistributeTest, MissingAreaFolderIsMadeForItsFirstMessage) {
 }
 
 TEST(DistributeTest, BagsHoldingMembersOfTheSameNameAreBothFiled) {
-  const platform::TestFolder folder;
+  const support::TestFolder folder;
   const std::string root = MakeBase(folder, {"GEN General"});
   PutZip(root, "MAIL1.ZIP",
          {{"BAG.TXT", Bag(Join({{"   Area: General", "---"}, Message(" Msg No: 1 . monday")}))}});
@@ -714,7 +718,7 @@ TEST(DistributeTest, BagsHoldingMembersOfTheSameNameAreBothFiled) {
 // filing must produce; the run must produce exactly those.
 TEST(DistributeTest, GeneratedBagsGiveTheGeneratorsFiles) {
   const std::string generator = std::string(ROVIK_SOURCE_DIR) + "/bench/make-bags";
-  const platform::TestFolder folder;
+  const support::TestFolder folder;
   const std::string& top = folder.path();
   const std::string root = top + "/root";
   const std::string command = "python3 " + generator + " --root " + root +
@@ -726,7 +730,7 @@ TEST(DistributeTest, GeneratedBagsGiveTheGeneratorsFiles) {
 
   const Outcome run = Distributing(root);
 
-  const Files expected = platform::ReadFloorManifest(root + ".floor");
+  const Files expected = support::ReadFloorManifest(root + ".floor");
   const size_t count = expected.size();
   Files added = FilesUnder(root + "/MESSAGE");
   for (const auto& [path, bytes] : before) added.erase(path);
@@ -739,7 +743,7 @@ TEST(DistributeTest, GeneratedBagsGiveTheGeneratorsFiles) {
 // A keyword from the network is shown, never obeyed: no byte of it reaches the screen as a
 // control, and where the screen is no terminal (as here) no C1 byte either.
 TEST(DistributeTest, NetworkTextIsShownNeverObeyed) {
-  const platform::TestFolder folder;
+  const support::TestFolder folder;
   const std::string root = MakeBase(folder, {"GEN General"});
   PutZip(root, "MAIL1.ZIP",
          {{"BAG1.TXT", Bag(Join({{"   Area: \x1b[2JEvil\a\x9b"
@@ -761,7 +765,7 @@ TEST(DistributeTest, NetworkTextIsShownNeverObeyed) {
 
 // The same bag text again (sent twice by the network): not filed again, and said so.
 TEST(DistributeTest, BagTextFiledBeforeIsNotFiledAgain) {
-  const platform::TestFolder folder;
+  const support::TestFolder folder;
   const std::string root = MakeBase(folder, {"GEN General"});
   const std::string bag = Bag(Join({{"   Area: General", "---"}, Message(" Msg No: 1 . a")}));
   PutZip(root, "MAIL1.ZIP", {{"BAG1.TXT", bag}});
@@ -783,10 +787,33 @@ TEST(DistributeTest, BagTextFiledBeforeIsNotFiledAgain) {
       std::string::npos);
 }
 
+// A file of the base that some program swapped for a FIFO (nobody writes it: a run that
+// opened it blocking would wait for ever, holding the lock) ends the run naming it, and the
+// mail waits.
+TEST(DistributeTest, ABaseFileThatIsAFifoEndsTheRunNamingIt) {
+  for (const char* name : {"TAMSEL.LDG", "VEXODIR.BBS"}) {
+    SCOPED_TRACE(name);
+    const support::TestFolder folder;
+    const std::string root = MakeBase(folder, {"GEN General"});
+    PutZip(root, "MAIL1.ZIP",
+           {{"BAG1.TXT", Bag(Join({{"   Area: General", "---"}, Message(" Msg No: 1 . a")}))}});
+    fs::remove(root + "/" + name);
+    ASSERT_EQ(mkfifo((root + "/" + name).c_str(), 0600), 0);
+
+    const Outcome run = Distributing(root);
+
+    EXPECT_NE(run.error_status, 0) << run.screen;
+    EXPECT_NE(run.screen.find("The error came from " + root + "\\" + name), std::string::npos)
+        << run.screen;
+    EXPECT_EQ(FilesUnder(root + "/INBOUND").count("MAIL1.ZIP"), 1u);
+    EXPECT_TRUE(FilesUnder(root + "/MESSAGE/GEN").empty());
+  }
+}
+
 // A bag whose good members were filed while another could not be unpacked is kept, the
 // log naming what was filed from it; put back into INBOUND, its good members stay filed once.
 TEST(DistributeTest, PartlyFiledBagIsKeptWithWhatWasFiledFromIt) {
-  const platform::TestFolder folder;
+  const support::TestFolder folder;
   const std::string root = MakeBase(folder, {"GEN General"});
   PutZip(root, "MIXED.ZIP",
          {{"GOOD.TXT", Bag(Join({{"   Area: General", "---"}, Message(" Msg No: 1 . a")}))},
@@ -794,7 +821,7 @@ TEST(DistributeTest, PartlyFiledBagIsKeptWithWhatWasFiledFromIt) {
 
   const Outcome run = Distributing(root);
 
-  EXPECT_EQ(run.status, platform::kExitKeptMail);
+  EXPECT_EQ(run.status, kExitKeptMail);
   const std::string log = ReadFile(root + "/BADMAIL/TAMSEL.LOG");
   EXPECT_NE(log.find("  MIXED.ZIP  kept: refused: ../BAD.TXT: name climbs out of the folder;"
                      " filed from it: GOOD.TXT"),
@@ -807,7 +834,7 @@ TEST(DistributeTest, PartlyFiledBagIsKeptWithWhatWasFiledFromIt) {
 }
 
 TEST(DistributeTest, BusyBaseIsLeftAloneWithStatus75) {
-  const platform::TestFolder folder;
+  const support::TestFolder folder;
   const std::string root = MakeBase(folder, {"GEN General"});
   PutZip(root, "MAIL1.ZIP",
          {{"BAG1.TXT", Bag(Join({{"   Area: General", "---"}, Message(" Msg No: 1 . a")}))}});
@@ -833,7 +860,7 @@ TEST(DistributeTest, BusyBaseIsLeftAloneWithStatus75) {
 TEST(DistributeTest, LongLineIsCutIntoLinesOfTheLimit) {
   for (const int count : {1, 5}) {
     SCOPED_TRACE(std::to_string(count) + " long lines");
-    const platform::TestFolder folder;
+    const support::TestFolder folder;
     const std::string root = MakeBase(folder, {"GEN General"});
     // Text that packs no tighter than mail does, or the archiver would take it for a bomb.
     Lines lines;
@@ -868,7 +895,7 @@ TEST(DistributeTest, LongLineIsCutIntoLinesOfTheLimit) {
 TEST(DistributeTest, AreaDirectoryIsReadUpTo201Lines) {
   for (const int lines : {201, 202}) {
     SCOPED_TRACE(std::to_string(lines) + " lines");
-    const platform::TestFolder folder;
+    const support::TestFolder folder;
     Lines directory;
     for (int k = 1; k <= lines; ++k) {
       directory.push_back(platform::Concat("A", std::to_string(k), " Area ", std::to_string(k)));

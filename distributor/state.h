@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -22,6 +23,7 @@
 #include "msgbase/ledger.h"
 #include "platform/file_ops.h"
 #include "platform/text_file.h"
+#include "tools/archiver_lines.h"
 
 namespace distributor {
 
@@ -50,8 +52,8 @@ struct InboundFile {
 // The run's own scratch in INBOUND: the archiver's output, the list of the archives it is
 // given, and the folder it unpacks them into.
 inline constexpr const char* kCaptureName = msgbase::kCaptureFile;
-inline constexpr char kListName[] = "ZIP$.LST";
-inline constexpr char kUnpackName[] = "ZIP$";
+inline constexpr const char* kListName = msgbase::kArchiveListFile;
+inline constexpr const char* kUnpackName = msgbase::kUnpackFolder;
 
 // What the archiver said of one archive, and what became of it.
 struct ArchiveOutcome {
@@ -142,6 +144,14 @@ bool SameFile(const struct stat& st, const InboundFile& file);
 // Deletes the files.
 void DeleteFiles(const std::vector<std::string>& dos_paths);
 
+// distribute.cc: the archiver's output.
+// Gives each line of the output captured in the file, parsed, to `take`, which stops the
+// reading by returning false; false when the output had no finished line and so was cut
+// short (the archiver was ended, or could not write it).
+bool ReadArchiverOutput(
+    const std::string& capture_path,
+    const std::function<bool(const tools::ArchiverLine& line, const std::string& text)>& take);
+
 // bag_text.cc: reading one bag text and filing its messages.
 // The bag text `path` names, its bytes given whole or on a channel open on them.
 void ProcessBagText(DistributorState& state, const std::string& path, std::string text);
@@ -192,6 +202,9 @@ bool FileQwkPackets(DistributorState& state);
 // After the commit: the records of the boards take the run's messages, the packets filed
 // go and the bad ones are kept in BADMAIL.
 void FinishQwkPackets(DistributorState& state);
+// After the total: a line per board some conferences of which have no area for want of room,
+// whose packet went back into the inbound folder.
+void ReportQwkPackets(DistributorState& state);
 
 // bad_mail.cc: what cannot be filed goes to root + "\BADMAIL\".
 // Opens the file for an area section whose keyword names no area; `why` says so.

@@ -47,10 +47,10 @@ TEST(AreaLineTest, LineWithoutBlankIsIllegalFunctionCall) {
   } rows[] = {{"GEN", true}, {"", true}, {"GEN ", false}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.line);
-    EXPECT_EQ(platform::ErrorsOf([&] { SplitAreaLineReader(row.line); }),
+    EXPECT_EQ(support::ErrorsOf([&] { SplitAreaLineReader(row.line); }),
               row.reader_fails ? std::vector<int>{5} : std::vector<int>{});
     // "GEN " keeps no blank once trimmed
-    EXPECT_EQ(platform::ErrorsOf([&] { SplitAreaLineDistributor(row.line); }), std::vector<int>{5});
+    EXPECT_EQ(support::ErrorsOf([&] { SplitAreaLineDistributor(row.line); }), std::vector<int>{5});
   }
   EXPECT_EQ(SplitAreaLineReader("GEN ").folder, "GEN");
   EXPECT_EQ(SplitAreaLineReader("GEN ").name, "");
@@ -58,7 +58,7 @@ TEST(AreaLineTest, LineWithoutBlankIsIllegalFunctionCall) {
   for (const char* line : {"GEN", "", "GEN "}) {
     SCOPED_TRACE(line);
     AreaLine packer;
-    EXPECT_EQ(platform::ErrorsOf([&] { packer = SplitAreaLinePacker(line); }), std::vector<int>{});
+    EXPECT_EQ(support::ErrorsOf([&] { packer = SplitAreaLinePacker(line); }), std::vector<int>{});
     EXPECT_EQ(packer.folder, platform::Trim(line));
     EXPECT_EQ(packer.name, "");
   }
@@ -73,7 +73,7 @@ std::string Directory(int lines) {
   return text;
 }
 
-std::vector<Area> ReadDirectory(const platform::TestFolder& folder, const AreaRules& rules) {
+std::vector<Area> ReadDirectory(const support::TestFolder& folder, const AreaRules& rules) {
   platform::TextChannel file;
   file.OpenInput(AreaDirectoryPath(folder.path()));
   std::vector<Area> areas = ReadAreas(file, rules);
@@ -96,7 +96,7 @@ TEST(ReadAreasTest, EachProgramReadsUpToItsLimit) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.program) + ", " + std::to_string(row.lines) + " lines");
-    const platform::TestFolder folder;
+    const support::TestFolder folder;
     folder.Write("VEXODIR.BBS", Directory(row.lines));
     const std::vector<Area> areas = ReadDirectory(folder, row.rules);
     ASSERT_EQ(static_cast<int>(areas.size()), row.areas);
@@ -109,7 +109,7 @@ TEST(ReadAreasTest, EachProgramReadsUpToItsLimit) {
 }
 
 TEST(ReadAreasTest, EachProgramSplitsByItsOwnRule) {
-  const platform::TestFolder folder;
+  const support::TestFolder folder;
   folder.Write("VEXODIR.BBS", "  GEN General\r\n");
   EXPECT_EQ(ReadDirectory(folder, kReaderAreas).front().folder, "");
   EXPECT_EQ(ReadDirectory(folder, kDistributorAreas).front().folder, "GEN");

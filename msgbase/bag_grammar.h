@@ -10,13 +10,15 @@
 #include <string>
 #include <string_view>
 
+#include "msgbase/message_file.h"  // kNumberLabel
+
 namespace msgbase {
 
 inline constexpr int kBagHeaderLines = 6;
 // Characters 1-8 of an area header line; the keyword follows, its leading blanks dropped.
 inline constexpr std::string_view kAreaHeader = "   Area:";
 // Characters 1-8 of a number line, line 2 of the message file it starts.
-inline constexpr std::string_view kNumberLine = " Msg No:";
+inline constexpr std::string_view kNumberLine = kNumberLabel;
 // 33 blanks and "*** END ***"; what follows the 44th character does not matter.
 inline constexpr std::string_view kEndLine = "                                 *** END ***";
 // Appended to the number line of every message that went through a mail bag.

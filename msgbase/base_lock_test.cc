@@ -9,8 +9,8 @@
 namespace msgbase {
 namespace {
 
-using platform::ScopedEnv;
-using platform::TestFolder;
+using support::ScopedEnv;
+using support::TestFolder;
 
 // A child process that tries the lock and reports by its exit status: 0 taken, 1 busy.
 int TryInChild(const std::string& root) {

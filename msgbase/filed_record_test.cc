@@ -35,7 +35,7 @@ std::string RecordOf(std::uint32_t count, const std::vector<std::uint64_t>& keys
 const std::string kMessage = "\r\n Msg No: 7 . 01-02-03 10:00(Mailed)\r\nHello\r\n";
 
 // A base whose area GEN holds `count` messages, each of its own text.
-void MakeArea(const platform::TestFolder& root, int count) {
+void MakeArea(const support::TestFolder& root, int count) {
   root.Write("VEXODIR.BBS", "GEN General\r\n");
   platform::MakeDirectory(root.path() + "\\MESSAGE\\GEN");
   for (int n = 1; n <= count; ++n) {
@@ -48,7 +48,7 @@ void MakeArea(const platform::TestFolder& root, int count) {
 // the key of its lines as written, whatever line 1 says, and a change of any byte, of the
 // number or of the folder makes another key.
 TEST(FiledRecordTest, AKeyIsTheFolderAndEveryLineFromTheNumberLineOn) {
-  platform::TestFolder root;
+  support::TestFolder root;
   const std::uint64_t filed = KeyOfLines("GEN", {" Msg No: 7 . 01-02-03 10:00(Mailed)", "Hello"});
   // Records on disk hold these values: a change of the key files an area's mail again.
   EXPECT_EQ(filed, 0x2a43e0ea552a4381u);
@@ -98,7 +98,7 @@ TEST(FiledRecordTest, AMissingOrDamagedRecordIsBuiltFromTheAreasFiles) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    platform::TestFolder root;
+    support::TestFolder root;
     MakeArea(root, 2);
     const std::string file = row.file;
     if (file == "GEN.001") root.Write("FILED/GEN.DAT", RecordOf(0, {}));
@@ -129,7 +129,7 @@ TEST(FiledRecordTest, AMissingOrDamagedRecordIsBuiltFromTheAreasFiles) {
 // what the record knows (a run whose journal was removed by hand filed them) are keyed
 // from their files; segments are merged into the record once they pass its size.
 TEST(FiledRecordTest, SegmentsCarryEachRunAndTheFilesPastTheRecordAreKeyed) {
-  platform::TestFolder root;
+  support::TestFolder root;
   MakeArea(root, 3);
   root.Write("FILED/GEN.DAT", RecordOf(1, {}));  // knows the area up to message 1
   FiledRecord first;

@@ -19,14 +19,14 @@ namespace {
 using Names = std::vector<std::string>;
 
 // A base whose area folder holds the messages given, made well before any journal.
-void MakeFolder(const platform::TestFolder& root, const Names& names) {
+void MakeFolder(const support::TestFolder& root, const Names& names) {
   root.Write("VEXODIR.BBS", "GEN General\r\n");
   for (const std::string& name : names) root.Write("MESSAGE/GEN/" + name, "old\r\n");
   usleep(30 * 1000);  // the change stamps of the files already there lie before the journal's
 }
 
 TEST(FilingJournalTest, AnUnfinishedRunIsUndoneAndWhatWasThereStays) {
-  platform::TestFolder root;
+  support::TestFolder root;
   // 6.MSG lies past a gap: a run that starts at 4 runs into it.
   MakeFolder(root, {"1.MSG", "2.MSG", "3.MSG", "6.MSG"});
   {
@@ -47,7 +47,7 @@ TEST(FilingJournalTest, AnUnfinishedRunIsUndoneAndWhatWasThereStays) {
 }
 
 TEST(FilingJournalTest, ACommittedRunStays) {
-  platform::TestFolder root;
+  support::TestFolder root;
   MakeFolder(root, {"1.MSG"});
   {
     FilingJournal journal(root.path());
@@ -63,7 +63,7 @@ TEST(FilingJournalTest, ACommittedRunStays) {
 }
 
 TEST(FilingJournalTest, UndoRemovesTheRunsFilesAtOnceAndFinishLeavesNoJournal) {
-  platform::TestFolder root;
+  support::TestFolder root;
   MakeFolder(root, {"1.MSG"});
   FilingJournal undone(root.path());
   undone.NoteFolder(root.path() + "\\MESSAGE\\GEN", 2);
@@ -110,8 +110,8 @@ TEST(FilingJournalTest, AJournalThatCannotBeTrustedRemovesNothingAndIsKeptAside)
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    platform::TestFolder root;
-    platform::TestFolder outside;
+    support::TestFolder root;
+    support::TestFolder outside;
     MakeFolder(root, {"1.MSG", "2.MSG"});
     struct stat old_file {};
     ASSERT_EQ(stat((root / "MESSAGE/GEN/1.MSG").c_str(), &old_file), 0);
@@ -180,7 +180,7 @@ TEST(FilingJournalTest, ARunCutShortIsUndoneWhereverTheBaseLiesNow) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    platform::TestFolder top;
+    support::TestFolder top;
     const std::string root = top / "base";
     top.Write("base/VEXODIR.BBS", "GEN General\r\n");
     top.Write("base/MESSAGE/GEN/1.MSG", "old\r\n");
@@ -221,7 +221,7 @@ TEST(FilingJournalTest, ARunCutShortIsUndoneWhereverTheBaseLiesNow) {
 // The checked format of a run cut short: its folder notes are undone from their numbers
 // up, and a torn last line is dropped.
 TEST(FilingJournalTest, ATornLastLineIsDroppedAndTheRestUndone) {
-  platform::TestFolder root;
+  support::TestFolder root;
   MakeFolder(root, {"1.MSG"});
   {
     FilingJournal journal(root.path());

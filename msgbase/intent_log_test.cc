@@ -12,7 +12,7 @@ namespace {
 
 using Kind = IntentLogText::Kind;
 using Lines = std::vector<std::string>;
-using platform::TestFolder;
+using support::TestFolder;
 
 constexpr char kTitle[] = "TEST LOG";
 
@@ -66,6 +66,22 @@ TEST(IntentLogTest, ACutLastLineIsDroppedAndAnyOtherFaultDistrustsTheLog) {
       {"commit line cut", log.substr(0, log.size() - 5), Kind::kValid, {"ONE", "TWO"}, false},
       {"note cut", log.substr(0, one_end + 4), Kind::kValid, {"ONE"}, false},
       {"header cut", log.substr(0, 10), Kind::kValid, {}, false},
+      {"header torn",
+       log.substr(0, 4) + std::string(header_end - 6, '\0') + "\r\n",
+       Kind::kValid,
+       {},
+       false},
+      {"header never written", std::string(header_end, '\0'), Kind::kValid, {}, false},
+      {"a torn header with lines after it",
+       std::string(header_end - 2, '\0') + "\r\n" + log.substr(header_end),
+       Kind::kUntrusted,
+       {},
+       false},
+      {"zeros longer than a header",
+       std::string(header_end + 8, '\0') + "\r\n",
+       Kind::kUntrusted,
+       {},
+       false},
       {"empty", "", Kind::kValid, {}, false},
       {"a damaged line before the end", flipped, Kind::kUntrusted, {}, false},
       {"a line of another run",

@@ -11,7 +11,7 @@
 namespace msgbase {
 namespace {
 
-using platform::TestFolder;
+using support::TestFolder;
 
 // A ledger line of about the length a real one has (a SHA-256 in hex is 64 characters).
 std::string LedgerLine(int k) {

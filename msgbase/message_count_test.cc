@@ -20,8 +20,8 @@ struct ScratchRoot {
   const std::string& root() const { return folder.path(); }
   void Touch(const std::string& relative) const { folder.Write(relative, "x\r\n"); }
 
-  platform::TestFolder folder;
-  platform::ScopedCurrentFolder here{folder.path()};
+  support::TestFolder folder;
+  support::ScopedCurrentFolder here{folder.path()};
 };
 
 TEST(MessagePathTest, DigitsWithoutBlankOrLeadingZero) {
@@ -57,7 +57,7 @@ TEST(CountListingTest, ListingFileThatCannotBeMadeIsNotFound) {
   fs::create_directories(base.root() + "/GONE");
   fs::current_path(base.root() + "/GONE");
   fs::remove(base.root() + "/GONE");
-  const std::vector<int> errors = platform::ErrorsOf([&base] { CountListing(base.root(), "GEN"); });
+  const std::vector<int> errors = support::ErrorsOf([&base] { CountListing(base.root(), "GEN"); });
   EXPECT_EQ(errors, (std::vector<int>{platform::kFileNotFound, platform::kBadFileMode,
                                       platform::kFileNotFound}));
 }

@@ -24,13 +24,13 @@ std::string DateAndTimeNow() {
 }
 
 std::string NumberLine(float number, std::string_view date_and_time) {
-  return " Msg No:" + NumberText(number) + " . " + std::string(date_and_time);
+  return platform::Concat(kNumberLabel, NumberText(number), " . ", date_and_time);
 }
 
 std::string ShownNumberLine(float number, std::string_view stored) {
   const int dot = platform::Instr(stored, ".");
   const std::string tail = dot > 1 ? platform::Mid(stored, dot - 1) : std::string(stored);
-  return " Msg No:" + NumberText(number) + tail;
+  return platform::Concat(kNumberLabel, NumberText(number), tail);
 }
 
 std::string MessageDate(std::string_view number_line) {
@@ -39,6 +39,37 @@ std::string MessageDate(std::string_view number_line) {
 
 std::string FieldOf(std::string_view header_line) {
   return platform::Right(header_line, static_cast<int>(header_line.size()) - kLabelWidth);
+}
+
+std::string FieldOrEmpty(std::string_view header_line) {
+  return header_line.size() > static_cast<std::size_t>(kLabelWidth)
+             ? std::string(header_line.substr(kLabelWidth))
+             : std::string();
+}
+
+namespace {
+
+// Where the date of a number line begins: 2 characters before its first "-"; npos when the
+// line holds no "-" from its third character on.
+std::size_t DateStart(std::string_view number_line) {
+  const std::size_t dash = number_line.find('-');
+  return dash == std::string_view::npos || dash < 2 ? std::string_view::npos : dash - 2;
+}
+
+}  // namespace
+
+std::string DateOrEmpty(std::string_view number_line) {
+  const std::size_t at = DateStart(number_line);
+  return at == std::string_view::npos ? std::string() : std::string(number_line.substr(at, 8));
+}
+
+std::string TimeOrEmpty(std::string_view number_line) {
+  const std::size_t at = DateStart(number_line);
+  if (at == std::string_view::npos || number_line.size() < at + 14 || number_line[at + 8] != ' ' ||
+      number_line[at + 11] != ':') {
+    return std::string();
+  }
+  return std::string(number_line.substr(at + 9, 5));
 }
 
 std::string ReplyRecipient(std::string_view from_line, std::string_view to_line,

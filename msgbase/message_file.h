@@ -13,6 +13,9 @@ namespace msgbase {
 // Line 1 of a killed message, in place of the blank line; the whole line must match.
 inline constexpr char kKilledMarker[] = "Killed";
 
+// The label that begins line 2, the number line: a blank, "Msg No:" and no blank behind it.
+inline constexpr char kNumberLabel[] = " Msg No:";
+
 // The labels of lines 3 to 5, each 9 characters wide.
 inline constexpr char kFromLabel[] = "   From: ";
 inline constexpr char kToLabel[] = "     To: ";
@@ -37,7 +40,7 @@ std::string DateAndTime(const std::tm& when);
 // The same for the system clock now.
 std::string DateAndTimeNow();
 
-// The number line of a new message: " Msg No:" + number text + " . " + date and time.
+// The number line of a new message: the label, the number text, " . " and date and time.
 std::string NumberLine(float number, std::string_view date_and_time);
 
 // The number line as shown for the message filed as `number`: the label and the number's
@@ -52,6 +55,14 @@ std::string MessageDate(std::string_view number_line);
 // The name or subject of a From, To or Subject line: the line without its 9-character label.
 // A line shorter than the label is error 5 and gives "".
 std::string FieldOf(std::string_view header_line);
+
+// The lenient reads, for the lists and the packer, which go on past a file that breaks the
+// layout: what FieldOf and MessageDate give, with no error where they raise error 5.
+std::string FieldOrEmpty(std::string_view header_line);
+std::string DateOrEmpty(std::string_view number_line);
+// The "hh:mm" behind that date when the line holds "mm-dd-yy hh:mm" there (a blank after the
+// date, a ":" after the hour); "" otherwise.
+std::string TimeOrEmpty(std::string_view number_line);
 
 // The addressee of a reply: the author of the message replied to, or, when that is the user
 // (compared exactly), the message's own addressee.

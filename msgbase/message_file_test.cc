@@ -12,7 +12,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-using platform::ErrorsOf;
+using support::ErrorsOf;
 
 TEST(NumberLineTest, BuildsLabelNumberSeparatorAndClock) {
   std::tm when{};
@@ -31,6 +31,8 @@ TEST(NumberLineTest, BuildsLabelNumberSeparatorAndClock) {
   EXPECT_EQ(line, " Msg No: 12 . 12-01-26 09:05");
   EXPECT_EQ(line.size(), 28u);
   EXPECT_EQ(NumberLine(1, "12-01-26 09:05"), " Msg No: 1 . 12-01-26 09:05");
+  // The widest number a QWK board gives stays whole.
+  EXPECT_EQ(NumberLine(9999999, "12-01-26 09:05"), " Msg No: 9999999 . 12-01-26 09:05");
 }
 
 TEST(NumberLineTest, ShownFormCarriesTheFilesNumber) {
@@ -84,6 +86,49 @@ TEST(FieldTest, NameIsTheLineWithoutItsLabel) {
   EXPECT_EQ(FieldOf("   From: "), "");
   EXPECT_EQ(FieldOf("XXXXXXXXYour label"), "our label");  // labels are never checked
   EXPECT_EQ(ErrorsOf([] { FieldOf("   From:"); }), std::vector<int>{5});
+}
+
+// The lists and the packer read every file as far as it goes: where the strict reads raise
+// error 5 they get "", and elsewhere the same text.
+TEST(LenientReadTest, GivesTheStrictReadsTextOrEmptyWithoutAnError) {
+  struct Row {
+    const char* line;
+    const char* field;
+    const char* date;
+    const char* time;
+  } rows[] = {
+      {" Msg No: 12 . 12-01-26 10:00(Mailed)", "12 . 12-01-26 10:00(Mailed)", "12-01-26", "10:00"},
+      {"   From: John Smith", "John Smith", "", ""},
+      {"   From: ", "", "", ""},
+      {"   From:", "", "", ""},
+      {"", "", "", ""},
+      {" Msg No: 3 . 1-2-3", "3 . 1-2-3", " 1-2-3", ""},                    // a date shorter than 8
+      {" Msg No: 3 . 12-01-26 10:0", "3 . 12-01-26 10:0", "12-01-26", ""},  // time cut short
+      {" Msg No: 3 . 12-01-26-10:00", "3 . 12-01-26-10:00", "12-01-26", ""},
+      {" Msg No: 3 . 12-01-26 10.00", "3 . 12-01-26 10.00", "12-01-26", ""},
+      {"1-2 03:04 05:06", " 05:06", "", ""},  // the first "-" too near the start
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    std::string field, date, time;
+    EXPECT_EQ(ErrorsOf([&] {
+                field = FieldOrEmpty(row.line);
+                date = DateOrEmpty(row.line);
+                time = TimeOrEmpty(row.line);
+              }),
+              std::vector<int>{});
+    EXPECT_EQ(field, row.field);
+    EXPECT_EQ(date, row.date);
+    EXPECT_EQ(time, row.time);
+    std::string strict_field, strict_date;
+    const std::vector<int> errors = ErrorsOf([&] {
+      strict_field = FieldOf(row.line);
+      strict_date = MessageDate(row.line);
+    });
+    EXPECT_EQ(strict_field, field);
+    EXPECT_EQ(strict_date, date);
+    EXPECT_EQ(errors.empty(), std::string_view(row.line).size() >= 9 && *row.date != '\0');
+  }
 }
 
 TEST(ReplyTest, RecipientIsTheAuthorUnlessTheUserWroteIt) {

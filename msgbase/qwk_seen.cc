@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <set>
 #include <string>
 
 #include "msgbase/bag_grammar.h"
@@ -14,6 +15,7 @@
 #include "msgbase/message_count.h"
 #include "msgbase/message_file.h"
 #include "msgbase/qwk_map.h"
+#include "msgbase/qwk_side.h"
 #include "platform/dos_path.h"
 #include "platform/durable_file.h"
 #include "platform/file_ops.h"
@@ -30,7 +32,7 @@ constexpr std::size_t kBlock = 65536;  // a multiple of kQwkKeySize
 // A message file as the distributor filed it from a packet, read back into what its key
 // is made of: the number line's number, date and time, the From, To and Subject lines and
 // the text after the blank line. False for a file not of that form.
-bool ReadFiledQwkMessage(std::string_view dos_path, QwkMessage& message) {
+bool ReadFiledQwkMessage(std::string_view dos_path, QwkMessage& message, std::string& side_key) {
   platform::TextChannel in;
   in.OpenInput(dos_path);
   std::vector<std::string> head;
@@ -60,10 +62,72 @@ bool ReadFiledQwkMessage(std::string_view dos_path, QwkMessage& message) {
   message.from = head[2].substr(std::string_view(kFromLabel).size());
   message.to = head[3].substr(std::string_view(kToLabel).size());
   message.subject = head[4].substr(std::string_view(kSubjectLabel).size());
+  side_key = QwkSideKey(head[1], head[2], head[3], head[4]);
   return true;
 }
 
+std::uint64_t KeyOf(Digest& digest) {
+  const std::string bytes = digest.Bytes();
+  std::uint64_t key = 0;
+  for (std::size_t k = 0; k < kQwkKeySize; ++k)
+    key = (key << 8) | static_cast<unsigned char>(bytes[k]);
+  return key;
+}
+
+// A UTF-8 message's lines as its key has them: read as QWK, where 227 ends a line too.
+std::vector<std::string> QwkLinesOf(const std::vector<std::string>& lines) {
+  std::vector<std::string> split;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    std::size_t at = 0;
+    while (true) {
+      const std::size_t end = lines[k].find(kQwkLineEnd, at);
+      split.push_back(lines[k].substr(at, end == std::string::npos ? end : end - at));
+      if (end == std::string::npos) break;
+      at = end + 1;
+    }
+    // The last line's own end was dropped as the text was read.
+    if (k + 1 == lines.size() && split.back().empty() && lines[k].ends_with(kQwkLineEnd))
+      split.pop_back();
+  }
+  return split;
+}
+
+// The keys a filed message may have been filed under: its header block's From, To and
+// Subject are the lines of the file, or, where HEADERS.DAT gave a longer one, its first
+// 25 bytes as the header block holds them.
+void FieldCandidates(const std::string& board, QwkMessage& message,
+                     std::vector<std::uint64_t>& keys) {
+  std::string* fields[] = {&message.from, &message.to, &message.subject};
+  std::vector<std::string> choices[3];
+  for (int k = 0; k < 3; ++k) {
+    choices[k].push_back(*fields[k]);
+    if (fields[k]->size() > kQwkNameWidth) {
+      std::string cut = fields[k]->substr(0, kQwkNameWidth);
+      cut.erase(cut.find_last_not_of(' ') + 1);
+      choices[k].push_back(cut);
+    }
+  }
+  for (const std::string& from : choices[0]) {
+    for (const std::string& to : choices[1]) {
+      for (const std::string& subject : choices[2]) {
+        message.from = from;
+        message.to = to;
+        message.subject = subject;
+        keys.push_back(QwkKeyOf(board, message));
+      }
+    }
+  }
+}
+
 }  // namespace
+
+std::uint64_t QwkFileKeyOf(const std::string& board, std::string_view name,
+                           std::string_view content_hash) {
+  Digest digest;
+  digest.Add(board + '\0' + "FILE" + '\0' + platform::Upper(name) + '\0');
+  digest.Add(content_hash);
+  return KeyOf(digest);
+}
 
 std::uint64_t QwkKeyOf(const std::string& board, const QwkMessage& message) {
   Digest digest;
@@ -76,11 +140,7 @@ std::uint64_t QwkKeyOf(const std::string& board, const QwkMessage& message) {
     digest.Add(line);
     digest.Add("\r\n");
   }
-  const std::string bytes = digest.Bytes();
-  std::uint64_t key = 0;
-  for (std::size_t k = 0; k < kQwkKeySize; ++k)
-    key = (key << 8) | static_cast<unsigned char>(bytes[k]);
-  return key;
+  return KeyOf(digest);
 }
 
 QwkSeenReader::QwkSeenReader(std::string_view dos_path) {
@@ -167,13 +227,47 @@ long BuildQwkSeen(const std::string& root, const std::string& board, std::string
     const QwkConferenceEntry* counts = FindQwkConference(map, board, entry.number);
     if (counts == nullptr || !platform::FolderExists(AreaFolderPath(root, counts->folder)))
       continue;
+    std::set<std::string> utf8;  // side keys of the messages filed as UTF-8
+    ReadQwkSide(root, counts->folder, [&utf8](const std::string& key, const QwkSideEntry& side) {
+      if (side.utf8) {
+        utf8.insert(key);
+      } else {
+        utf8.erase(key);
+      }
+    });
     const float count = CountListing(root, counts->folder);
     for (float n = 1; n <= count; n = n + 1) {
       const std::string path = MessagePath(root, counts->folder, n);
       QwkMessage message;
-      if (!platform::FileExists(path) || !ReadFiledQwkMessage(path, message)) continue;
+      std::string side_key;
+      if (!platform::FileExists(path) || !ReadFiledQwkMessage(path, message, side_key)) continue;
       message.header.conference = entry.number;
-      keys.push_back(QwkKeyOf(board, message));
+      if (utf8.count(side_key) != 0) message.lines = QwkLinesOf(message.lines);
+      FieldCandidates(board, message, keys);
+      ++files;
+    }
+  }
+  // The bulletin files, each filed as a message whose subject is its name: keyed by the
+  // bytes its text stands for, with either line end and with or without the last one.
+  const QwkBulletinsEntry* bulletins = FindQwkBulletins(map, board);
+  if (bulletins != nullptr && platform::FolderExists(AreaFolderPath(root, bulletins->folder))) {
+    const float count = CountListing(root, bulletins->folder);
+    for (float n = 1; n <= count; n = n + 1) {
+      const std::string path = MessagePath(root, bulletins->folder, n);
+      QwkMessage message;
+      std::string side_key;
+      if (!platform::FileExists(path) || !ReadFiledQwkMessage(path, message, side_key)) continue;
+      for (const char* end : {"\r\n", "\n"}) {
+        std::string bytes;
+        for (const std::string& line : message.lines) bytes += line + end;
+        for (const bool last : {true, false}) {
+          if (!last && !bytes.empty()) bytes.resize(bytes.size() - std::string_view(end).size());
+          if (!last && message.lines.empty()) continue;
+          Digest digest;
+          digest.Add(bytes);
+          keys.push_back(QwkFileKeyOf(board, message.subject, digest.Hex()));
+        }
+      }
       ++files;
     }
   }

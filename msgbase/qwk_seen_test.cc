@@ -56,7 +56,7 @@ TEST(QwkSeenTest, KeysKeepTheirValues) {
 }
 
 TEST(QwkSeenTest, DamagedRecordsAreToldFromSoundOnes) {
-  platform::TestFolder folder;
+  support::TestFolder folder;
   const struct {
     const char* name;
     std::string bytes;
@@ -79,7 +79,7 @@ TEST(QwkSeenTest, DamagedRecordsAreToldFromSoundOnes) {
 }
 
 TEST(QwkSeenTest, FailuresToOpenOrReadAreRaised) {
-  platform::TestFolder folder;
+  support::TestFolder folder;
   folder.Write("FILE", "");
   const struct {
     const char* what;
@@ -89,12 +89,12 @@ TEST(QwkSeenTest, FailuresToOpenOrReadAreRaised) {
       {"read", "/proc/self/mem"},           // a plain file whose first read fails
   };
   for (const auto& c : cases) {
-    EXPECT_FALSE(platform::ErrorsOf([&] { QwkSeenDamage(c.path); }).empty()) << c.what;
-    EXPECT_FALSE(platform::ErrorsOf([&] { QwkSeenReader record(c.path); }).empty()) << c.what;
+    EXPECT_FALSE(support::ErrorsOf([&] { QwkSeenDamage(c.path); }).empty()) << c.what;
+    EXPECT_FALSE(support::ErrorsOf([&] { QwkSeenReader record(c.path); }).empty()) << c.what;
     std::vector<QwkKeyed> keys = {{1, 0}};
     std::vector<bool> known(1);
     EXPECT_FALSE(
-        platform::ErrorsOf([&] { MergeQwkKeys(c.path, folder / "OUT.NEW", keys, known); }).empty())
+        support::ErrorsOf([&] { MergeQwkKeys(c.path, folder / "OUT.NEW", keys, known); }).empty())
         << c.what;
   }
 }
@@ -102,7 +102,7 @@ TEST(QwkSeenTest, FailuresToOpenOrReadAreRaised) {
 // A record longer than the blocks it is read and written in, merged with keys before, among
 // and after its own, some of them in it already and some twice among the new.
 TEST(QwkSeenTest, MergeKeepsOneOfEveryKeyAndMarksTheKnown) {
-  platform::TestFolder folder;
+  support::TestFolder folder;
   std::vector<std::uint64_t> old;
   for (std::uint64_t k = 0; k < 10000; ++k) old.push_back(10 + 2 * k);
   folder.Write("BOARD.DAT", RecordOf(old));

@@ -2,6 +2,7 @@
 #include "msgbase/qwk_side.h"
 
 #include <charconv>
+#include <utility>
 
 #include "msgbase/line_hash.h"
 #include "platform/disk.h"
@@ -46,8 +47,26 @@ std::string QwkSideKeyOfFile(std::string_view message_dos_path) {
   return QwkSideKey(lines[1], lines[2], lines[3], lines[4]);
 }
 
+bool IsQwkSideId(std::string_view id) {
+  if (id.empty() || id.size() > 250 || id == "-") return false;
+  for (const char c : id) {
+    if (c <= ' ' || c > '~') return false;
+  }
+  return true;
+}
+
 std::string QwkSideLine(std::string_view key, const QwkSideEntry& entry) {
-  return std::string(key) + (entry.is_private ? " P " : " - ") + std::to_string(entry.reply_to);
+  std::string line =
+      std::string(key) + (entry.is_private ? " P " : " - ") + std::to_string(entry.reply_to);
+  const bool id = IsQwkSideId(entry.message_id);
+  const bool answered = IsQwkSideId(entry.in_reply_to);
+  if (entry.utf8 || id || answered) {
+    line += entry.utf8 ? " U " : " - ";
+    line += id ? entry.message_id : "-";
+    line += ' ';
+    line += answered ? entry.in_reply_to : "-";
+  }
+  return line;
 }
 
 bool ParseQwkSideLine(std::string_view line, std::string& key, QwkSideEntry& entry) {
@@ -56,15 +75,36 @@ bool ParseQwkSideLine(std::string_view line, std::string& key, QwkSideEntry& ent
   }
   const std::string_view hex = line.substr(0, kKeyLength);
   const char flag = line[kKeyLength + 1];
-  const std::string_view number = line.substr(kKeyLength + 3);
+  std::string_view rest = line.substr(kKeyLength + 3);
+  const std::size_t blank = rest.find(' ');
+  const std::string_view number = rest.substr(0, blank);
   long reply_to = 0;
   const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), reply_to);
   if (!IsHex(hex) || (flag != 'P' && flag != '-') || error != std::errc() ||
       end != number.data() + number.size() || reply_to < 0) {
     return false;
   }
+  QwkSideEntry read{flag == 'P', reply_to};
+  if (blank != std::string_view::npos) {
+    // The three later fields, all of them or none.
+    rest = rest.substr(blank + 1);
+    std::string_view fields[3];
+    for (int k = 0; k < 3; ++k) {
+      const std::size_t next = rest.find(' ');
+      if ((next == std::string_view::npos) != (k == 2)) return false;
+      fields[k] = rest.substr(0, next);
+      rest = next == std::string_view::npos ? std::string_view() : rest.substr(next + 1);
+    }
+    if (fields[0] != "U" && fields[0] != "-") return false;
+    for (int k = 1; k < 3; ++k) {
+      if (fields[k] != "-" && !IsQwkSideId(fields[k])) return false;
+    }
+    read.utf8 = fields[0] == "U";
+    if (fields[1] != "-") read.message_id = std::string(fields[1]);
+    if (fields[2] != "-") read.in_reply_to = std::string(fields[2]);
+  }
   key = std::string(hex);
-  entry = {flag == 'P', reply_to};
+  entry = std::move(read);
   return true;
 }
 
@@ -81,7 +121,7 @@ void AppendQwkSide(std::string_view root, std::string_view folder,
 void ReadQwkSide(std::string_view root, std::string_view folder,
                  const std::function<void(const std::string& key, const QwkSideEntry&)>& visit) {
   const std::string path = QwkSidePath(root, folder);
-  if (!platform::FileExists(path)) return;
+  if (!platform::NameExists(path)) return;
   std::string line;
   std::string key;
   QwkSideEntry entry;

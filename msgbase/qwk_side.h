@@ -2,10 +2,14 @@
 // (beside the area's folder, not in it: everything in the folder counts as a message):
 // what a QWK message carries that a message file has no place for. One line per message,
 //
-//   <key> <P or -> <reply-to number>
+//   <key> <P or -> <reply-to number> [<U or -> <Message-ID or -> <In-Reply-To or ->]
 //
 // P for a private message, - for a public one; the reply-to number is the board's number
-// of the message it answers, 0 for none. The key is a hash of the message file's number,
+// of the message it answers, 0 for none. The three fields after it are written only when
+// one of them says something: U for a message file whose text and header lines are UTF-8
+// as the board sent them (- for code page 437), and the message's id and the id of the one
+// it answers as the board gave them (1 to 250 printable ASCII characters, no blank; - for
+// none). The key is a hash of the message file's number,
 // From, To and Subject lines, which neither renumbering by D nor a copy changes, so an
 // entry stays right for the file wherever it goes. A later line for a key counts in place
 // of an earlier one; lines that are not of this form are passed over. A Ctrl-Z, which an
@@ -25,7 +29,13 @@ namespace msgbase {
 struct QwkSideEntry {
   bool is_private = false;
   long reply_to = 0;
+  bool utf8 = false;
+  std::string message_id{};   // "" for none
+  std::string in_reply_to{};  // "" for none
 };
+
+// True for an id the side file can hold: 1 to 250 printable ASCII characters, no blank.
+bool IsQwkSideId(std::string_view id);
 
 // root + "\MESSAGE\" + folder + ".QWK".
 std::string QwkSidePath(std::string_view root, std::string_view folder);

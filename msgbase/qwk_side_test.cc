@@ -11,7 +11,7 @@ namespace msgbase {
 namespace {
 
 TEST(QwkSideTest, EntriesFollowTheMessageFileNotItsNumber) {
-  platform::TestFolder root;
+  support::TestFolder root;
   const std::string header =
       "\r\n Msg No: 4711 . 12-24-26 23:59(Mailed)\r\n   From: Anna\r\n     To: Bert\r\n"
       "Subject: Hello\r\n\r\nbody\r\n";
@@ -37,7 +37,7 @@ TEST(QwkSideTest, EntriesFollowTheMessageFileNotItsNumber) {
 }
 
 TEST(QwkSideTest, ACtrlZLeftByAnEditorHidesNoLaterLine) {
-  platform::TestFolder root;
+  support::TestFolder root;
   const std::string early = QwkSideLine(std::string(16, 'a'), {true, 7});
   const std::string late = QwkSideLine(std::string(16, 'b'), {false, 4147});
   root.Write("MESSAGE/BLUE000.QWK", early + "\r\n\x1a");
@@ -57,9 +57,28 @@ TEST(QwkSideTest, LinesNotOfTheFormAreRefused) {
   std::string got;
   QwkSideEntry entry;
   EXPECT_TRUE(ParseQwkSideLine(key + " P 0", got, entry));
-  for (const std::string& line : {key + " X 0", key + " P -1", key + " P 1x", key + "  P 1",
-                                  std::string(16, 'G') + " P 1", key + " P "}) {
+  for (const std::string& line :
+       {key + " X 0", key + " P -1", key + " P 1x", key + "  P 1", std::string(16, 'G') + " P 1",
+        key + " P ", key + " P 1 U", key + " P 1 U <a@b>", key + " P 1 X - -",
+        key + " P 1 U - - extra", key + " P 1 U <a\x01b> -",
+        key + " P 1 - " + std::string(251, 'x') + " -"}) {
     EXPECT_FALSE(ParseQwkSideLine(line, got, entry)) << line;
+  }
+  // The later fields round-trip, and a line that needs none gets none.
+  struct Row {
+    QwkSideEntry entry;
+    const char* tail;
+  } rows[] = {
+      {{true, 7}, " P 7"},
+      {{false, 0, true}, " - 0 U - -"},
+      {{false, 12, false, "<1@blue>", "<0@blue>"}, " - 12 - <1@blue> <0@blue>"},
+      {{false, 0, false, "has blank", ""}, " - 0"},
+  };
+  for (const Row& row : rows) {
+    const std::string line = QwkSideLine(key, row.entry);
+    EXPECT_EQ(line, key + row.tail);
+    ASSERT_TRUE(ParseQwkSideLine(line, got, entry)) << line;
+    EXPECT_EQ(QwkSideLine(got, entry), line);
   }
 }
 

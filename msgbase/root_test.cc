@@ -31,7 +31,7 @@ TEST(FindRootByNameTest, EmptyValueIsNotSet) {
   } rows[] = {{"", std::nullopt}, {"/base", "/base"}, {std::nullopt, std::nullopt}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.value.value_or("(not set)"));
-    const platform::ScopedEnv root("VEXOPATH", row.value);
+    const support::ScopedEnv root("VEXOPATH", row.value);
     EXPECT_EQ(FindRootByName(), row.root);
   }
 }

@@ -67,7 +67,7 @@ TEST(BagTextTest, WhatThePackerWritesReadsBackAsItsAreasAndMessages) {
       {"Local chat", {{"", " Msg No: 1 . 12-01-26 11:00", "Subject: " + end}}},
       {"Empty lines", {{"", " Msg No: 3", "", ""}}},
   };
-  platform::TestFolder folder;
+  support::TestFolder folder;
   PackerState state;
   state.root = folder.path();
   state.bag = "12241530";

@@ -3,9 +3,11 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <tuple>
@@ -13,6 +15,7 @@
 
 #include "gtest/gtest.h"
 #include "msgbase/bag_grammar.h"
+#include "msgbase/qwk_format.h"
 #include "packer/packer.h"
 #include "platform/console.h"
 #include "tests/support/console_run.h"
@@ -39,14 +42,14 @@ Lines Inbound(int n, const std::string& subject) {
 }
 
 // A base: VEXODIR.BBS of the lines, USERID.BBS, and the files given (relative paths).
-void MakeBase(const platform::TestFolder& root, const Lines& areas, const Files& files) {
+void MakeBase(const support::TestFolder& root, const Lines& areas, const Files& files) {
   root.Write("VEXODIR.BBS", Crlf(areas));
   root.Write("USERID.BBS", Crlf({"Test User", "", "test_editor", "", ""}));
   for (const auto& [path, bytes] : files) root.Write(path, bytes);
 }
 
 // The files under a folder of the root, by their paths relative to the root.
-Files FilesUnder(const platform::TestFolder& root, const std::string& folder) {
+Files FilesUnder(const support::TestFolder& root, const std::string& folder) {
   Files files;
   for (const auto& [path, bytes] : support::FilesUnder(root / folder)) {
     files[folder + "/" + path] = bytes;
@@ -74,7 +77,7 @@ Files ZipMembers(const std::string& host_path) {
 }
 
 // The bags in OUTBOUND, by file name.
-std::vector<std::string> Bags(const platform::TestFolder& root) {
+std::vector<std::string> Bags(const support::TestFolder& root) {
   return support::NamesIn(root / "OUTBOUND");
 }
 
@@ -84,7 +87,7 @@ struct Outcome {
 };
 
 // One run with VEXOPATH at the root, its console writing into a file.
-Outcome Packing(const platform::TestFolder& root) {
+Outcome Packing(const support::TestFolder& root) {
   Outcome run;
   run.screen = support::RunInBase(root.path(), fs::temp_directory_path().string(),
                                   [&run] { run.status = Pack(); });
@@ -92,26 +95,30 @@ Outcome Packing(const platform::TestFolder& root) {
 }
 
 // No scratch file of the packer is left anywhere.
-void ExpectNoScratch(const platform::TestFolder& root) {
-  for (const char* name : {"MOLSKA.$$$", "MOLSKA$.TXT", "MOLSKA$.MSG", "OUTBOUND/MOLSKA$.TMP"}) {
-    EXPECT_FALSE(root.Has(name)) << name;
+void ExpectNoScratch(const support::TestFolder& root) {
+  for (const char* name :
+       {"MOLSKA.$$$", "MOLSKA$.TXT", "MOLSKA$", "MOLSKA$.MSG", "OUTBOUND/MOLSKA$.TMP"}) {
+    EXPECT_FALSE(fs::exists(fs::symlink_status(root / name))) << name;
   }
 }
 
 TEST(PackTest, NewMailOfEveryAreaGoesIntoOneBagAndIsMarked) {
-  const platform::TestFolder root;
+  const support::TestFolder root;
   // Line ends of every kind, and bytes behind a Ctrl-Z that no reader sees: marking adds
   // "(Mailed)" and changes nothing else.
   const std::string odd =
       "\n Msg No: 4 . 12-01-26 11:00\n   From: Test User\r     To: All\r\n"
       "Subject: Odd\r\n\r\nlast\x1a behind";
+  // Longer than the packer's first read of a message: sent and marked whole all the same.
+  const std::string long_line(40000, 'x');
   MakeBase(root, {"GEN General", "ROVIK Rovik Users", "LOCAL Local Talk"},
            {{"MESSAGE/GEN/1.MSG", Crlf(Inbound(1, "Old news"))},
             {"MESSAGE/GEN/2.MSG", Crlf(Outgoing(2, "First"))},
             {"MESSAGE/GEN/3.MSG", Crlf({"Killed", " Msg No: 3 . 12-01-26 10:00", "x"})},
             {"MESSAGE/GEN/4.MSG", odd},
             {"MESSAGE/ROVIK/1.MSG", Crlf(Inbound(7, "Copied"))},
-            {"MESSAGE/LOCAL/1.MSG", Crlf(Outgoing(1, "Third", {"   Area: General", kEndText}))}});
+            {"MESSAGE/LOCAL/1.MSG",
+             Crlf(Outgoing(1, "Third", {"   Area: General", kEndText, long_line}))}});
   const Files before = FilesUnder(root, "MESSAGE");
 
   const Outcome run = Packing(root);
@@ -156,6 +163,7 @@ TEST(PackTest, NewMailOfEveryAreaGoesIntoOneBagAndIsMarked) {
                                           "",
                                           "    Area: General",
                                           " " + kEndText,
+                                          long_line,
                                           kEndText}));
   EXPECT_NE(text.find("\r\nMessages: 3\r\n   Areas: 2\r\n"), std::string::npos) << text;
 
@@ -164,7 +172,7 @@ TEST(PackTest, NewMailOfEveryAreaGoesIntoOneBagAndIsMarked) {
   gen2[1] += "(Mailed)";
   expected["MESSAGE/GEN/2.MSG"] = Crlf(gen2);
   expected["MESSAGE/GEN/4.MSG"] = std::string(odd).insert(28, "(Mailed)");
-  Lines local1 = Outgoing(1, "Third", {"   Area: General", kEndText});
+  Lines local1 = Outgoing(1, "Third", {"   Area: General", kEndText, long_line});
   local1[1] += "(Mailed)";
   expected["MESSAGE/LOCAL/1.MSG"] = Crlf(local1);
   EXPECT_EQ(FilesUnder(root, "MESSAGE"), expected);
@@ -178,7 +186,7 @@ TEST(PackTest, NewMailOfEveryAreaGoesIntoOneBagAndIsMarked) {
 }
 
 TEST(PackTest, MailThatCannotBeSentIsNamedAndLeftAsItIs) {
-  const platform::TestFolder root;
+  const support::TestFolder root;
   MakeBase(root,
            {"GEN General", "NAMELESS", "NAMELESS2 ", " LEAD Leading blank", "GONE No Folder",
             "TRAIL Trailing  ", "gen General again", "DUP General"},
@@ -222,6 +230,46 @@ TEST(PackTest, MailThatCannotBeSentIsNamedAndLeftAsItIs) {
   }
   EXPECT_EQ(after, before);
   ExpectNoScratch(root);
+}
+
+// A board's message goes out with the date and time of its number line, and with the
+// epoch's where the line holds none of their form; such a file does not stop the run.
+TEST(PackTest, BoardMessageTakesTheDateAndTimeItsNumberLineHolds) {
+  struct Row {
+    const char* number_line;
+    const char* date_and_time;  // of the REP's header
+  } rows[] = {
+      {" Msg No: 1 . 11-30-26 08:15", "11-30-2608:15"},
+      {" Msg No: 2 . 11-30-26", "11-30-2600:00"},
+      {" Msg No: 3 . 11-30-26 08.15", "11-30-2600:00"},
+      {" Msg No: 4 . 11/30/26 08:15", "01-01-8000:00"},
+  };
+  const support::TestFolder root;
+  Files files = {{"QWKMAP.BBS", "BOARD BLUEBBS ANNA AMALIA\r\nCONF BLUEBBS 3 BLUEB003\r\n"}};
+  int n = 0;
+  for (const Row& row : rows) {
+    files["MESSAGE/BLUEB003/" + std::to_string(++n) + ".MSG"] =
+        Crlf({"", row.number_line, "   From: Test User", "     To: All",
+              "Subject: " + std::to_string(n), "", "Hello"});
+  }
+  MakeBase(root, {"BLUEB003 Blue Main Board"}, files);
+
+  const Outcome run = Packing(root);
+
+  ASSERT_EQ(run.status, 0) << run.screen;
+  const Files members = ZipMembers(root / "OUTBOUND/BLUEBBS.REP");
+  ASSERT_EQ(members.count("BLUEBBS.MSG"), 1u) << run.screen;
+  root.Write("BLUEBBS.MSG", members.at("BLUEBBS.MSG"));
+  msgbase::QwkMessageReader reader;
+  ASSERT_TRUE(reader.Open(root / "BLUEBBS.MSG"));
+  msgbase::QwkMessage message;
+  std::string why;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.number_line);
+    ASSERT_EQ(reader.Next(message, why), msgbase::QwkMessageReader::Step::kMessage) << why;
+    EXPECT_EQ(message.header.date + message.header.time, row.date_and_time);
+  }
+  EXPECT_EQ(reader.Next(message, why), msgbase::QwkMessageReader::Step::kEnd) << why;
 }
 
 // The commit record a run leaves when it is cut short, for messages given by folder, number
@@ -281,13 +329,14 @@ TEST(PackTest, ARunCutShortIsFinishedWhenItsBagHasItsNameAndUndoneWhenNot) {
        {{"MOLSKA.$$$", Record({{"GEN", 1, first}}, true)},
         {"OUTBOUND/MOLSKA$.TMP", "a whole bag"},
         {"MOLSKA$.MSG", "a message being marked"},
+        {"MOLSKA$/1.MSG", Crlf(Marked(first))},
         {"MESSAGE/GEN/1.MSG", Crlf(first)}},
        false,
        {{"MESSAGE/GEN/1.MSG", Crlf(Marked(first))}}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const platform::TestFolder root;
+    const support::TestFolder root;
     MakeBase(root, {"GEN General"}, row.files);
 
     const Outcome run = Packing(root);
@@ -298,6 +347,74 @@ TEST(PackTest, ARunCutShortIsFinishedWhenItsBagHasItsNameAndUndoneWhenNot) {
     EXPECT_EQ(run.screen.find("No new mail to pack") != std::string::npos, row.finished)
         << run.screen;
     EXPECT_EQ(FilesUnder(root, "MESSAGE"), row.expected);
+    ExpectNoScratch(root);
+  }
+}
+
+// What a run killed while marking left in the marking folder: a whole marked copy is
+// renamed into place as it is, anything else is made anew, and no link there is followed.
+TEST(PackTest, MarkedCopiesOfARunCutShortAreFinishedWhenWholeAndMadeAnewWhenNot) {
+  const Lines first = Outgoing(1, "First");
+  const Lines second = Outgoing(2, "Second");
+  using Leave = std::function<void(const support::TestFolder&, const support::TestFolder&)>;
+  const struct Row {
+    std::string name;
+    Leave leave;   // in the root, and outside it
+    bool renamed;  // message 2 is the copy that was left
+  } rows[] = {
+      {"the copy is whole",
+       [&](const support::TestFolder& root, const support::TestFolder&) {
+         root.Write("MOLSKA$/2.MSG", Crlf(Marked(second)));
+       },
+       true},
+      {"the copy was cut short",
+       [&](const support::TestFolder& root, const support::TestFolder&) {
+         root.Write("MOLSKA$/2.MSG", Crlf(Marked(second)).substr(0, 20));
+       },
+       false},
+      {"the copy is a link to a file of the same bytes",
+       [&](const support::TestFolder& root, const support::TestFolder& outside) {
+         outside.Write("2.MSG", Crlf(Marked(second)));
+         fs::create_directories(root / "MOLSKA$");
+         fs::create_symlink(outside / "2.MSG", root / "MOLSKA$/2.MSG");
+       },
+       false},
+      {"the folder is a link to another folder",
+       [&](const support::TestFolder& root, const support::TestFolder& outside) {
+         outside.Write("2.MSG", Crlf(Marked(second)));
+         fs::create_directory_symlink(outside.path(), root / "MOLSKA$");
+       },
+       false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const support::TestFolder root;
+    const support::TestFolder outside;
+    // Killed after message 1 got its marked copy under its name.
+    MakeBase(root, {"GEN General"},
+             {{"MOLSKA.$$$", Record({{"GEN", 1, first}, {"GEN", 2, second}}, true)},
+              {"OUTBOUND/12010000.ZIP", "the bag"},
+              {"MESSAGE/GEN/1.MSG", Crlf(Marked(first))},
+              {"MESSAGE/GEN/2.MSG", Crlf(second)}});
+    row.leave(root, outside);
+    // Held open, the copy left keeps its inode number to itself.
+    const int held = open((root / "MOLSKA$/2.MSG").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat left {};
+    fstat(held, &left);
+
+    const Outcome run = Packing(root);
+
+    EXPECT_EQ(run.status, 0) << run.screen;
+    EXPECT_EQ(FilesUnder(root, "MESSAGE"), (Files{{"MESSAGE/GEN/1.MSG", Crlf(Marked(first))},
+                                                  {"MESSAGE/GEN/2.MSG", Crlf(Marked(second))}}));
+    struct stat now {};
+    ASSERT_EQ(lstat((root / "MESSAGE/GEN/2.MSG").c_str(), &now), 0);
+    EXPECT_TRUE(S_ISREG(now.st_mode));
+    EXPECT_EQ(held >= 0 && now.st_ino == left.st_ino, row.renamed);
+    if (held >= 0) close(held);
+    // What a link pointed at stays as it was.
+    const Files kept = support::FilesUnder(outside.path());
+    EXPECT_TRUE(kept.empty() || kept == (Files{{"2.MSG", Crlf(Marked(second))}}));
     ExpectNoScratch(root);
   }
 }

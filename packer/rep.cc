@@ -6,18 +6,17 @@
 // board takes one REP per upload. The REPs get their names with the bag, under the same
 // commit record: the first output to get its name (the bag, or the first REP when there is
 // no bag) is the commit, and a later run gives the others their names.
-#include <archive.h>
-#include <archive_entry.h>
-
 #include <cstdio>
 #include <string>
 #include <string_view>
 
+#include "msgbase/base_names.h"
 #include "msgbase/message_file.h"
 #include "msgbase/qwk_format.h"
 #include "msgbase/qwk_map.h"
 #include "msgbase/qwk_side.h"
 #include "packer/packer.h"
+#include "packer/zip_reader.h"
 #include "packer/zip_writer.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
@@ -33,51 +32,20 @@ constexpr size_t kMostBoards = 100;
 
 void Note(const std::string& line) { platform::ConsoleWriteLine(line); }
 
-std::string Numbered(const char* stem, size_t k) {
-  char name[16];
-  std::snprintf(name, sizeof name, "%s%02zu", stem, k);
-  return name;
-}
-
-std::string RepName(const RepBoard& board) { return board.id + ".REP"; }
+std::string RepName(const RepBoard& board) { return msgbase::RepFileName(board.id); }
 
 // The scratch name of the k-th REP in OUTBOUND: the bag's when the run has no bag, so that
 // the first name given is always the one the record's recovery looks for.
 std::string RepScratch(const PackerState& state, size_t k) {
-  return k == 0 && state.messages == 0 ? std::string(kBagScratch) : Numbered("MOLSKA$.R", k);
+  return k == 0 && state.messages == 0 ? std::string(kBagScratch)
+                                       : msgbase::PackerRepScratchName(msgbase::kPackerRepStem, k);
 }
 
 // Copies the .MSG of the REP waiting in OUTBOUND to `to`; false, with why, when the archive
 // cannot be read or holds no <id>.MSG.
 bool CopyWaitingMsg(const std::string& rep, const std::string& id, const std::string& to,
                     std::string& why) {
-  archive* in = archive_read_new();
-  archive_read_support_format_zip(in);
-  bool found = false;
-  why = "it is no ZIP archive";
-  if (archive_read_open_filename(in, platform::HostPath(rep).c_str(), 1 << 16) == ARCHIVE_OK) {
-    why = "it holds no " + id + ".MSG";
-    archive_entry* entry = nullptr;
-    while (!found && archive_read_next_header(in, &entry) == ARCHIVE_OK) {
-      const char* name = archive_entry_pathname(entry);
-      if (name == nullptr || platform::Upper(name) != id + ".MSG") continue;
-      found = true;
-      platform::TextChannel out;
-      out.OpenOutput(to);
-      char buffer[1 << 14];
-      la_ssize_t n = 0;
-      while ((n = archive_read_data(in, buffer, sizeof buffer)) > 0) {
-        out.Write(std::string_view(buffer, static_cast<size_t>(n)));
-      }
-      out.Close();
-      if (n < 0) {
-        found = false;
-        why = std::string("its ") + id + ".MSG cannot be unpacked";
-      }
-    }
-  }
-  archive_read_free(in);
-  return found;
+  return CopyZipMember(rep, id + ".MSG", to, why);
 }
 
 // Counts the messages of a .MSG; false, with why, for one the layout's reader refuses.
@@ -110,9 +78,10 @@ RepBoard* BoardOf(PackerState& state, const std::string& id) {
   }
   const msgbase::QwkBoardEntry* entry = msgbase::FindQwkBoard(state.reps.map, id);
   board.user_name = entry != nullptr && !entry->user_name.empty() ? entry->user_name : state.user;
-  board.body = RootFile(state, Numbered("MOLSKA$.Q", k));
+  board.body = RootFile(state, msgbase::PackerRepScratchName(msgbase::kPackerRepTextStem, k));
   const std::string waiting = OutboundFile(state, RepName(board));
-  const std::string old = RootFile(state, Numbered("MOLSKA$.O", k));
+  const std::string old =
+      RootFile(state, msgbase::PackerRepScratchName(msgbase::kPackerWaitingTextStem, k));
   bool have_old = false;
   if (platform::FileExists(waiting)) {
     state.step = "reading the waiting " + Shown(state, waiting);
@@ -139,16 +108,12 @@ RepBoard* BoardOf(PackerState& state, const std::string& id) {
   return &board;
 }
 
-// "mm-dd-yy" and "hh:mm" of a number line " Msg No: n . mm-dd-yy hh:mm"; the epoch's for a
-// line without them.
+// The date and time of a number line; the epoch's where it holds none of their form.
 void DateAndTimeOf(const std::string& number_line, msgbase::QwkHeader& header) {
-  const std::string date = msgbase::MessageDate(number_line);
-  const size_t at = date.empty() ? std::string::npos : number_line.find(date);
+  const std::string date = msgbase::DateOrEmpty(number_line);
   if (date.size() == 8) header.date = date;
-  if (at != std::string::npos && number_line.size() >= at + 14 && number_line[at + 8] == ' ' &&
-      number_line[at + 11] == ':') {
-    header.time = number_line.substr(at + 9, 5);
-  }
+  const std::string time = msgbase::TimeOrEmpty(number_line);
+  if (!time.empty()) header.time = time;
 }
 
 }  // namespace
@@ -166,9 +131,7 @@ bool PackRepMessage(PackerState& state, const msgbase::QwkConferenceEntry& confe
   if (board == nullptr) return false;
   const std::vector<std::string>& lines = message.lines;
   auto field = [&lines](size_t k) {
-    return lines.size() > k && lines[k].size() >= msgbase::kLabelWidth
-               ? lines[k].substr(msgbase::kLabelWidth)
-               : std::string();
+    return lines.size() > k ? msgbase::FieldOrEmpty(lines[k]) : std::string();
   };
   msgbase::QwkMessage out;
   out.header.number = conference.number;
@@ -207,8 +170,8 @@ void WriteReps(PackerState& state) {
     board.channel.Close();
     const std::string scratch = RepScratch(state, k++);
     state.step = "writing the reply packet " + Shown(state, OutboundFile(state, scratch));
-    platform::WriteZipOfOneMember(OutboundFile(state, scratch), board.id + ".MSG", state.when, "",
-                                  board.body);
+    WriteZipOfOneMember(OutboundFile(state, scratch), board.id + ".MSG", state.when, "",
+                        board.body);
     state.record.Note(std::string(kRepLabel) + scratch + " " + RepName(board), false);
   }
 }
@@ -246,8 +209,9 @@ void FinishRepNames(PackerState& state, const std::vector<std::string>& notes) {
     const std::string scratch = line.substr(kRepLabel.size(), blank - kRepLabel.size());
     const std::string name = line.substr(blank + 1);
     // Names the record gives are the packer's own: a scratch of OUTBOUND and a board's REP.
-    if (!scratch.starts_with("MOLSKA$.") || !name.ends_with(".REP") ||
-        !msgbase::IsQwkBoardId(name.substr(0, name.size() - 4))) {
+    const std::string_view extension = msgbase::kRepExtension;
+    if (!scratch.starts_with(msgbase::kPackerScratchPrefix) || !name.ends_with(extension) ||
+        !msgbase::IsQwkBoardId(name.substr(0, name.size() - extension.size()))) {
       continue;
     }
     if (platform::FileExists(OutboundFile(state, scratch))) {
@@ -260,8 +224,9 @@ void FinishRepNames(PackerState& state, const std::vector<std::string>& notes) {
 void RemoveRepScratches(PackerState& state) {
   state.reps.boards.clear();
   for (const std::string& pattern :
-       {OutboundFile(state, "MOLSKA$.R*"), RootFile(state, "MOLSKA$.Q*"),
-        RootFile(state, "MOLSKA$.O*")}) {
+       {OutboundFile(state, platform::Concat(msgbase::kPackerRepStem, "*")),
+        RootFile(state, platform::Concat(msgbase::kPackerRepTextStem, "*")),
+        RootFile(state, platform::Concat(msgbase::kPackerWaitingTextStem, "*"))}) {
     try {
       platform::DeleteMatching(pattern);
     } catch (const PackFailure&) {

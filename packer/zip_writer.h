@@ -5,7 +5,7 @@
 #include <ctime>
 #include <string_view>
 
-namespace platform {
+namespace packer {
 
 // Creates the archive at zip_dos_path (error 58 when the name is taken) holding one member
 // named member_name, dated `when`, whose bytes are `head` followed by the whole file at
@@ -14,6 +14,6 @@ namespace platform {
 void WriteZipOfOneMember(std::string_view zip_dos_path, std::string_view member_name,
                          std::time_t when, std::string_view head, std::string_view body_dos_path);
 
-}  // namespace platform
+}  // namespace packer
 
 #endif  // PACKER_ZIP_WRITER_H_

@@ -9,6 +9,8 @@
 namespace platform {
 namespace {
 
+using support::ScopedEnv;
+
 // The code point of a UTF-8 text holding one character; -1 when it is not exactly one.
 long DecodeOne(const std::string& text) {
   const auto lead = static_cast<unsigned char>(text[0]);

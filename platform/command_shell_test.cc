@@ -14,6 +14,11 @@
 namespace platform {
 namespace {
 
+using support::ErrorsOf;
+using support::ScopedCurrentFolder;
+using support::ScopedEnv;
+using support::TestFolder;
+
 using Lines = std::vector<std::string>;
 
 // The message count as the programs take it from a listing.

@@ -16,6 +16,9 @@
 namespace platform {
 namespace {
 
+using support::IsRaw;
+using support::TestPty;
+
 using std::string_view_literals::operator""sv;
 
 // A console on a script: the keys are `keys`, the output goes to a file read by Output().

@@ -13,6 +13,9 @@
 namespace platform {
 namespace {
 
+using support::ScopedCurrentFolder;
+using support::TestFolder;
+
 TEST(DosPathTest, ComponentsAreFoundCaseBlind) {
   TestFolder root;
   root.Write("MESSAGE/Gen/1.msg", "");

@@ -1,5 +1,5 @@
-// The exit statuses of the reader, the distributor and the packer, for the scripts and
-// schedulers that start them; their manual pages list the statuses each one gives.
+// The exit statuses the programs share, for the scripts and schedulers that start them; a
+// status only one program gives is that program's, and the manual pages list them all.
 #ifndef PLATFORM_EXIT_STATUS_H_
 #define PLATFORM_EXIT_STATUS_H_
 
@@ -12,8 +12,6 @@ inline constexpr int kExitDone = 0;
 inline constexpr int kExitFailed = 1;
 // Arguments the program does not know.
 inline constexpr int kExitUnknownArgument = 2;
-// The distributor filed the mail, but kept something in BADMAIL.
-inline constexpr int kExitKeptMail = 3;
 // Another program is writing the base: nothing changed, try again later.
 inline constexpr int kExitBaseBusy = 75;
 

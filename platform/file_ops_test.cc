@@ -13,6 +13,10 @@
 namespace platform {
 namespace {
 
+using support::ErrorsOf;
+using support::ScopedCurrentFolder;
+using support::TestFolder;
+
 using Names = std::vector<std::string>;
 
 TEST(FileOpsTest, DeleteMatchingTakesRegularFilesByWildcardCaseBlind) {

@@ -13,6 +13,8 @@
 namespace platform {
 namespace {
 
+using support::TestPty;
+
 std::string Key(int code) { return std::string{'\0', static_cast<char>(code)}; }
 
 TEST(KeyboardTest, TerminalKeysDecode) {

@@ -16,6 +16,9 @@
 namespace platform {
 namespace {
 
+using support::IsRaw;
+using support::TestPty;
+
 constexpr int kPcOfAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // A terminal that understands only what the renderer may send: cursor positions, colours

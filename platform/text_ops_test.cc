@@ -12,6 +12,8 @@
 namespace platform {
 namespace {
 
+using support::ErrorsOf;
+
 TEST(TextOpsTest, PartsOfAText) {
   struct Case {
     std::string got;

@@ -17,7 +17,7 @@ std::string Lines(int lines, Line line) {
   return text;
 }
 
-ReaderState Load(const platform::TestFolder& folder, int areas, int marks) {
+ReaderState Load(const support::TestFolder& folder, int areas, int marks) {
   folder.Write("VEXODIR.BBS", Lines(areas, [](int k) {
                  return platform::Concat("F", std::to_string(k), " Area ", std::to_string(k));
                }));
@@ -36,7 +36,7 @@ TEST(AreaTableTest, HoldsFiveHundredAreasEachWithItsMark) {
   } rows[] = {{500, 500}, {501, 500}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.lines);
-    const platform::TestFolder folder;
+    const support::TestFolder folder;
     ReaderState state = Load(folder, row.lines, row.lines);
     ASSERT_EQ(AreaCount(state), row.areas);
     EXPECT_EQ(AreaNumbered(state, row.areas).folder,
@@ -48,14 +48,14 @@ TEST(AreaTableTest, HoldsFiveHundredAreasEachWithItsMark) {
 }
 
 TEST(AreaTableTest, MarksTheFileLacksAreZero) {
-  const platform::TestFolder folder;
+  const support::TestFolder folder;
   ReaderState state = Load(folder, 3, 1);
   EXPECT_EQ(AreaNumbered(state, 1).mark, 1);
   EXPECT_EQ(AreaNumbered(state, 3).mark, 0);
 }
 
 TEST(AreaTableTest, EmptyDirectoryLeavesAreaOneWithTheFirstMark) {
-  const platform::TestFolder folder;
+  const support::TestFolder folder;
   ReaderState state = Load(folder, 0, 2);
   state.current_area = 1;
   EXPECT_EQ(AreaCount(state), 0);

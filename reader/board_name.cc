@@ -28,9 +28,7 @@ bool IsOwnName(const ReaderState& state, std::string_view board_name, std::strin
 
 std::string OwnNameFor(const ReaderState& state, std::string_view board_name,
                        std::string_view from_line) {
-  const std::string author = from_line.size() >= msgbase::kLabelWidth
-                                 ? std::string(from_line.substr(msgbase::kLabelWidth))
-                                 : std::string();
+  const std::string author = msgbase::FieldOf(from_line);
   return IsOwnName(state, board_name, author) && !author.empty() ? author : state.user_name;
 }
 
@@ -38,7 +36,8 @@ void RecordBoardReply(const ReaderState& state, const std::string (&answered)[6]
                       const std::string& reply_path) {
   const msgbase::QwkMap map = msgbase::LoadQwkMap(state.root);
   if (msgbase::FindQwkFolder(map, CurrentFolder(state)) == nullptr) return;
-  // " Msg No: 123 . 12-24-26 10:30(Mailed)": the board's number of the message.
+  // The number line of a message from a packet holds the board's number of it, as in
+  // "<label> 123 . 12-24-26 10:30(Mailed)".
   const std::string& number_line = answered[1];
   const size_t colon = number_line.find(':');
   long number = 0;

@@ -53,13 +53,13 @@ bool OptionValue(std::string_view name, int argc, char** argv, int& i, std::stri
 
 // The text in code page 437, or false when it holds a character the base cannot hold.
 bool ToBaseText(const std::string& text, std::string& cp437) {
-  const std::string charset = platform::TerminalCharset();
+  const std::string charset = TerminalCharset();
   if (charset.empty()) {
     cp437 = text;
     return true;
   }
   int replaced = 0;
-  cp437 = platform::CharsetToCp437(text, charset, replaced);
+  cp437 = CharsetToCp437(text, charset, replaced);
   return replaced == 0;
 }
 

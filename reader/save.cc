@@ -30,10 +30,9 @@ std::string HomeFolder() {
 // was typed, so its characters come in code page 437: the file system has them in the
 // terminal's character set.
 std::string HostPathOf(const std::string& typed) {
-  const std::string charset = platform::TerminalCharset();
+  const std::string charset = TerminalCharset();
   int replaced = 0;
-  const std::string name =
-      charset.empty() ? typed : platform::Cp437ToCharset(typed, charset, replaced);
+  const std::string name = charset.empty() ? typed : Cp437ToCharset(typed, charset, replaced);
   if (name.starts_with("~/")) return HomeFolder() + name.substr(1);
   if (name.find('/') == std::string::npos) return HomeFolder() + "/" + name;
   return name;
@@ -55,8 +54,8 @@ bool ReadMessageText(ReaderState& state, bool code_page_437, std::string& text, 
   for (const char c : text) {
     if (c != '\r') lines += c;
   }
-  const std::string charset = platform::TerminalCharset();
-  text = charset.empty() ? lines : platform::Cp437ToCharset(lines, charset, replaced);
+  const std::string charset = TerminalCharset();
+  text = charset.empty() ? lines : Cp437ToCharset(lines, charset, replaced);
   return true;
 }
 
@@ -81,11 +80,20 @@ void SaveMessage(ReaderState& state) {
                            " to [~/" + kDefaultName + "]: " + kPlain);
     name = platform::Trim(platform::LineInput(platform::AfterEnter::kNewLine));
   }
+  if (platform::LastLineInputCut()) {
+    SayAndWait("Not saved: the name is longer than the line takes.");
+    return;
+  }
   const bool code_page_437 = platform::Left(name, 4) == kCodePageSwitch;
   if (code_page_437) name = platform::Trim(platform::Mid(name, 5));
   if (name.empty()) name = std::string("~/") + kDefaultName;
   const std::string path = HostPathOf(name);
 
+  // Only a plain file is written: a link, a folder, a FIFO or a device is refused at once.
+  if (const std::string not_plain = platform::NotAPlainFile(path); !not_plain.empty()) {
+    SayAndWait("Not saved: " + path + ": " + not_plain + ".");
+    return;
+  }
   platform::Saving how = platform::Saving::kNew;
   if (platform::UserFileExists(path)) {
     Say(path + " is there.");

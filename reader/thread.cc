@@ -54,7 +54,7 @@ std::set<std::string> AnswersTo(const ReaderState& state, float number) {
 float NextAnswer(const ReaderState& state, float current, const std::string& number_line) {
   // The number line of a message from a packet holds the board's number of it.
   const float board_number = msgbase::NumericValue(number_line.substr(
-      std::min<std::size_t>(number_line.size(), std::string_view(" Msg No:").size())));
+      std::min<std::size_t>(number_line.size(), std::string_view(msgbase::kNumberLabel).size())));
   const std::set<std::string> answers = AnswersTo(state, board_number);
   if (answers.empty()) return 0;
   for (float n = current + 1; n <= state.message_count; ++n) {

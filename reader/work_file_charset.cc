@@ -19,7 +19,7 @@
 #include "platform/run_error.h"
 #include "platform/text_file.h"
 
-namespace platform {
+namespace reader {
 namespace {
 
 constexpr char kWide[] = "UTF-32LE";
@@ -130,7 +130,7 @@ std::vector<char32_t> Decode(std::string_view text, const std::string& charset) 
 }
 
 void WriteWhole(std::string_view dos_path, const std::string& bytes) {
-  TextChannel file;
+  platform::TextChannel file;
   file.OpenReplacing(dos_path);
   file.Write(bytes);
   file.Close();
@@ -139,9 +139,9 @@ void WriteWhole(std::string_view dos_path, const std::string& bytes) {
 template <typename Convert>
 int ConvertFile(std::string_view dos_path, Convert convert) {
   const std::string charset = TerminalCharset();
-  if (charset.empty() || !FileExists(dos_path)) return 0;
+  if (charset.empty() || !platform::FileExists(dos_path)) return 0;
   int replaced = 0;
-  const std::string converted = convert(ReadWholeFile(dos_path), charset, replaced);
+  const std::string converted = convert(platform::ReadWholeFile(dos_path), charset, replaced);
   WriteWhole(dos_path, converted);
   return replaced;
 }
@@ -165,7 +165,7 @@ std::string Cp437ToCharset(std::string_view cp437, const std::string& charset, i
     if (byte < 128) {
       out += c;
     } else {
-      encoder.Put(UnicodeOfCp437(byte), out, replaced, false);
+      encoder.Put(platform::UnicodeOfCp437(byte), out, replaced, false);
     }
   }
   return out;
@@ -192,4 +192,4 @@ int FileFromTerminalCharset(std::string_view dos_path) {
   return ConvertFile(dos_path, CharsetToCp437);
 }
 
-}  // namespace platform
+}  // namespace reader

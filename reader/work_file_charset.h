@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace reader {
 
 // The locale's character set when text must be converted for it; "" when it is code page
 // 437 itself, or plain ASCII (a program in the C locale takes the bytes as they are, and
@@ -27,6 +27,6 @@ std::string CharsetToCp437(std::string_view text, const std::string& charset, in
 int FileToTerminalCharset(std::string_view dos_path);
 int FileFromTerminalCharset(std::string_view dos_path);
 
-}  // namespace platform
+}  // namespace reader
 
 #endif  // READER_WORK_FILE_CHARSET_H_

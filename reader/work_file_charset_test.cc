@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace platform {
+namespace reader {
 namespace {
 
 std::string AllHighBytes() {
@@ -63,4 +63,4 @@ TEST(WorkFileCharsetTest, ALatinCharacterSetKeepsWhatItHasAndCountsTheRest) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace reader

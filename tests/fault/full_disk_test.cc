@@ -40,7 +40,7 @@ class SmallDisk {
   }
 
  private:
-  platform::TestFolder top_;
+  support::TestFolder top_;
   std::string mount_point_;
   bool mounted_ = false;
 };

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -23,7 +24,7 @@ namespace fs = std::filesystem;
 // A delivery made once, copied for each trial.
 const Delivery& Mail() {
   static const Delivery* delivery = [] {
-    static platform::TestFolder top;
+    static support::TestFolder top;
     return new Delivery(MakeDelivery(top.path() + "/base", 600));
   }();
   return *delivery;
@@ -58,8 +59,32 @@ struct Background {
   }
 };
 
+// The programs and the data beside them, copied once into a folder any account can reach:
+// the build's own may lie under a folder only its owner may enter.
+const std::string& ReachableBin() {
+  // Kept to the end of the process, for the removal at its exit.
+  static const std::string* const bin = [] {
+    char name[] = "/tmp/rovikbinXXXXXX";
+    if (mkdtemp(name) == nullptr) return new std::string();
+    chmod(name, 0755);
+    const fs::path from = fs::path(std::getenv("ROVIK_BIN")).parent_path();
+    for (const char* folder : {"bin", "libexec", "share"}) {
+      if (fs::exists(from / folder)) {
+        fs::copy(from / folder, fs::path(name) / folder, fs::copy_options::recursive);
+      }
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(name)) {
+      if (entry.is_directory()) chmod(entry.path().c_str(), 0755);
+    }
+    std::atexit([] { RemoveTree(fs::path(ReachableBin()).parent_path().string()); });
+    return new std::string(std::string(name) + "/bin");
+  }();
+  return *bin;
+}
+
 Background Start(const std::string& root, const std::string& program,
                  const std::vector<std::string>& before, uid_t uid = 0) {
+  if (uid != 0) ReachableBin();  // made before the fork, removed when the test ends
   Background run;
   // Made here, writable by the other account the child may become.
   run.output_file = (fs::temp_directory_path() / "rovikoutXXXXXX").string();
@@ -68,7 +93,9 @@ Background Start(const std::string& root, const std::string& program,
   close(fd);
   run.pid = fork();
   if (run.pid == 0) {
-    if (uid != 0 && setuid(uid) != 0) _exit(126);
+    if (uid != 0 && (setenv("ROVIK_BIN", ReachableBin().c_str(), 1) != 0 || setuid(uid) != 0)) {
+      _exit(126);
+    }
     const ProgramRun done = RunProgram(root, program, before);
     WriteFile(run.output_file, done.output);
     _exit(done.status);
@@ -98,7 +125,7 @@ TEST(LockFaultTest, ALockFileRemovedAndMadeAnewWhileARunFilesLetsNoSecondWriterI
   if (!HaveStrace()) GTEST_SKIP() << "strace is missing: scripts/install-deps";
   for (int trial = 0; trial < 6; ++trial) {
     SCOPED_TRACE("trial " + std::to_string(trial));
-    platform::TestFolder copy;
+    support::TestFolder copy;
     const std::string root = copy.path() + "/base";
     CopyTree(Mail().root, root);
     Background first = Start(root, "tamsel", Slowly());
@@ -127,7 +154,7 @@ TEST(LockFaultTest, ALockFileOfAnotherAccountStillExcludes) {
   for (const char* program : {"tamsel", "rovik"}) {
     for (int trial = 0; trial < 3; ++trial) {
       SCOPED_TRACE(std::string(program) + " trial " + std::to_string(trial));
-      platform::TestFolder copy;
+      support::TestFolder copy;
       const std::string root = copy.path() + "/base";
       CopyTree(Mail().root, root);
       // The other account may walk the folders and read, not write, the lock file.
@@ -173,7 +200,7 @@ TEST(LockFaultTest, ALockPathThatIsNoPlainFileIsAnErrorNamingIt) {
   for (const auto& row : rows) {
     for (const char* program : {"tamsel", "molska", "rovik"}) {
       SCOPED_TRACE(row.name + std::string(", ") + program);
-      platform::TestFolder copy;
+      support::TestFolder copy;
       const std::string root = copy.path() + "/base";
       CopyTree(Mail().root, root);
       row.make(root + "/BASE.LCK");
@@ -196,7 +223,7 @@ TEST(LockFaultTest, ARunThatLostItsJournalSaysSoAndUndoesItsFiling) {
   if (!HaveStrace()) GTEST_SKIP() << "strace is missing: scripts/install-deps";
   for (int trial = 0; trial < 3; ++trial) {
     SCOPED_TRACE("trial " + std::to_string(trial));
-    platform::TestFolder copy;
+    support::TestFolder copy;
     const std::string root = copy.path() + "/base";
     CopyTree(Mail().root, root);
     Background run = Start(root, "tamsel", Slowly());
@@ -227,8 +254,8 @@ TEST(LockFaultTest, AJournalThatCannotBeTrustedIsKeptAsideAndFilingWaits) {
   };
   for (const std::string& notes : journals) {
     SCOPED_TRACE(notes);
-    platform::TestFolder copy;
-    platform::TestFolder outside;
+    support::TestFolder copy;
+    support::TestFolder outside;
     const std::string root = copy.path() + "/base";
     CopyTree(Mail().root, root);
     ASSERT_TRUE(Mail().before.count("F1/1.MSG")) << "the first area of the delivery";

@@ -42,7 +42,7 @@ inline std::string RunOnConsole(const std::function<void()>& run) {
   }
   close(in);
   close(out);
-  std::string screen = platform::ReadFile(log);
+  std::string screen = support::ReadFile(log);
   std::filesystem::remove(log);
   return screen;
 }
@@ -50,10 +50,10 @@ inline std::string RunOnConsole(const std::function<void()>& run) {
 // The run with VEXOPATH at the root (unset when there is none), in the folder `current`.
 inline std::string RunInBase(const std::optional<std::string>& root, const std::string& current,
                              const std::function<void()>& run) {
-  platform::ScopedEnv vexopath("VEXOPATH", root);
-  platform::ScopedEnv comspec("COMSPEC", std::nullopt);
-  platform::ScopedEnv path("PATH", PathWithPrograms());
-  platform::ScopedCurrentFolder here(current);
+  support::ScopedEnv vexopath("VEXOPATH", root);
+  support::ScopedEnv comspec("COMSPEC", std::nullopt);
+  support::ScopedEnv path("PATH", PathWithPrograms());
+  support::ScopedCurrentFolder here(current);
   return RunOnConsole(run);
 }
 

@@ -62,8 +62,7 @@ inline Files FilesUnder(const std::string& folder) {
   if (!fs::exists(folder)) return files;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     if (entry.is_regular_file()) {
-      files[fs::relative(entry.path(), folder).string()] =
-          platform::ReadFile(entry.path().string());
+      files[fs::relative(entry.path(), folder).string()] = support::ReadFile(entry.path().string());
     }
   }
   return files;

@@ -18,7 +18,7 @@
 
 #include "platform/run_error.h"
 
-namespace platform {
+namespace support {
 
 // The bytes of a host file; empty when it cannot be read.
 inline std::string ReadFile(const std::string& host_path) {
@@ -67,7 +67,7 @@ class TestFolder {
 // Runs the call with a handler that records the errors raised in it (and lets it go on).
 inline std::vector<int> ErrorsOf(const std::function<void()>& call) {
   std::vector<int> errors;
-  ScopedErrorHandler handler([&errors](int code) { errors.push_back(code); });
+  platform::ScopedErrorHandler handler([&errors](int code) { errors.push_back(code); });
   call();
   return errors;
 }
@@ -132,6 +132,6 @@ inline std::map<std::string, std::string> ReadFloorManifest(const std::string& h
   return files;
 }
 
-}  // namespace platform
+}  // namespace support
 
 #endif  // TESTS_SUPPORT_TEST_FILES_H_

@@ -9,7 +9,7 @@
 
 #include <string_view>
 
-namespace platform {
+namespace support {
 
 struct TestPty {
   TestPty() {
@@ -41,6 +41,6 @@ inline bool IsRaw(int fd) {
   return (t.c_lflag & (ICANON | ECHO)) == 0;
 }
 
-}  // namespace platform
+}  // namespace support
 
 #endif  // TESTS_SUPPORT_TEST_PTY_H_
