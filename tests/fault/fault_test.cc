@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -143,6 +144,115 @@ TEST_P(KilledRunTest, KillAnywhereThenRunAgainFilesEveryMessageExactlyOnce) {
 INSTANTIATE_TEST_SUITE_P(Syscalls, KilledRunTest,
                          testing::Values("linkat", "openat", "write", "unlinkat", "pread64",
                                          "fdatasync", "syncfs", "read", "close"));
+
+// A run killed while it names messages leaves them in the areas with its journal. Whatever
+// the user then does with the journal (removes it, or removes it once a run kept it aside
+// as untrusted), and wherever the base lies when the next run comes (moved, or reached
+// through a link), the next run files every message once: the journal names the folders
+// from the root, and the areas' records of filed messages pass over what the killed run
+// filed.
+TEST(KilledRunTest, NeitherTheJournalRemovedNorTheBaseMovedFilesAMessageTwice) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed: no faults to inject";
+  const Delivery& delivery = TwoThousand();
+  const int calls = CountSyscalls(delivery.root)["linkat"];
+  ASSERT_GT(calls, 0);
+  enum class After { kJournalRemoved, kJournalKeptThenRemoved, kBaseMoved, kBaseLinked };
+  const struct {
+    const char* name;
+    After after;
+  } rows[] = {
+      {"journal removed by hand", After::kJournalRemoved},
+      {"journal kept aside, then removed", After::kJournalKeptThenRemoved},
+      {"base moved", After::kBaseMoved},
+      {"base reached through a link", After::kBaseLinked},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Scratch trial;
+    std::string root = trial.path() + "/base";
+    CopyTree(delivery.root, root);
+    const std::string trace = trial.path() + "/trace";
+    const ProgramRun killed = RunTamsel(root, Inject("linkat", calls / 2, "KILL", trace));
+    ASSERT_TRUE(InjectionFired(trace));
+    ASSERT_TRUE(fs::exists(root + "/TAMSEL.JNL"));
+    ASSERT_NE(Messages(root).size(), delivery.before.size()) << "the kill came before any message";
+    switch (row.after) {
+      case After::kJournalRemoved:
+        fs::remove(root + "/TAMSEL.JNL");
+        break;
+      case After::kJournalKeptThenRemoved: {
+        // A damaged line before its last makes the journal untrusted: the next run keeps it
+        // aside and says what removing it will do.
+        std::ofstream(root + "/TAMSEL.JNL", std::ios::app) << "FOLDER 1 X |0123456789abcdef 0\r\n"
+                                                              "FOLDER 2 X |0123456789abcdef 0\r\n";
+        const ProgramRun waits = RunTamsel(root);
+        EXPECT_EQ(waits.status, 1) << waits.output;
+        EXPECT_NE(waits.output.find("Remove it (after a look, if you like): the next run then "
+                                    "files the mail waiting in INBOUND"),
+                  std::string::npos)
+            << waits.output;
+        for (const auto& entry : fs::directory_iterator(root)) {
+          if (entry.path().filename().string().starts_with("TAMSEL_")) fs::remove(entry.path());
+        }
+        break;
+      }
+      case After::kBaseMoved:
+        fs::rename(root, trial.path() + "/moved");
+        root = trial.path() + "/moved";
+        break;
+      case After::kBaseLinked:
+        fs::create_directory_symlink(root, trial.path() + "/link");
+        root = trial.path() + "/link";
+        break;
+    }
+    ExpectFiledExactlyOnce(delivery, root, killed);
+  }
+}
+
+// Mail sent again when the ledger is gone files nothing twice: the areas' records pass over
+// every message; a record whose read fails ends the run naming it, and nothing is filed.
+TEST(FiledRecordFaultTest, MailSentAgainIsPassedOverAndARecordThatCannotBeReadEndsTheRun) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed: no faults to inject";
+  Scratch trial;
+  const std::string root = trial.path() + "/base";
+  const Delivery delivery = MakeDelivery(root, 40);
+  CopyTree(root + "/INBOUND", trial.path() + "/again");
+  ASSERT_EQ(RunTamsel(root).status, 0);
+  ASSERT_TRUE(Messages(root) == delivery.expected);
+  fs::remove(root + "/TAMSEL.LDG");
+  ASSERT_FALSE(FilesUnder(root + "/FILED").empty()) << "no area has a record";
+  const std::string name = FilesUnder(root + "/FILED").begin()->first;  // an area's record
+  const std::string record = root + "/FILED/" + name;
+  // The same mail bags again, arrived well before the run; the failed run leaves them.
+  CopyTree(trial.path() + "/again", root + "/INBOUND");
+  for (const auto& entry : fs::directory_iterator(root + "/INBOUND")) {
+    fs::last_write_time(entry.path(), fs::file_time_type::clock::now() - std::chrono::minutes(1));
+  }
+  for (const bool fail_read : {true, false}) {
+    SCOPED_TRACE(fail_read ? "the record's read fails" : "sent again");
+    const std::string trace = trial.path() + "/trace";
+    std::vector<std::string> before;
+    if (fail_read) {
+      before = {"strace", "-f", "-o",         trace, "-P",
+                record,   "-e", "trace=read", "-e",  "inject=read:error=EIO:when=1",
+                "--"};
+    }
+    const ProgramRun run = RunTamsel(root, before);
+    if (fail_read) {
+      EXPECT_TRUE(InjectionFired(trace)) << ReadFile(trace);
+      EXPECT_EQ(run.status, 1) << run.output;
+      EXPECT_NE(run.output.find("The record of filed messages " + root + "\\FILED\\" + name +
+                                " cannot be read"),
+                std::string::npos)
+          << run.output;
+    } else {
+      EXPECT_EQ(run.status, 0) << run.output;
+      EXPECT_NE(run.output.find("Filed before, not filed again: 40 messages"), std::string::npos)
+          << run.output;
+    }
+    EXPECT_TRUE(Messages(root) == delivery.expected) << "a message was filed twice";
+  }
+}
 
 // The archiver alone killed at the n-th call of the system call: a copy of the distributor
 // in a folder of its own finds there, as its archiver, a wrapper that runs the archiver
