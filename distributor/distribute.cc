@@ -480,6 +480,7 @@ Result FileInbound(DistributorState& state) {
   WriteLog(state);
   state.journal.Finish();
   running = nullptr;
+  KeepPersonalIndex(state);
   SayLine(state, "");
   SayLine(state, "Total Messages: " + msgbase::NumberText(state.total) + " ");
   ReportKept(state);

@@ -195,6 +195,10 @@ bool FileQwkPackets(DistributorState& state);
 // go and the bad ones are kept in BADMAIL.
 void FinishQwkPackets(DistributorState& state);
 
+// personal_mail.cc: after the commit, the personal index brought up to the folders the run
+// filed into, where it was current before; a failure there fails nothing.
+void KeepPersonalIndex(DistributorState& state);
+
 // bad_mail.cc: what cannot be filed goes to root + "\BADMAIL\".
 // Opens the file for an area section whose keyword names no area; `why` says so.
 void OpenUnfiled(DistributorState& state, std::string_view why);

@@ -266,6 +266,7 @@ void Modify(ReaderState& state) {
   SetFileSlot(path);
   work.OpenInput(WorkFile(state));
   if (!work.IsOpen()) return;
+  const msgbase::FolderChange change = BeforeFolderChange(state, msgbase::FolderChange::kRewritten);
   platform::TextChannel message;
   message.OpenReplacing(FileSlot(), ScratchPath(state, msgbase::kRewriteScratch));
   message.WriteLine("");
@@ -277,6 +278,7 @@ void Modify(ReaderState& state) {
   work.Close();
   message.Close();
   platform::DeleteFile(WorkFile(state));
+  FollowInPersonalIndex(state, change);
 }
 
 }  // namespace reader
