@@ -444,6 +444,7 @@ std::optional<Result> StartRun(std::unique_ptr<DistributorState>& state, msgbase
     return Result{Ending::kKeyWait, platform::kExitFailed};
   }
   LoadAreas(*state);
+  RemovePersonalScratch(*state);
   state->ledger = msgbase::LoadLedger(state->root);
   RemoveLeftovers(*state, InboundPath(*state, msgbase::kCaptureFile));
   if (!platform::ProgramFound(tools::kArchiverProgram)) {

@@ -1,12 +1,14 @@
 // After the commit: the personal index of the reader takes the mail to the user that the run
 // filed, so that the reader's list of it need not read the folders again.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "distributor/state.h"
 #include "msgbase/base_names.h"
 #include "msgbase/personal_index.h"
+#include "platform/file_ops.h"
 #include "platform/run_error.h"
 #include "platform/text_file.h"
 #include "platform/text_ops.h"
@@ -20,14 +22,28 @@ constexpr std::uint32_t kMostNewPerFolder = 100'000;
 
 struct IndexNotKept {};
 
+// The index is a cache: a failure in its upkeep leaves the old one, which the reader finds
+// stale, and fails nothing of the run.
+void Tolerating(const std::function<void()>& upkeep) {
+  const platform::ScopedErrorHandler handler([](int) { throw IndexNotKept{}; });
+  try {
+    upkeep();
+  } catch (const IndexNotKept&) {
+  }
+}
+
 }  // namespace
+
+void RemovePersonalScratch(const DistributorState& state) {
+  Tolerating([&state] {
+    const std::string scratch = msgbase::RootPath(state.root, msgbase::kPersonalScratch);
+    if (platform::FileExists(scratch)) platform::DeleteFile(scratch);
+  });
+}
 
 void KeepPersonalIndex(DistributorState& state) {
   if (state.folders.empty()) return;
-  // The index is a cache: a failure leaves the old one, which the reader finds stale, and
-  // the run filed its mail all the same.
-  const platform::ScopedErrorHandler handler([](int) { throw IndexNotKept{}; });
-  try {
+  Tolerating([&state] {
     if (!platform::FileExists(msgbase::PersonalIndexPath(state.root))) return;
     const std::vector<std::string> profile =
         platform::ReadLinesOf(msgbase::RootPath(state.root, msgbase::kProfileFile));
@@ -42,8 +58,7 @@ void KeepPersonalIndex(DistributorState& state) {
           return static_cast<std::uint32_t>(state.folders.at(platform::Upper(folder)).count);
         },
         kMostNewPerFolder);
-  } catch (const IndexNotKept&) {
-  }
+  });
 }
 
 }  // namespace distributor

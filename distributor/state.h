@@ -196,8 +196,10 @@ bool FileQwkPackets(DistributorState& state);
 void FinishQwkPackets(DistributorState& state);
 
 // personal_mail.cc: after the commit, the personal index brought up to the folders the run
-// filed into, where it was current before; a failure there fails nothing.
+// filed into, where it was current before; a failure there fails nothing. At the start, the
+// scratch of an index a killed run was writing goes.
 void KeepPersonalIndex(DistributorState& state);
+void RemovePersonalScratch(const DistributorState& state);
 
 // bad_mail.cc: what cannot be filed goes to root + "\BADMAIL\".
 // Opens the file for an area section whose keyword names no area; `why` says so.
