@@ -194,6 +194,9 @@ bool FileQwkPackets(DistributorState& state);
 // After the commit: the records of the boards take the run's messages, the packets filed
 // go and the bad ones are kept in BADMAIL.
 void FinishQwkPackets(DistributorState& state);
+// After the total: a line per board some conferences of which have no area for want of room,
+// whose packet went back into the inbound folder.
+void ReportQwkPackets(DistributorState& state);
 
 // personal_mail.cc: after the commit, the personal index brought up to the folders the run
 // filed into, where it was current before; a failure there fails nothing. At the start, the
