@@ -16,9 +16,10 @@
 namespace distributor {
 namespace {
 
-// A folder that got more new messages than this is left for the reader to read: the run
-// stays close to the cost of filing, and the reader's update reads them as fast.
-constexpr std::uint32_t kMostNewPerFolder = 100'000;
+// A folder that got more new messages than this is left for the reader to read: reading a
+// header back costs a run about a sixth of filing it, which a daily run's few messages an
+// area can afford and a run of a hundred thousand cannot; the reader reads them as fast.
+constexpr std::uint32_t kMostNewPerFolder = 1'000;
 
 struct IndexNotKept {};
 
