@@ -480,6 +480,7 @@ std::optional<Result> StartRun(std::unique_ptr<DistributorState>& state, msgbase
     return Result{Ending::kKeyWait, platform::kExitFailed};
   }
   LoadAreas(*state);
+  RemovePersonalScratch(*state);
   state->ledger = msgbase::LoadLedger(state->root);
   RemoveLeftovers(*state, InboundPath(*state, msgbase::kCaptureFile));
   if (!platform::ProgramFound(tools::kArchiverProgram)) {
@@ -525,6 +526,7 @@ Result FileInbound(DistributorState& state) {
   WriteLog(state);
   state.journal.Finish();
   running = nullptr;
+  KeepPersonalIndex(state);
   SayLine(state, "");
   SayLine(state, "Total Messages: " + msgbase::NumberText(state.total) + " ");
   ReportKept(state);

@@ -224,6 +224,12 @@ void FinishQwkPackets(DistributorState& state);
 // whose packet went back into the inbound folder.
 void ReportQwkPackets(DistributorState& state);
 
+// personal_mail.cc: after the commit, the personal index brought up to the folders the run
+// filed into, where it was current before; a failure there fails nothing. At the start, the
+// scratch of an index a killed run was writing goes.
+void KeepPersonalIndex(DistributorState& state);
+void RemovePersonalScratch(const DistributorState& state);
+
 // bad_mail.cc: what cannot be filed goes to root + "\BADMAIL\".
 // Opens the file for an area section whose keyword names no area; `why` says so.
 void OpenUnfiled(DistributorState& state, std::string_view why);

@@ -6,15 +6,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "msgbase/base_names.h"
+#include "msgbase/personal_index.h"
 #include "tests/fault/fault_base.h"
 #include "tools/zip_maker.h"
 
@@ -325,6 +330,68 @@ TEST_P(KilledArchiverTest, WhatAKilledArchiverLeftIsNeitherFiledNorKept) {
 
 INSTANTIATE_TEST_SUITE_P(Syscalls, KilledArchiverTest,
                          testing::Values("openat", "write", "lseek", "unlinkat", "close"));
+
+// The reader's index of the mail to the user, as its update makes it from the base's folders
+// (here every message is to "All", the profile's user).
+std::vector<msgbase::PersonalArea> ReadersIndex(const std::string& root) {
+  std::vector<std::string> folders;
+  for (const auto& entry : fs::directory_iterator(root + "/MESSAGE")) {
+    folders.push_back(entry.path().filename().string());
+  }
+  std::sort(folders.begin(), folders.end());
+  return msgbase::UpdatePersonalIndex(
+      root, msgbase::kPersonalScratch, msgbase::PersonalScopes(root, "All", folders),
+      [&root](const std::string& folder) {
+        std::uint32_t n = 0;
+        while (fs::exists(root + "/MESSAGE/" + folder + "/" + std::to_string(n + 1) + ".MSG")) ++n;
+        return n;
+      });
+}
+
+std::vector<std::vector<std::uint32_t>> NumbersOf(const std::vector<msgbase::PersonalArea>& index) {
+  std::vector<std::vector<std::uint32_t>> numbers;
+  for (const msgbase::PersonalArea& area : index) numbers.push_back(area.numbers);
+  return numbers;
+}
+
+// Killed at each call that the upkeep of the personal index adds after the commit: the mail
+// is filed all the same, the next run leaves no scratch, and the reader's update of the index
+// left (old or new) gives what reading the base whole gives.
+TEST(KilledIndexingTest, KillWhileIndexingKeepsTheMailAndAnIndexTheReaderCanTrust) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed: no faults to inject";
+  Scratch top;
+  const std::string plain = top.path() + "/plain";
+  const Delivery delivery = MakeDelivery(plain, 100);
+  WriteFile(plain + "/USERID.BBS", "All\r\n");
+  const std::string indexed = top.path() + "/indexed";
+  CopyTree(plain, indexed);
+  ReadersIndex(indexed);
+  ASSERT_TRUE(fs::exists(indexed + "/PERSONAL.IDX"));
+  std::map<std::string, int> without = CountSyscalls(plain);
+  std::map<std::string, int> with = CountSyscalls(indexed);
+  int points = 0;
+  for (const char* syscall : {"openat", "read", "fdatasync", "rename", "unlinkat"}) {
+    // The upkeep's calls are the run's last ones of their kind.
+    const int added = with[syscall] - without[syscall];
+    for (int when : added > 0 ? PointsOf(added, 4) : std::vector<int>{}) {
+      when += without[syscall];
+      SCOPED_TRACE(std::string(syscall) + " #" + std::to_string(when));
+      ++points;
+      Scratch trial;
+      const std::string root = trial.path() + "/base";
+      CopyTree(indexed, root);
+      const std::string trace = trial.path() + "/trace";
+      const ProgramRun killed = RunTamsel(root, Inject(syscall, when, "KILL", trace));
+      EXPECT_TRUE(InjectionFired(trace)) << "the kill never came";
+      EXPECT_TRUE(Messages(root) == delivery.expected) << killed.output;
+      ExpectFiledExactlyOnce(delivery, root, killed);
+      const auto kept = NumbersOf(ReadersIndex(root));
+      fs::remove(root + "/PERSONAL.IDX");
+      EXPECT_EQ(kept, NumbersOf(ReadersIndex(root)));
+    }
+  }
+  EXPECT_GT(points, 0) << "the run keeps no index";
+}
 
 struct FailurePoint {
   const char* syscall;
