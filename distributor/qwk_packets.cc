@@ -25,6 +25,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "distributor/state.h"
@@ -330,7 +331,8 @@ void WriteSide(QwkRun::Side& side) {
 
 // One message as a message file: the number line of the packet's number, date and time,
 // the full names and subject, a blank line and the text.
-void WriteMessage(DistributorState& state, int area, const msgbase::QwkMessage& message) {
+void WriteMessage(DistributorState& state, int area, const msgbase::QwkMessage& message,
+                  std::string_view body) {
   FolderFiling& filing = FilingOf(state, area);
   if (!filing.noted) PrepareFolder(state, area, filing);
   filing.count = filing.count + 1;
@@ -349,7 +351,7 @@ void WriteMessage(DistributorState& state, int area, const msgbase::QwkMessage& 
        {std::string(), number_line, from_line, to_line, subject_line, std::string()}) {
     file.WriteLine(line);
   }
-  for (const std::string& line : message.lines) file.WriteLine(line);
+  file.Write(body);
   file.Close();
   state.total = state.total + 1;
   const bool is_private = msgbase::QwkStatusIsPrivate(header.status);
@@ -458,15 +460,16 @@ bool FileChunk(DistributorState& state, msgbase::QwkMessageReader& reader, const
   const long long start = reader.offset();
   std::vector<msgbase::QwkKeyed> keys;
   msgbase::QwkMessage message;
+  std::string body;
   std::string why;
   std::uint32_t count = 0;
   bool more = true;
   while (count < kChunk) {
-    if (reader.Next(message, why) != msgbase::QwkMessageReader::Step::kMessage) {
+    if (reader.NextBody(message, body, why) != msgbase::QwkMessageReader::Step::kMessage) {
       more = false;
       break;
     }
-    if (!message.header.deleted) keys.push_back({msgbase::QwkKeyOf(board, message), count});
+    if (!message.header.deleted) keys.push_back({msgbase::QwkKeyOf(board, message, body), count});
     ++count;
   }
   std::vector<bool> known(count);
@@ -474,10 +477,10 @@ bool FileChunk(DistributorState& state, msgbase::QwkMessageReader& reader, const
   if (!file) return more;
   reader.Seek(start);
   for (std::uint32_t k = 0; k < count; ++k) {
-    reader.Next(message, why);
+    reader.NextBody(message, body, why);
     if (message.header.deleted || known[k]) continue;
     const int area = areas.at(message.header.conference);
-    WriteMessage(state, area, message);
+    WriteMessage(state, area, message, body);
     touched.insert(area);
     ++filed;
   }
