@@ -10,6 +10,10 @@
 //       --delete then removes every file in FOLDER (the bags a run takes in)
 //   floor renames FOLDER COUNT
 //       what deleting message 1 of COUNT does: one unlink, then COUNT - 1 renames
+//   floor mark ROOT LIST [--syncfs]
+//       what marking the packed messages does: each file of LIST (paths under ROOT, one a
+//       line) read whole, then written again with "(Mailed)" at the end of its line 2 (one
+//       open, read, close, then one open, write, close); --syncfs ends with one syncfs
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -49,6 +53,13 @@ long CountEntries(const std::string& folder) {
   }
   close(fd);
   return count;
+}
+
+// One syncfs of the file system of the current directory.
+void SyncHere() {
+  const int fd = open(".", O_RDONLY | O_DIRECTORY);
+  if (fd < 0 || syncfs(fd) != 0) Fail("syncfs");
+  close(fd);
 }
 
 // Writes the file under its name as one piece; whole: an anonymous file linked to the name.
@@ -141,11 +152,7 @@ int Write(const char* manifest_path, const std::string& root, const Options& opt
     body += length;
   }
   if (!options.delete_folder.empty()) DeleteAll(options.delete_folder);
-  if (options.sync) {
-    const int fd = open(".", O_RDONLY | O_DIRECTORY);
-    if (fd < 0 || syncfs(fd) != 0) Fail("syncfs");
-    close(fd);
-  }
+  if (options.sync) SyncHere();
   // Printed so that the count cannot be left out by the compiler.
   if (options.count) std::printf("%ld entries\n", entries);
   return 0;
@@ -161,6 +168,37 @@ int Renames(const std::string& folder, long count) {
     std::snprintf(to, sizeof to, "%ld.MSG", n - 1);
     if (rename(from, to) != 0) Fail(from);
   }
+  return 0;
+}
+
+int Mark(const std::string& root, const std::string& list, bool sync) {
+  FILE* paths = std::fopen(list.c_str(), "r");
+  if (paths == nullptr) Fail(list);
+  if (chdir(root.c_str()) != 0) Fail(root);
+  static char buffer[1 << 20];
+  static constexpr std::string_view kMailed = "(Mailed)";
+  char line[4096];
+  std::string marked;
+  while (std::fgets(line, sizeof line, paths) != nullptr) {
+    line[std::strcspn(line, "\n")] = '\0';
+    int fd = open(line, O_RDONLY);
+    if (fd < 0) Fail(line);
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 || close(fd) != 0) Fail(line);
+    const std::string_view bytes(buffer, static_cast<size_t>(got));
+    const size_t first = bytes.find('\r');
+    const size_t second = first == std::string_view::npos ? first : bytes.find('\r', first + 1);
+    if (second == std::string_view::npos) Fail(std::string(line) + " has no line 2");
+    marked.assign(bytes.substr(0, second)).append(kMailed).append(bytes.substr(second));
+    fd = open(line, O_WRONLY | O_TRUNC);
+    if (fd < 0) Fail(line);
+    if (write(fd, marked.data(), marked.size()) != static_cast<ssize_t>(marked.size())) {
+      Fail(line);
+    }
+    if (close(fd) != 0) Fail(line);
+  }
+  std::fclose(paths);
+  if (sync) SyncHere();
   return 0;
 }
 
@@ -180,8 +218,15 @@ int main(int argc, char** argv) {
     return Write(argv[2], argv[3], options);
   }
   if (mode == "renames" && argc == 4) return Renames(argv[2], std::atol(argv[3]));
+  if (mode == "mark" && (argc == 4 || argc == 5)) {
+    return Mark(argv[2], argv[3], argc == 5 && std::strcmp(argv[4], "--syncfs") == 0);
+  }
   std::fprintf(stderr,
-               "usage: floor write MANIFEST ROOT [--count] [--syncfs] [--whole] [--delete FOLDER]\n"
-               "       floor renames FOLDER COUNT\n");
+               "usage: floor write MANIFEST ROOT [--count] [--syncfs] [--whole] [--delete FOLDER]
+"
+               "       floor renames FOLDER COUNT
+"
+               "       floor mark ROOT LIST [--syncfs]
+");
   return 2;
 }

@@ -77,12 +77,15 @@ inline constexpr char kPersonalScratch[] = "PERSONAL.$$$";
 inline constexpr char kCaptureFile[] = "ZIP$.TMP";
 inline constexpr char kArchiveListFile[] = "ZIP$.LST";
 inline constexpr char kUnpackFolder[] = "ZIP$";
-// The packer's, in the root: its commit record, the bag text being written, a message
-// being marked; and in OUTBOUND the bag being written. None lies in an area folder or
-// matches OUTBOUND\*.ZIP, so no count or transport sees them.
+// The packer's, in the root: its commit record, the bag text being written, the folder of
+// the packed messages' marked copies (each renamed over its message once all are synced),
+// and the one message being marked by an earlier release; and in OUTBOUND the bag being
+// written. None lies in an area folder or matches OUTBOUND\*.ZIP, so no count or transport
+// sees them.
 inline constexpr char kPackerRecord[] = "MOLSKA.$$$";
 inline constexpr char kPackerBodyScratch[] = "MOLSKA$.TXT";
-inline constexpr char kPackerMarkScratch[] = "MOLSKA$.MSG";
+inline constexpr char kPackerMarkFolder[] = "MOLSKA$";
+inline constexpr char kPackerOldMarkScratch[] = "MOLSKA$.MSG";
 inline constexpr char kPackerBagScratch[] = "MOLSKA$.TMP";
 // Every scratch name of the packer's begins so.
 inline constexpr char kPackerScratchPrefix[] = "MOLSKA$.";

@@ -132,6 +132,35 @@ std::string ReadWholeFile(std::string_view dos_path) {
   return bytes;
 }
 
+std::string ReadFileStart(std::string_view dos_path, size_t limit, bool& whole) {
+  whole = false;
+  const HostFile file = FindHostFile(dos_path);
+  const int fd = openat(file.folder_fd(), file.name().c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    RaiseErrno();
+    return "";
+  }
+  std::string bytes;
+  char buffer[1 << 14];
+  while (bytes.size() < limit) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int failure = errno;
+      close(fd);
+      RaiseError(ErrorFromErrno(failure));
+      return "";
+    }
+    if (n == 0) {
+      whole = true;
+      break;
+    }
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+  close(fd);
+  return bytes;
+}
+
 void WriteNewFile(std::string_view dos_path, std::string_view bytes) {
   const ScopedErrorPlace place(dos_path);
   const std::string host = HostPath(dos_path);

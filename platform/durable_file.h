@@ -12,6 +12,9 @@ namespace platform {
 
 // The bytes of the file as they lie, line ends and Ctrl-Z included.
 std::string ReadWholeFile(std::string_view dos_path);
+// The file's first bytes, at least `limit` of them where it holds more (so a few more may
+// come), with one open; `whole` says whether they are all of it.
+std::string ReadFileStart(std::string_view dos_path, size_t limit, bool& whole);
 // The same bytes a block at a time, each handed to visit; false (the error raised) when the
 // file cannot be read.
 bool ReadBlocks(std::string_view dos_path, const std::function<void(std::string_view)>& visit);

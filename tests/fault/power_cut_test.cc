@@ -281,10 +281,35 @@ TEST_P(PowerCutTest, PackerSendsAndMarksEveryMessageOnceThroughAPowerCutAtAnyPoi
                 PackerMessage(area, n, n % 2 == 0));
     }
   }
+  // The points the power failed at, the first of each trial, by number.
+  std::map<int, std::string> cuts;
   CutAtEveryPoint(GetParam(), made.root, {{"molska", "", {}}}, {{"molska", "", {}}},
-                  [](const std::string& root, const std::string& outputs, bool) {
+                  [&cuts](const std::string& root, const std::string& outputs, bool cut) {
                     ExpectPackedOnce(root, outputs, 0);
+                    const std::string label = "power cut at ";
+                    if (const size_t at = outputs.find(label); cut && at != std::string::npos) {
+                      const std::string point = outputs.substr(
+                          at + label.size(), outputs.find('\n', at) - at - label.size());
+                      cuts[std::atoi(point.c_str())] = point;
+                    }
                   });
+  // The marking's own steps were struck: after some marked copies got their messages'
+  // names, and after the last of them, before those names were synced.
+  int last_rename = 0;
+  bool after_some = false;
+  for (const auto& [number, point] : cuts) {
+    if (point.find(" rename ") == std::string::npos || point.find("/MOLSKA$/") == std::string::npos)
+      continue;
+    last_rename = number;
+    after_some = after_some || point.find("/MOLSKA$/1.MSG ") == std::string::npos;
+  }
+  EXPECT_TRUE(after_some);
+  const auto sync = cuts.upper_bound(last_rename);
+  // The names' sync is one syncfs, or on a file system it does not reach the folders' fsync.
+  EXPECT_TRUE(last_rename > 0 && sync != cuts.end() &&
+              (sync->second.find(" syncfs ") != std::string::npos ||
+               sync->second.find(" fsync ") != std::string::npos))
+      << "no cut between the last rename of a marked copy and the sync of the names";
 }
 
 // Area 2 files conference 7 of a QWK board: its mail goes into the board's REP, area 1's
