@@ -222,11 +222,8 @@ int main(int argc, char** argv) {
     return Mark(argv[2], argv[3], argc == 5 && std::strcmp(argv[4], "--syncfs") == 0);
   }
   std::fprintf(stderr,
-               "usage: floor write MANIFEST ROOT [--count] [--syncfs] [--whole] [--delete FOLDER]
-"
-               "       floor renames FOLDER COUNT
-"
-               "       floor mark ROOT LIST [--syncfs]
-");
+               "usage: floor write MANIFEST ROOT [--count] [--syncfs] [--whole] [--delete FOLDER]\n"
+               "       floor renames FOLDER COUNT\n"
+               "       floor mark ROOT LIST [--syncfs]\n");
   return 2;
 }
