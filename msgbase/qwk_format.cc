@@ -78,7 +78,9 @@ bool TakeKludge(std::string_view line, std::string_view label, std::string& fiel
 // Calls take(line) for each line of a message's text blocks, after the leading QWKE kludge
 // lines have filled the message's long fields (as ReadQwkText says).
 template <typename Take>
-void ForEachQwkLine(std::string_view text, QwkMessage& message, Take take) {
+void ForEachQwkLine(std::string_view text, QwkMessage& message, QwkLineEnds ends, Take take) {
+  // In a UTF-8 text 227 is a lead byte like any other: only CR and LF end its lines.
+  const char qwk_end = ends == QwkLineEnds::kUtf8 ? '\n' : kQwkLineEnd;
   message.to = message.header.to;
   message.from = message.header.from;
   message.subject = message.header.subject;
@@ -92,7 +94,7 @@ void ForEachQwkLine(std::string_view text, QwkMessage& message, Take take) {
   std::size_t at = 0;
   while (at < size) {
     std::size_t end = at;
-    while (end < size && data[end] != kQwkLineEnd && data[end] != '\r' && data[end] != '\n') ++end;
+    while (end < size && data[end] != qwk_end && data[end] != '\r' && data[end] != '\n') ++end;
     const std::string_view line(data + at, end - at);
     at = end + 1;
     if (end < size && data[end] == '\r' && at < size && data[at] == '\n') ++at;
@@ -173,16 +175,16 @@ std::string WriteQwkHeader(const QwkHeader& header) {
   return block;
 }
 
-void ReadQwkText(std::string_view text, QwkMessage& message) {
+void ReadQwkText(std::string_view text, QwkMessage& message, QwkLineEnds ends) {
   message.lines.clear();
-  ForEachQwkLine(text, message,
+  ForEachQwkLine(text, message, ends,
                  [&message](std::string_view line) { message.lines.emplace_back(line); });
 }
 
-void ReadQwkBody(std::string_view text, QwkMessage& message, std::string& body) {
+void ReadQwkBody(std::string_view text, QwkMessage& message, std::string& body, QwkLineEnds ends) {
   message.lines.clear();
   body.clear();
-  ForEachQwkLine(text, message, [&body](std::string_view line) {
+  ForEachQwkLine(text, message, ends, [&body](std::string_view line) {
     body.append(line);
     body.append("\r\n");
   });
@@ -253,17 +255,17 @@ bool QwkMessageReader::ReadBlocks(std::size_t count, std::string& into) {
 
 void QwkMessageReader::Seek(long long offset) { offset_ = offset; }
 
-QwkMessageReader::Step QwkMessageReader::Next(QwkMessage& message, std::string& why,
-                                              bool read_text) {
+QwkMessageReader::Step QwkMessageReader::Next(QwkMessage& message, std::string& why, bool read_text,
+                                              QwkLineEnds ends) {
   const Step step = NextBlocks(message, why, read_text);
-  if (step == Step::kMessage && read_text) ReadQwkText(text_, message);
+  if (step == Step::kMessage && read_text) ReadQwkText(text_, message, ends);
   return step;
 }
 
 QwkMessageReader::Step QwkMessageReader::NextBody(QwkMessage& message, std::string& body,
-                                                  std::string& why) {
+                                                  std::string& why, QwkLineEnds ends) {
   const Step step = NextBlocks(message, why, true);
-  if (step == Step::kMessage) ReadQwkBody(text_, message, body);
+  if (step == Step::kMessage) ReadQwkBody(text_, message, body, ends);
   return step;
 }
 

@@ -23,6 +23,11 @@ std::uint64_t QwkKeyOf(const std::string& board, const QwkMessage& message);
 // The same key of a message whose text was read as one piece (ReadQwkBody): the lines are
 // digested as the body holds them, each followed by its CR LF, in one update.
 std::uint64_t QwkKeyOf(const std::string& board, const QwkMessage& message, std::string_view body);
+// A bulletin file's key: its board, its name (case-blind) and the hash of its bytes
+// (ContentHash). No message's key is built from the same bytes: a message's has a
+// conference number where this has a mark of its own.
+std::uint64_t QwkFileKeyOf(const std::string& board, std::string_view name,
+                           std::string_view content_hash);
 
 // A record read key by key, in order, a block at a time. A record that is not there reads
 // as empty. Every failure to open or read it is raised as the run-time error of the failure
