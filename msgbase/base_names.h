@@ -80,9 +80,13 @@ inline constexpr char kPackerScratchPrefix[] = "MOLSKA$.";
 // The packer's scratch of its k-th reply packet, each the stem and k in two digits: in the
 // root the packet's message text being written (MOLSKA$.Q00) and the text taken out of a
 // packet waiting from an earlier run (MOLSKA$.O00); in OUTBOUND the packet being written
-// (MOLSKA$.R00), unless it is the run's first output, which takes the bag's scratch name.
+// (MOLSKA$.R00), unless it is the run's first output, which takes the bag's scratch name;
+// beside the texts, the packet's HEADERS.DAT being written (MOLSKA$.H00) and the one taken
+// out of the waiting packet (MOLSKA$.P00).
 inline constexpr char kPackerRepTextStem[] = "MOLSKA$.Q";
 inline constexpr char kPackerWaitingTextStem[] = "MOLSKA$.O";
+inline constexpr char kPackerRepHeadersStem[] = "MOLSKA$.H";
+inline constexpr char kPackerWaitingHeadersStem[] = "MOLSKA$.P";
 inline constexpr char kPackerRepStem[] = "MOLSKA$.R";
 // A board's reply packet in OUTBOUND: its board id and .REP ("BLUEBBS.REP").
 inline constexpr char kRepExtension[] = ".REP";

@@ -1,7 +1,8 @@
 // The boards' reply packets. A message of an area that files a board's conference goes into
 // that board's REP: a header block with the conference number, the date and time of its
 // number line, To, the user's name as the board knows it, Subject, the private flag and the
-// number of the message it answers (from the area's side file), then its text. A REP still
+// number of the message it answers (from the area's side file), then its text; beside the
+// .MSG, once a message needs it, HEADERS.DAT with a section for every message. A REP still
 // waiting in OUTBOUND from an earlier run is written anew with its messages first, as a
 // board takes one REP per upload. The REPs get their names with the bag, under the same
 // commit record: the first output to get its name (the bag, or the first REP when there is
@@ -15,6 +16,7 @@
 #include "msgbase/base_names.h"
 #include "msgbase/message_file.h"
 #include "msgbase/qwk_format.h"
+#include "msgbase/qwk_headers.h"
 #include "msgbase/qwk_map.h"
 #include "msgbase/qwk_side.h"
 #include "packer/packer.h"
@@ -24,6 +26,7 @@
 #include "platform/durable_file.h"
 #include "platform/file_ops.h"
 #include "platform/text_ops.h"
+#include "platform/utf8_text.h"
 
 namespace packer {
 namespace {
@@ -42,48 +45,69 @@ std::string RepScratch(const PackerState& state, size_t k) {
                                        : msgbase::PackerRepScratchName(msgbase::kPackerRepStem, k);
 }
 
-// Copies the .MSG of the REP waiting in OUTBOUND to `to`; false, with why, when the archive
-// cannot be read or holds no <id>.MSG.
-bool CopyWaitingMsg(const std::string& rep, const std::string& id, const std::string& to,
+// Copies the .MSG of the REP waiting in OUTBOUND to `to`, and its HEADERS.DAT, when it has
+// one, to `headers_to`; false, with why, when the archive cannot be read or holds no
+// <id>.MSG. `size` is the .MSG's size.
+bool CopyWaitingRep(const std::string& rep, const std::string& id, const std::string& to,
+                    const std::string& headers_to, bool& had_headers, long long& size,
                     std::string& why) {
   archive* in = archive_read_new();
   archive_read_support_format_zip(in);
   bool found = false;
+  bool failed = false;
+  had_headers = false;
+  size = 0;
   why = "it is no ZIP archive";
   if (archive_read_open_filename(in, platform::HostPath(rep).c_str(), 1 << 16) == ARCHIVE_OK) {
     why = "it holds no " + id + ".MSG";
     archive_entry* entry = nullptr;
-    while (!found && archive_read_next_header(in, &entry) == ARCHIVE_OK) {
+    while (!failed && archive_read_next_header(in, &entry) == ARCHIVE_OK) {
       const char* name = archive_entry_pathname(entry);
-      if (name == nullptr || platform::Upper(name) != id + ".MSG") continue;
-      found = true;
+      if (name == nullptr) continue;
+      const bool is_msg = !found && platform::Upper(name) == id + ".MSG";
+      const bool is_headers = !had_headers && platform::Upper(name) == msgbase::kQwkHeadersFile;
+      if (!is_msg && !is_headers) continue;
+      (is_msg ? found : had_headers) = true;
       platform::TextChannel out;
-      out.OpenOutput(to);
+      out.OpenOutput(is_msg ? to : headers_to);
       char buffer[1 << 14];
       la_ssize_t n = 0;
       while ((n = archive_read_data(in, buffer, sizeof buffer)) > 0) {
         out.Write(std::string_view(buffer, static_cast<size_t>(n)));
+        if (is_msg) size += n;
       }
       out.Close();
       if (n < 0) {
-        found = false;
-        why = std::string("its ") + id + ".MSG cannot be unpacked";
+        failed = true;
+        why = std::string("its ") + name + " cannot be unpacked";
       }
     }
   }
   archive_read_free(in);
-  return found;
+  return found && !failed;
 }
 
-// Counts the messages of a .MSG; false, with why, for one the layout's reader refuses.
-bool CountMessages(const std::string& msg, int& count, std::string& why) {
+// Counts the messages of the waiting .MSG and writes the section of each into the board's
+// HEADERS.DAT: the waiting REP's own when it had one for the message, else one that names
+// the message's conference; false, with why, for a .MSG the layout's reader refuses.
+bool WaitingSections(const std::string& msg, const std::string& old_headers, bool had_headers,
+                     long long size, RepBoard& board, std::string& why) {
   msgbase::QwkMessageReader reader;
   if (!reader.Open(msg)) return false;
+  msgbase::QwkHeadersFile headers;
+  if (had_headers && !headers.Open(old_headers, size)) return false;
   msgbase::QwkMessage message;
-  for (count = 0;; ++count) {
-    const msgbase::QwkMessageReader::Step step = reader.Next(message, why);
+  for (board.waiting = 0;; ++board.waiting) {
+    const long long offset = reader.offset();
+    const msgbase::QwkMessageReader::Step step = reader.Next(message, why, false);
     if (step == msgbase::QwkMessageReader::Step::kEnd) return true;
     if (step == msgbase::QwkMessageReader::Step::kBad) return false;
+    msgbase::QwkHeaderFields fields;
+    if (!had_headers || !headers.Find(offset, fields)) {
+      fields.has_conference = true;
+      fields.conference = static_cast<std::uint16_t>(message.header.number);
+    }
+    board.headers_channel.Write(msgbase::WriteQwkHeadersSection(offset, fields));
   }
 }
 
@@ -106,20 +130,33 @@ RepBoard* BoardOf(PackerState& state, const std::string& id) {
   const msgbase::QwkBoardEntry* entry = msgbase::FindQwkBoard(state.reps.map, id);
   board.user_name = entry != nullptr && !entry->user_name.empty() ? entry->user_name : state.user;
   board.body = RootFile(state, msgbase::PackerRepScratchName(msgbase::kPackerRepTextStem, k));
+  board.headers = RootFile(state, msgbase::PackerRepScratchName(msgbase::kPackerRepHeadersStem, k));
+  state.step = "writing the reply packet headers " + Shown(state, board.headers);
+  board.headers_channel.OpenOutput(board.headers);
   const std::string waiting = OutboundFile(state, RepName(board));
   const std::string old =
       RootFile(state, msgbase::PackerRepScratchName(msgbase::kPackerWaitingTextStem, k));
+  const std::string old_headers =
+      RootFile(state, msgbase::PackerRepScratchName(msgbase::kPackerWaitingHeadersStem, k));
   bool have_old = false;
   if (platform::FileExists(waiting)) {
     state.step = "reading the waiting " + Shown(state, waiting);
     std::string why;
-    if (!CopyWaitingMsg(waiting, id, old, why) || !CountMessages(old, board.waiting, why)) {
+    bool had_headers = false;
+    const bool read =
+        CopyWaitingRep(waiting, id, old, old_headers, had_headers, board.offset, why) &&
+        WaitingSections(old, old_headers, had_headers, board.offset, board, why);
+    if (platform::FileExists(old_headers)) platform::DeleteFile(old_headers);
+    if (!read) {
       Note(Shown(state, waiting) + " cannot be read (" + why + "): the new mail of " + id +
            " stays until it is uploaded or removed");
       if (platform::FileExists(old)) platform::DeleteFile(old);
+      board.headers_channel.Close();
+      platform::DeleteFile(board.headers);
       board.blocked = true;
       return nullptr;
     }
+    board.needs_headers = had_headers;
     have_old = true;
   }
   state.step = "writing the reply packet text " + Shown(state, board.body);
@@ -131,8 +168,19 @@ RepBoard* BoardOf(PackerState& state, const std::string& id) {
     std::string block0 = id;
     block0.resize(msgbase::kQwkBlock, ' ');
     board.channel.Write(block0);
+    board.offset = msgbase::kQwkBlock;
   }
   return &board;
+}
+
+// True when every field and line is UTF-8: a text the side file marks UTF-8 that is not is
+// sent as the bytes it is, as code page 437.
+bool AllUtf8(const msgbase::QwkMessage& message) {
+  if (!platform::IsValidUtf8(message.to) || !platform::IsValidUtf8(message.subject)) return false;
+  for (const std::string& line : message.lines) {
+    if (!platform::IsValidUtf8(line)) return false;
+  }
+  return true;
 }
 
 // The date and time of a number line; the epoch's where it holds none of their form.
@@ -168,7 +216,7 @@ bool PackRepMessage(PackerState& state, const msgbase::QwkConferenceEntry& confe
   out.from = board->user_name;
   out.to = field(3);
   out.subject = field(4);
-  msgbase::QwkSideEntry side;
+  msgbase::QwkSideEntry side{};
   if (lines.size() >= 5 &&
       msgbase::FindQwkSide(state.root, folder,
                            msgbase::QwkSideKey(lines[1], lines[2], lines[3], lines[4]), side)) {
@@ -177,8 +225,24 @@ bool PackRepMessage(PackerState& state, const msgbase::QwkConferenceEntry& confe
   }
   // The text: every line behind the header and the blank line under it.
   for (size_t k = 6; k < lines.size(); ++k) out.lines.push_back(lines[k]);
+  msgbase::QwkHeaderFields fields;
+  fields.utf8 = side.utf8 && AllUtf8(out);
+  fields.to = out.to;
+  fields.subject = out.subject;
+  fields.in_reply_to = side.in_reply_to;
+  fields.has_conference = true;
+  fields.conference = conference.number;
+  if (fields.utf8 || out.to.size() > msgbase::kQwkNameWidth ||
+      out.subject.size() > msgbase::kQwkNameWidth) {
+    board->needs_headers = true;
+  }
+  state.step = "writing the reply packet headers " + Shown(state, board->headers);
+  board->headers_channel.Write(msgbase::WriteQwkHeadersSection(board->offset, fields));
+  const std::string bytes =
+      msgbase::WriteQwkMessage(out, {.utf8 = fields.utf8, .from_line = false});
   state.step = "writing the reply packet text " + Shown(state, board->body);
-  board->channel.Write(msgbase::WriteQwkMessage(out));
+  board->channel.Write(bytes);
+  board->offset += static_cast<long long>(bytes.size());
   ++board->messages;
   return true;
 }
@@ -195,10 +259,14 @@ void WriteReps(PackerState& state) {
     if (board.blocked || board.messages == 0) continue;
     state.step = "writing the reply packet text " + Shown(state, board.body);
     board.channel.Close();
+    state.step = "writing the reply packet headers " + Shown(state, board.headers);
+    board.headers_channel.Close();
     const std::string scratch = RepScratch(state, k++);
     state.step = "writing the reply packet " + Shown(state, OutboundFile(state, scratch));
-    platform::WriteZipOfOneMember(OutboundFile(state, scratch), board.id + ".MSG", state.when, "",
-                                  board.body);
+    const std::string msg_name = board.id + ".MSG";
+    std::vector<platform::ZipMember> members = {{msg_name, "", board.body}};
+    if (board.needs_headers) members.push_back({msgbase::kQwkHeadersFile, "", board.headers});
+    platform::WriteZipOfMembers(OutboundFile(state, scratch), state.when, members);
     state.record.Note(std::string(kRepLabel) + scratch + " " + RepName(board), false);
   }
 }
@@ -215,7 +283,9 @@ void NameReps(PackerState& state) {
   }
   // The caller syncs OUTBOUND.
   for (RepBoard& board : state.reps.boards) {
-    if (platform::FileExists(board.body)) platform::DeleteFile(board.body);
+    for (const std::string& path : {board.body, board.headers}) {
+      if (!path.empty() && platform::FileExists(path)) platform::DeleteFile(path);
+    }
   }
 }
 
@@ -253,7 +323,9 @@ void RemoveRepScratches(PackerState& state) {
   for (const std::string& pattern :
        {OutboundFile(state, platform::Concat(msgbase::kPackerRepStem, "*")),
         RootFile(state, platform::Concat(msgbase::kPackerRepTextStem, "*")),
-        RootFile(state, platform::Concat(msgbase::kPackerWaitingTextStem, "*"))}) {
+        RootFile(state, platform::Concat(msgbase::kPackerWaitingTextStem, "*")),
+        RootFile(state, platform::Concat(msgbase::kPackerRepHeadersStem, "*")),
+        RootFile(state, platform::Concat(msgbase::kPackerWaitingHeadersStem, "*"))}) {
     try {
       platform::DeleteMatching(pattern);
     } catch (const PackFailure&) {

@@ -19,6 +19,13 @@ struct RepBoard {
   std::string user_name;  // as the board knows the user: the From of every message
   std::string body;       // root\MOLSKA$.Qnn: the .MSG being written
   platform::TextChannel channel;
+  // root\MOLSKA$.Hnn: a HEADERS.DAT section for every message, written as they go; the REP
+  // holds it once a message needs it (a field too long for its header field, a UTF-8
+  // text) or the waiting REP had one, as a board refuses a message without a section then.
+  std::string headers;
+  platform::TextChannel headers_channel;
+  bool needs_headers = false;
+  long long offset = 0;  // the size of the .MSG so far: where the next header block lies
   int waiting = 0;       // messages of the REP that was waiting
   int messages = 0;      // new ones
   bool blocked = false;  // the waiting REP cannot be read: the board's mail stays for later

@@ -22,6 +22,7 @@
 #include "tests/e2e/harness.h"
 #include "tests/e2e/test_base.h"
 #include "tests/support/mail.h"
+#include "tests/support/waiting_rep.h"
 
 namespace e2e {
 namespace {
@@ -403,17 +404,8 @@ void MakeRepFaultBase(TestBase& base) {
   base.WriteMessage("BLUEB003", 2, Message(2, "Board one", false));
   base.WriteMessage("BLUEB003", 3, Message(3, "Board two", false, {"Two lines", "of text"}));
   base.WriteMessage("GEN", 1, Message(1, "Bag one", false));
-  msgbase::QwkMessage old;
-  old.header.number = 3;
-  old.header.conference = 3;
-  old.to = "All";
-  old.from = "ANNA AMALIA";
-  old.subject = "Old reply";
-  old.lines = {"Sent earlier"};
-  std::string block0 = "BLUEBBS";
-  block0.resize(msgbase::kQwkBlock, ' ');
   const fs::path msg = fs::path(base.root()).parent_path() / "BLUEBBS.MSG";
-  base.WriteFile("../BLUEBBS.MSG", block0 + msgbase::WriteQwkMessage(old));
+  base.WriteFile("../BLUEBBS.MSG", support::WaitingBlueRepMsg("All", "Old reply", "Sent earlier"));
   fs::create_directories(fs::path(base.root()) / "OUTBOUND");
   Shell("zip -jq " + base.root() + "/OUTBOUND/BLUEBBS.REP " + msg.string());
 }

@@ -453,6 +453,9 @@ TEST(QwkOracleTest, RepliesWrittenInTheReaderLoadInMultiMailAsTheSameReplies) {
     SCOPED_TRACE(board);
     const fs::path rep = fs::path(base.root()) / "OUTBOUND" / (board + ".REP");
     ASSERT_TRUE(fs::exists(rep)) << board << ".REP is not in OUTBOUND";
+    // The long subject's board gets HEADERS.DAT, which MultiMail passes over.
+    EXPECT_EQ(Shell("unzip -l '" + rep.string() + "'").find("HEADERS.DAT") != std::string::npos,
+              replies.size() == 2);
     const fs::path home = top / ("mm-" + board);
     fs::create_directories(home);
     MultiMail mm(home.string());
