@@ -43,6 +43,13 @@ inline constexpr char kBagTextExtension[] = ".TXT";
 // file (<folder>.QWK). Packets being filed wait in INBOUND\QWK$, unpacked into its UNPACK$.
 inline constexpr char kQwkMapFile[] = "QWKMAP.BBS";
 inline constexpr char kQwkSeenFolder[] = "QWKSEEN";
+// In the root, per board its offline conference commands and its last packet's facts
+// (QWKCMD\<board>.CMD, QWKCMD\<board>.PKT; msgbase/qwk_commands.h), each written beside
+// itself under .$$$ and renamed.
+inline constexpr char kQwkCommandFolder[] = "QWKCMD";
+inline constexpr char kQwkCommandExtension[] = ".CMD";
+inline constexpr char kQwkPacketFactsExtension[] = ".PKT";
+inline constexpr char kQwkCommandScratchExtension[] = ".$$$";
 inline constexpr char kQwkSeenExtension[] = ".DAT";
 inline constexpr char kQwkSeenNewExtension[] = ".NEW";
 inline constexpr char kQwkSeenScratchExtension[] = ".TMP";
