@@ -2,9 +2,9 @@
 #include "msgbase/qwk_commands.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "msgbase/base_names.h"
+#include "msgbase/qwk_map.h"
 #include "platform/durable_file.h"
 #include "platform/file_ops.h"
 #include "platform/text_file.h"
@@ -22,16 +22,6 @@ constexpr struct {
 } kKinds[] = {{QwkCommandKind::kAdd, "ADD"},
               {QwkCommandKind::kDrop, "DROP"},
               {QwkCommandKind::kDropped, "DROPPED"}};
-
-bool ConferenceOf(std::string_view text, std::uint16_t& number) {
-  unsigned value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value > 65535) {
-    return false;
-  }
-  number = static_cast<std::uint16_t>(value);
-  return true;
-}
 
 std::string FolderPath(std::string_view root) {
   return std::string(root) + "\\" + kQwkCommandFolder;
@@ -87,7 +77,7 @@ std::vector<QwkCommand> ParseQwkCommands(const std::vector<std::string>& lines) 
     const auto kind = std::find_if(std::begin(kKinds), std::end(kKinds),
                                    [&word](const auto& k) { return word == k.word; });
     if (kind == std::end(kKinds) ||
-        !ConferenceOf(platform::Trim(text.substr(blank + 1)), command.conference)) {
+        !ParseQwkConferenceNumber(platform::Trim(text.substr(blank + 1)), command.conference)) {
       continue;
     }
     command.kind = kind->kind;
@@ -150,7 +140,8 @@ void ReadQwkDoorId(const std::vector<std::string>& lines, QwkPacketFacts& facts)
     } else if (key == "CONTROLTYPE") {
       facts.control_add = facts.control_add || upper == "ADD";
       facts.control_drop = facts.control_drop || upper == "DROP";
-    } else if (std::uint16_t number = 0; key == "CONFERENCE" && ConferenceOf(value, number)) {
+    } else if (std::uint16_t number = 0;
+               key == "CONFERENCE" && ParseQwkConferenceNumber(value, number)) {
       if (std::find(facts.conferences.begin(), facts.conferences.end(), number) ==
           facts.conferences.end()) {
         facts.conferences.push_back(number);
