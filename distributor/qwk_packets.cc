@@ -554,6 +554,7 @@ void FilePacket(DistributorState& state, QwkPacket& packet) {
     while (FileChunk(state, reader, control.board_id, areas, !known, touched, filed)) {
     }
   }
+  if (packet.why.empty() && !known) KeepPacketFacts(state, control, unpacked, per_conference);
   for (const std::string& name : platform::FilesIn(unpacked))
     platform::DeleteFile(unpacked + "\\" + name);
   if (!packet.why.empty()) {

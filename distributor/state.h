@@ -19,6 +19,7 @@
 #include "msgbase/base_names.h"
 #include "msgbase/filing_journal.h"
 #include "msgbase/ledger.h"
+#include "msgbase/qwk_format.h"
 #include "platform/file_ops.h"
 #include "platform/text_file.h"
 
@@ -184,6 +185,10 @@ bool FileQwkPackets(DistributorState& state);
 // After the commit: the records of the boards take the run's messages, the packets filed
 // go and the bad ones are kept in BADMAIL.
 void FinishQwkPackets(DistributorState& state);
+// qwk_door.cc: keeps the facts of a filed packet of the board for its conference commands
+// (QWKCMD\<board>.PKT), and removes the drops of conferences that brought messages.
+void KeepPacketFacts(DistributorState& state, const msgbase::QwkControl& control,
+                     const std::string& unpacked, const std::vector<long>& per_conference);
 
 // bad_mail.cc: what cannot be filed goes to root + "\BADMAIL\".
 // Opens the file for an area section whose keyword names no area; `why` says so.

@@ -358,6 +358,77 @@ TEST(PackTest, RepOfALongFieldOrUtf8TextHasASectionForEveryMessage) {
   EXPECT_NE(msg.find("Fine \xe2\x80\x94 done \xe2\x9c\x93\n\nBye\n"), std::string::npos);
 }
 
+// Conference commands go once each, in the form the board's last packet takes: TODOOR.EXT
+// lines where it had TOREADER.EXT, else messages to the control name of its DOOR.ID; a
+// board that named neither keeps them waiting. Once sent, an ADD is gone and a DROP is
+// DROPPED (which goes nowhere again).
+TEST(PackTest, ConferenceCommandsGoOnceInTheFormTheBoardTakes) {
+  struct Row {
+    const char* name;
+    const char* facts;   // QWKCMD/BLUEBBS.PKT
+    const char* todoor;  // "" for none
+    Lines control;       // the subjects of the messages, each "<conference> <subject>"
+    const char* commands_after;
+  } rows[] = {
+      {"TOREADER.EXT",
+       "TOREADER = YES\r\nCONTROLNAME = QMAIL\r\n",
+       "AREA 3 D\r\nAREA 12 a\r\n",
+       {},
+       "DROPPED 3\r\nDROPPED 7\r\n"},
+      {"DOOR.ID",
+       "TOREADER = NO\r\nCONTROLNAME = QMAIL\r\nCONTROLTYPE = ADD\r\nCONTROLTYPE = DROP\r\n",
+       "",
+       {"3 DROP", "12 ADD"},
+       "DROPPED 3\r\nDROPPED 7\r\n"},
+      {"DOOR.ID without DROP",
+       "CONTROLNAME = QMAIL\r\nCONTROLTYPE = ADD\r\n",
+       "",
+       {},
+       "DROP 3\r\nADD 12\r\nDROPPED 7\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const support::TestFolder root;
+    MakeBase(root, {"BLUEB003 Blue Main Board"},
+             {{"QWKMAP.BBS", "BOARD BLUEBBS ANNA AMALIA\r\nCONF BLUEBBS 3 BLUEB003\r\n"},
+              {"QWKCMD/BLUEBBS.PKT", row.facts},
+              {"QWKCMD/BLUEBBS.CMD", "DROP 3\r\nADD 12\r\nDROPPED 7\r\n"}});
+    fs::create_directories(root / "MESSAGE/BLUEB003");
+
+    const Outcome run = Packing(root);
+
+    ASSERT_EQ(run.status, 0) << run.screen;
+    EXPECT_EQ(root.Read("QWKCMD/BLUEBBS.CMD"), row.commands_after);
+    const bool sent = std::string(row.todoor) != "" || !row.control.empty();
+    ASSERT_EQ(root.Has("OUTBOUND/BLUEBBS.REP"), sent) << run.screen;
+    if (!sent) {
+      EXPECT_NE(run.screen.find("The conference commands for BLUEBBS wait"), std::string::npos)
+          << run.screen;
+      continue;
+    }
+    Files members = ZipMembers(root / "OUTBOUND/BLUEBBS.REP");
+    EXPECT_EQ(members["TODOOR.EXT"], row.todoor);
+    root.Write("BLUEBBS.MSG", members["BLUEBBS.MSG"]);
+    msgbase::QwkMessageReader reader;
+    ASSERT_TRUE(reader.Open(root / "BLUEBBS.MSG"));
+    Lines control;
+    msgbase::QwkMessage message;
+    std::string why;
+    while (reader.Next(message, why) == msgbase::QwkMessageReader::Step::kMessage) {
+      EXPECT_EQ(message.to, "QMAIL");
+      EXPECT_EQ(message.from, "ANNA AMALIA");
+      control.push_back(std::to_string(message.header.number) + " " + message.subject);
+    }
+    EXPECT_EQ(why, "");
+    EXPECT_EQ(control, row.control);
+    // No area got them, and a second run sends nothing.
+    EXPECT_FALSE(root.Has("MESSAGE/BLUEB003/1.MSG"));
+    fs::remove(root / "OUTBOUND/BLUEBBS.REP");
+    const Outcome again = Packing(root);
+    EXPECT_FALSE(root.Has("OUTBOUND/BLUEBBS.REP")) << again.screen;
+  }
+}
+
 // The commit record a run leaves when it is cut short, for messages given by folder, number
 // and the text they were packed with.
 std::string Record(const std::vector<std::tuple<std::string, int, Lines>>& messages, bool sealed) {

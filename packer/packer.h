@@ -97,7 +97,14 @@ const msgbase::QwkConferenceEntry* ConferenceOfArea(const PackerState& state,
 // Writes the message into its board's REP; false when the board's mail cannot go this run.
 bool PackRepMessage(PackerState& state, const msgbase::QwkConferenceEntry& conference,
                     std::string_view folder, const MessageLines& message);
+// The new messages and conference commands of the REPs.
 int RepMessages(const PackerState& state);
+// After the areas: each board's waiting conference commands (QWKCMD\<board>.CMD) into its
+// REP, in the form its last packet takes, each noted in the record.
+void PackCommands(PackerState& state);
+// Once the REPs of the record are committed: a sent ADD is removed from its board's file,
+// a sent DROP becomes DROPPED.
+void MarkCommandsSent(PackerState& state, const std::vector<std::string>& notes);
 // Each REP whole and synced under its scratch name in OUTBOUND, named in the record.
 void WriteReps(PackerState& state);
 // After the record is sealed: each REP gets its name, over the one that was waiting.

@@ -136,7 +136,8 @@ void SealRecord(PackerState& state) {
 
 void MarkRecorded(PackerState& state) {
   const std::string path = RootFile(state, kRecordName);
-  for (const std::string& line : ReadRecord(path).messages) {
+  const Record record = ReadRecord(path);
+  for (const std::string& line : record.messages) {
     // Folder names hold no blank; the check is the last word.
     const size_t first = line.find(' ');
     const size_t last = line.rfind(' ');
@@ -147,6 +148,7 @@ void MarkRecorded(PackerState& state) {
     }
     MarkPacked(state, line.substr(0, first), number, std::string_view(line).substr(last + 1));
   }
+  MarkCommandsSent(state, record.messages);
   // The marks must last before the record that would redo them goes.
   platform::SyncFileSystem(state.root);
   platform::DeleteFile(path);

@@ -10,11 +10,14 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
+#include <ctime>
 #include <string>
 #include <string_view>
 
 #include "msgbase/base_names.h"
 #include "msgbase/message_file.h"
+#include "msgbase/qwk_commands.h"
 #include "msgbase/qwk_format.h"
 #include "msgbase/qwk_headers.h"
 #include "msgbase/qwk_map.h"
@@ -32,6 +35,8 @@ namespace packer {
 namespace {
 
 constexpr std::string_view kRepLabel = "Rep: ";
+constexpr std::string_view kCommandLabel = "Cmd: ";
+constexpr char kToDoorFile[] = "TODOOR.EXT";
 constexpr size_t kMostBoards = 100;
 
 void Note(const std::string& line) { platform::ConsoleWriteLine(line); }
@@ -191,6 +196,76 @@ void DateAndTimeOf(const std::string& number_line, msgbase::QwkHeader& header) {
   if (!time.empty()) header.time = time;
 }
 
+// The message into the board's .MSG, and its section into the board's HEADERS.DAT.
+void WriteRepMessage(PackerState& state, RepBoard& board, const msgbase::QwkMessage& message,
+                     const msgbase::QwkHeaderFields& fields) {
+  state.step = "writing the reply packet headers " + Shown(state, board.headers);
+  board.headers_channel.Write(msgbase::WriteQwkHeadersSection(board.offset, fields));
+  const std::string bytes =
+      msgbase::WriteQwkMessage(message, {.utf8 = fields.utf8, .from_line = false});
+  state.step = "writing the reply packet text " + Shown(state, board.body);
+  board.channel.Write(bytes);
+  board.offset += static_cast<long long>(bytes.size());
+}
+
+bool Waiting(const msgbase::QwkCommand& command) {
+  return command.kind != msgbase::QwkCommandKind::kDropped;
+}
+
+const char* WordOf(const msgbase::QwkCommand& command) {
+  return command.kind == msgbase::QwkCommandKind::kAdd ? "ADD" : "DROP";
+}
+
+// The board's waiting commands into its REP; the form comes from its last packet: with
+// TOREADER.EXT a TODOOR.EXT line each, else, where DOOR.ID named a control name taking ADD
+// and DROP, a message to it in the conference with the command as its subject.
+void PackBoardCommands(PackerState& state, const std::string& id) {
+  state.step =
+      "reading the conference commands " + Shown(state, msgbase::QwkCommandsPath(state.root, id));
+  std::vector<msgbase::QwkCommand> commands = msgbase::LoadQwkCommands(state.root, id);
+  std::erase_if(commands, [](const msgbase::QwkCommand& command) { return !Waiting(command); });
+  if (commands.empty()) return;
+  const msgbase::QwkPacketFacts facts = msgbase::LoadQwkPacketFacts(state.root, id);
+  const bool by_message = !facts.control_name.empty() && facts.control_add && facts.control_drop;
+  if (!facts.to_reader && !by_message) {
+    Note("The conference commands for " + id +
+         " wait: its last packet had no TOREADER.EXT and no DOOR.ID control name that takes "
+         "ADD and DROP");
+    return;
+  }
+  RepBoard* board = BoardOf(state, id);
+  if (board == nullptr) return;
+  for (const msgbase::QwkCommand& command : commands) {
+    if (facts.to_reader) {
+      board->todoor += "AREA " + std::to_string(command.conference) +
+                       (command.kind == msgbase::QwkCommandKind::kAdd ? " a" : " D") + "\r\n";
+    } else {
+      msgbase::QwkMessage out;
+      out.header.number = command.conference;
+      out.header.conference = command.conference;
+      out.header.logical =
+          static_cast<std::uint16_t>(board->waiting + board->messages + board->commands + 1);
+      char when[16];
+      std::strftime(when, sizeof when, "%m-%d-%y%H:%M", std::localtime(&state.when));
+      out.header.date = std::string(when, 8);
+      out.header.time = std::string(when + 8, 5);
+      out.from = board->user_name;
+      out.to = facts.control_name;
+      out.subject = WordOf(command);
+      msgbase::QwkHeaderFields fields;
+      fields.to = out.to;
+      fields.subject = out.subject;
+      fields.has_conference = true;
+      fields.conference = command.conference;
+      WriteRepMessage(state, *board, out, fields);
+    }
+    state.record.Note(std::string(kCommandLabel) + id + " " + WordOf(command) + " " +
+                          std::to_string(command.conference),
+                      false);
+    ++board->commands;
+  }
+}
+
 }  // namespace
 
 void LoadBoards(PackerState& state) { state.reps.map = msgbase::LoadQwkMap(state.root); }
@@ -211,7 +286,8 @@ bool PackRepMessage(PackerState& state, const msgbase::QwkConferenceEntry& confe
   msgbase::QwkMessage out;
   out.header.number = conference.number;
   out.header.conference = conference.number;
-  out.header.logical = static_cast<std::uint16_t>(board->waiting + board->messages + 1);
+  out.header.logical =
+      static_cast<std::uint16_t>(board->waiting + board->messages + board->commands + 1);
   DateAndTimeOf(lines[1], out.header);
   out.from = board->user_name;
   out.to = field(3);
@@ -236,27 +312,64 @@ bool PackRepMessage(PackerState& state, const msgbase::QwkConferenceEntry& confe
       out.subject.size() > msgbase::kQwkNameWidth) {
     board->needs_headers = true;
   }
-  state.step = "writing the reply packet headers " + Shown(state, board->headers);
-  board->headers_channel.Write(msgbase::WriteQwkHeadersSection(board->offset, fields));
-  const std::string bytes =
-      msgbase::WriteQwkMessage(out, {.utf8 = fields.utf8, .from_line = false});
-  state.step = "writing the reply packet text " + Shown(state, board->body);
-  board->channel.Write(bytes);
-  board->offset += static_cast<long long>(bytes.size());
+  WriteRepMessage(state, *board, out, fields);
   ++board->messages;
   return true;
 }
 
 int RepMessages(const PackerState& state) {
   int count = 0;
-  for (const RepBoard& board : state.reps.boards) count += board.messages;
+  for (const RepBoard& board : state.reps.boards) count += board.messages + board.commands;
   return count;
+}
+
+void PackCommands(PackerState& state) {
+  std::vector<std::string> ids;
+  for (const msgbase::QwkBoardEntry& board : state.reps.map.boards) {
+    if (std::find(ids.begin(), ids.end(), board.id) == ids.end()) ids.push_back(board.id);
+  }
+  for (const std::string& id : ids) PackBoardCommands(state, id);
+}
+
+void MarkCommandsSent(PackerState& state, const std::vector<std::string>& notes) {
+  std::vector<std::string> boards;
+  for (const std::string& line : notes) {
+    if (!line.starts_with(kCommandLabel)) continue;
+    const std::string id = line.substr(kCommandLabel.size(),
+                                       line.find(' ', kCommandLabel.size()) - kCommandLabel.size());
+    if (msgbase::IsQwkBoardId(id) && std::find(boards.begin(), boards.end(), id) == boards.end()) {
+      boards.push_back(id);
+    }
+  }
+  for (const std::string& id : boards) {
+    std::vector<msgbase::QwkCommand> commands = msgbase::LoadQwkCommands(state.root, id);
+    const std::vector<msgbase::QwkCommand> before = commands;
+    // The notes read back as command lines of their own: "<board> DROP 3" without the board.
+    std::vector<std::string> sent;
+    for (const std::string& line : notes) {
+      if (line.starts_with(std::string(kCommandLabel) + id + " ")) {
+        sent.push_back(line.substr(kCommandLabel.size() + id.size() + 1));
+      }
+    }
+    for (const msgbase::QwkCommand& done : msgbase::ParseQwkCommands(sent)) {
+      // A command the user changed since is not the one sent.
+      if (std::find(commands.begin(), commands.end(), done) == commands.end()) continue;
+      if (done.kind == msgbase::QwkCommandKind::kAdd) {
+        msgbase::ClearQwkCommand(commands, done.conference);
+      } else {
+        msgbase::SetQwkCommand(commands, {msgbase::QwkCommandKind::kDropped, done.conference});
+      }
+    }
+    state.step =
+        "marking the conference commands " + Shown(state, msgbase::QwkCommandsPath(state.root, id));
+    if (commands != before) msgbase::SaveQwkCommands(state.root, id, commands);
+  }
 }
 
 void WriteReps(PackerState& state) {
   size_t k = 0;
   for (RepBoard& board : state.reps.boards) {
-    if (board.blocked || board.messages == 0) continue;
+    if (board.blocked || board.messages + board.commands == 0) continue;
     state.step = "writing the reply packet text " + Shown(state, board.body);
     board.channel.Close();
     state.step = "writing the reply packet headers " + Shown(state, board.headers);
@@ -266,6 +379,7 @@ void WriteReps(PackerState& state) {
     const std::string msg_name = board.id + ".MSG";
     std::vector<platform::ZipMember> members = {{msg_name, "", board.body}};
     if (board.needs_headers) members.push_back({msgbase::kQwkHeadersFile, "", board.headers});
+    if (!board.todoor.empty()) members.push_back({kToDoorFile, board.todoor, ""});
     platform::WriteZipOfMembers(OutboundFile(state, scratch), state.when, members);
     state.record.Note(std::string(kRepLabel) + scratch + " " + RepName(board), false);
   }
@@ -275,7 +389,7 @@ void NameReps(PackerState& state) {
   if (RepMessages(state) == 0) return;
   size_t k = 0;
   for (RepBoard& board : state.reps.boards) {
-    if (board.blocked || board.messages == 0) continue;
+    if (board.blocked || board.messages + board.commands == 0) continue;
     const std::string scratch = OutboundFile(state, RepScratch(state, k++));
     state.step = "naming the reply packet " + Shown(state, OutboundFile(state, RepName(board)));
     platform::ReplaceFile(scratch, OutboundFile(state, RepName(board)));
@@ -291,9 +405,13 @@ void NameReps(PackerState& state) {
 
 void ReportReps(const PackerState& state) {
   for (const RepBoard& board : state.reps.boards) {
-    if (board.blocked || board.messages == 0) continue;
+    if (board.blocked || board.messages + board.commands == 0) continue;
     Note("Reply packet " + std::string(kOutbound) + "\\" + RepName(board) + ": " +
          std::to_string(board.messages) + (board.messages == 1 ? " new message" : " new messages") +
+         (board.commands == 0
+              ? ""
+              : ", " + std::to_string(board.commands) +
+                    (board.commands == 1 ? " conference command" : " conference commands")) +
          (board.waiting == 0 ? "" : ", " + std::to_string(board.waiting) + " waiting before"));
   }
 }

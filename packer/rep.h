@@ -28,6 +28,8 @@ struct RepBoard {
   long long offset = 0;  // the size of the .MSG so far: where the next header block lies
   int waiting = 0;       // messages of the REP that was waiting
   int messages = 0;      // new ones
+  int commands = 0;      // conference commands sent: TODOOR.EXT lines or control messages
+  std::string todoor;    // TODOOR.EXT, when the board takes it
   bool blocked = false;  // the waiting REP cannot be read: the board's mail stays for later
 };
 

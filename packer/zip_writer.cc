@@ -34,8 +34,8 @@ int ArchiveFailure(archive* out) {
 // Writes the member; 0 when it went well, else the run-time error number.
 int WriteMember(archive* out, std::string_view member_name, std::time_t when, std::string_view head,
                 int body_fd) {
-  struct stat body;
-  if (fstat(body_fd, &body) != 0) return ErrorFromErrno(errno);
+  struct stat body {};
+  if (body_fd >= 0 && fstat(body_fd, &body) != 0) return ErrorFromErrno(errno);
   std::unique_ptr<archive_entry, EntryFree> entry(archive_entry_new());
   archive_entry_set_pathname(entry.get(), std::string(member_name).c_str());
   archive_entry_set_filetype(entry.get(), AE_IFREG);
@@ -70,11 +70,15 @@ void WriteZipOfMembers(std::string_view zip_dos_path, std::time_t when,
                        const std::vector<ZipMember>& members) {
   std::vector<int> body_fds;
   const auto close_bodies = [&body_fds] {
-    for (int body_fd : body_fds) close(body_fd);
+    for (int body_fd : body_fds) {
+      if (body_fd >= 0) close(body_fd);
+    }
   };
   for (const ZipMember& member : members) {
-    const int body_fd = open(HostPath(member.body_dos_path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (body_fd < 0) {
+    const int body_fd = member.body_dos_path.empty()
+                            ? -1
+                            : open(HostPath(member.body_dos_path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (body_fd < 0 && !member.body_dos_path.empty()) {
       const int failure = errno;
       close_bodies();
       RaiseError(ErrorFromErrno(failure));

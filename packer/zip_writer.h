@@ -12,7 +12,8 @@ namespace platform {
 // named member_name, dated `when`, whose bytes are `head` followed by the whole file at
 // body_dos_path. The archive is synced before this returns. A failure raises its run-time
 // error and leaves no archive behind.
-// A member: its name, and its bytes, `head` followed by the whole file at body_dos_path.
+// A member: its name, and its bytes, `head` followed by the whole file at body_dos_path
+// (nothing more when that is empty).
 struct ZipMember {
   std::string_view name;
   std::string_view head;
