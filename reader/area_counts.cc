@@ -1,12 +1,14 @@
 // Command G: every area with its message count and its unread count (the messages past its
 // last-read mark), a page at a time; the areas with unread mail are marked. Enter picks the
 // area under the cursor, or the area whose number was typed.
+#include <set>
 #include <string>
 #include <vector>
 
 #include "msgbase/message_count.h"
 #include "msgbase/number_text.h"
 #include "platform/console.h"
+#include "platform/text_ops.h"
 #include "reader/commands.h"
 #include "reader/file_slot.h"
 #include "reader/list_view.h"
@@ -20,6 +22,7 @@ constexpr int kNameWidth = 48;
 constexpr char kKeysLine[] =
     "PgUp PgDn arrows Home End: move   Enter: pick   a number: that area   Esc: back";
 constexpr char kAnswer[] = "Area number: ";
+constexpr char kDroppedMark[] = " (dropped)";
 
 std::string RightAligned(float number, int width) {
   const std::string digits = number < 0 ? "?" : msgbase::Digits(number);
@@ -37,6 +40,7 @@ void DrawPage(ReaderState& state, const ListCursor& cursor, std::vector<float>& 
   PutAt(1, 1, "Message areas: messages and unread (* unread mail)", 10, 0);
   PutAt(2, 1, Fitted("   Area Name" + std::string(kNameWidth - 4, ' ') + "  Messages   Unread", 79),
         15, 1);
+  const std::set<std::string> dropped = DroppedFolders(state);
   for (int area = cursor.top; area < cursor.top + kRows && area <= cursor.size; ++area) {
     float& count = counts[static_cast<std::size_t>(area - 1)];
     if (count < 0) {
@@ -51,7 +55,11 @@ void DrawPage(ReaderState& state, const ListCursor& cursor, std::vector<float>& 
     platform::SetEchoColour(15, background);
     platform::ScreenPut(RightAligned(static_cast<float>(area), 6) + " ");
     platform::SetEchoColour(unread > 0 ? 14 : 7, background);
-    platform::ScreenPut(Fitted(AreaNumbered(state, area).name, kNameWidth));
+    const std::string& name = AreaNumbered(state, area).name;
+    platform::ScreenPut(dropped.contains(platform::Upper(AreaNumbered(state, area).folder))
+                            ? Fitted(name, kNameWidth - static_cast<int>(sizeof kDroppedMark - 1)) +
+                                  kDroppedMark
+                            : Fitted(name, kNameWidth));
     platform::SetEchoColour(7, background);
     platform::ScreenPut(RightAligned(count, 10) + RightAligned(unread, 9) + " ");
   }
@@ -80,6 +88,7 @@ void AreaCounts(ReaderState& state) {
       CountCurrentArea(state);
       return;
     }
+    if (key == "x" || key == "X") ConferenceCommand(state, cursor.at);
     if ((key == "\b" || key == "\x7f") && !typed.empty()) typed.pop_back();
     if (key.size() == 1 && key[0] >= '0' && key[0] <= '9' && typed.size() < 5) typed += key;
   }
