@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -271,6 +272,12 @@ TEST(PackTest, BoardMessageTakesTheDateAndTimeItsNumberLineHolds) {
   EXPECT_EQ(members.count("HEADERS.DAT"), 0u) << "no message needs one";
 }
 
+std::string HexOffset(std::size_t offset) {
+  char hex[32];
+  std::snprintf(hex, sizeof hex, "%zx", offset);
+  return hex;
+}
+
 // A REP that needs HEADERS.DAT (a field longer than its header field, a reply kept as
 // UTF-8) has a section for every message, the waiting ones too, at the offset of its
 // header block: the full To and Subject, Utf8 and LF line ends for a UTF-8 text, the id
@@ -356,6 +363,17 @@ TEST(PackTest, RepOfALongFieldOrUtf8TextHasASectionForEveryMessage) {
   const std::string& msg = members.at("BLUEBBS.MSG");
   EXPECT_EQ(msg.find("From: "), std::string::npos);
   EXPECT_NE(msg.find("Fine \xe2\x80\x94 done \xe2\x9c\x93\n\nBye\n"), std::string::npos);
+
+  // Not uploaded, the REP goes again with the next message: the sections it had stay.
+  root.Write("MESSAGE/BLUEB003/5.MSG", Crlf(Outgoing(5, "Later")));
+  ASSERT_EQ(Packing(root).status, 0);
+  const Files again = ZipMembers(root / "OUTBOUND/BLUEBBS.REP");
+  ASSERT_EQ(again.count("HEADERS.DAT"), 1u);
+  const std::string& headers_again = again.at("HEADERS.DAT");
+  EXPECT_EQ(headers_again.substr(0, members.at("HEADERS.DAT").size()), members.at("HEADERS.DAT"));
+  EXPECT_NE(headers_again.find("[" + HexOffset(msg.size()) + "]\nTo: All\nSubject: Later\n"),
+            std::string::npos)
+      << headers_again;
 }
 
 // Conference commands go once each, in the form the board's last packet takes: TODOOR.EXT
