@@ -385,7 +385,7 @@ TEST(PackTest, ConferenceCommandsGoOnceInTheFormTheBoardTakes) {
     const char* name;
     const char* facts;   // QWKCMD/BLUEBBS.PKT
     const char* todoor;  // "" for none
-    Lines control;       // the subjects of the messages, each "<conference> <subject>"
+    Lines control;       // the control messages, each "<conference> <subject>"
     const char* commands_after;
   } rows[] = {
       {"TOREADER.EXT",
@@ -424,26 +424,37 @@ TEST(PackTest, ConferenceCommandsGoOnceInTheFormTheBoardTakes) {
           << run.screen;
       continue;
     }
-    Files members = ZipMembers(root / "OUTBOUND/BLUEBBS.REP");
-    EXPECT_EQ(members["TODOOR.EXT"], row.todoor);
-    root.Write("BLUEBBS.MSG", members["BLUEBBS.MSG"]);
-    msgbase::QwkMessageReader reader;
-    ASSERT_TRUE(reader.Open(root / "BLUEBBS.MSG"));
-    Lines control;
-    msgbase::QwkMessage message;
-    std::string why;
-    while (reader.Next(message, why) == msgbase::QwkMessageReader::Step::kMessage) {
-      EXPECT_EQ(message.to, "QMAIL");
-      EXPECT_EQ(message.from, "ANNA AMALIA");
-      control.push_back(std::to_string(message.header.number) + " " + message.subject);
-    }
-    EXPECT_EQ(why, "");
-    EXPECT_EQ(control, row.control);
-    // No area got them, and a second run sends nothing.
+    // What the REP carries: its TODOOR.EXT, and its messages as "<conference> <subject>".
+    const auto sent_in_rep = [&root](std::string& todoor) {
+      Files members = ZipMembers(root / "OUTBOUND/BLUEBBS.REP");
+      todoor = members["TODOOR.EXT"];
+      root.Write("BLUEBBS.MSG", members["BLUEBBS.MSG"]);
+      msgbase::QwkMessageReader reader;
+      Lines messages;
+      if (!reader.Open(root / "BLUEBBS.MSG")) return messages;
+      msgbase::QwkMessage message;
+      std::string why;
+      while (reader.Next(message, why) == msgbase::QwkMessageReader::Step::kMessage) {
+        EXPECT_EQ(message.from, "ANNA AMALIA");
+        EXPECT_EQ(message.to, message.subject == "Later" ? "All" : "QMAIL");
+        messages.push_back(std::to_string(message.header.number) + " " + message.subject);
+      }
+      EXPECT_EQ(why, "");
+      return messages;
+    };
+    std::string todoor;
+    EXPECT_EQ(sent_in_rep(todoor), row.control);
+    EXPECT_EQ(todoor, row.todoor);
+    // No area got them. Not uploaded, the REP goes again with the next message, its
+    // commands in it as they were and none of them twice.
     EXPECT_FALSE(root.Has("MESSAGE/BLUEB003/1.MSG"));
-    fs::remove(root / "OUTBOUND/BLUEBBS.REP");
-    const Outcome again = Packing(root);
-    EXPECT_FALSE(root.Has("OUTBOUND/BLUEBBS.REP")) << again.screen;
+    root.Write("MESSAGE/BLUEB003/1.MSG", Crlf(Outgoing(1, "Later")));
+    ASSERT_EQ(Packing(root).status, 0);
+    Lines with_later = row.control;
+    with_later.push_back("3 Later");
+    EXPECT_EQ(sent_in_rep(todoor), with_later);
+    EXPECT_EQ(todoor, row.todoor);
+    EXPECT_EQ(root.Read("QWKCMD/BLUEBBS.CMD"), row.commands_after);
   }
 }
 

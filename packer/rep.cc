@@ -14,6 +14,7 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "msgbase/base_names.h"
 #include "msgbase/message_file.h"
@@ -50,18 +51,25 @@ std::string RepScratch(const PackerState& state, size_t k) {
                                        : msgbase::PackerRepScratchName(msgbase::kPackerRepStem, k);
 }
 
+// What the REP waiting in OUTBOUND holds besides its .MSG.
+struct WaitingRep {
+  bool had_headers = false;
+  long long size = 0;  // of its .MSG
+  std::string todoor;  // its TODOOR.EXT, sent again with the REP
+};
+
 // Copies the .MSG of the REP waiting in OUTBOUND to `to`, and its HEADERS.DAT, when it has
-// one, to `headers_to`; false, with why, when the archive cannot be read or holds no
-// <id>.MSG. `size` is the .MSG's size.
+// one, to `headers_to`; false, with why, when the archive cannot be read, holds no
+// <id>.MSG, or a TODOOR.EXT longer than a line for every conference.
 bool CopyWaitingRep(const std::string& rep, const std::string& id, const std::string& to,
-                    const std::string& headers_to, bool& had_headers, long long& size,
-                    std::string& why) {
+                    const std::string& headers_to, WaitingRep& waiting, std::string& why) {
+  constexpr std::size_t kMostToDoorBytes = 1 << 20;
   archive* in = archive_read_new();
   archive_read_support_format_zip(in);
   bool found = false;
+  bool had_todoor = false;
   bool failed = false;
-  had_headers = false;
-  size = 0;
+  waiting = WaitingRep();
   why = "it is no ZIP archive";
   if (archive_read_open_filename(in, platform::HostPath(rep).c_str(), 1 << 16) == ARCHIVE_OK) {
     why = "it holds no " + id + ".MSG";
@@ -69,22 +77,33 @@ bool CopyWaitingRep(const std::string& rep, const std::string& id, const std::st
     while (!failed && archive_read_next_header(in, &entry) == ARCHIVE_OK) {
       const char* name = archive_entry_pathname(entry);
       if (name == nullptr) continue;
-      const bool is_msg = !found && platform::Upper(name) == id + ".MSG";
-      const bool is_headers = !had_headers && platform::Upper(name) == msgbase::kQwkHeadersFile;
-      if (!is_msg && !is_headers) continue;
-      (is_msg ? found : had_headers) = true;
+      const std::string upper = platform::Upper(name);
+      const bool is_msg = !found && upper == id + ".MSG";
+      const bool is_headers = !waiting.had_headers && upper == msgbase::kQwkHeadersFile;
+      const bool is_todoor = !had_todoor && upper == kToDoorFile;
+      if (!is_msg && !is_headers && !is_todoor) continue;
+      (is_msg ? found : is_headers ? waiting.had_headers : had_todoor) = true;
       platform::TextChannel out;
-      out.OpenOutput(is_msg ? to : headers_to);
+      if (!is_todoor) out.OpenOutput(is_msg ? to : headers_to);
       char buffer[1 << 14];
       la_ssize_t n = 0;
       while ((n = archive_read_data(in, buffer, sizeof buffer)) > 0) {
-        out.Write(std::string_view(buffer, static_cast<size_t>(n)));
-        if (is_msg) size += n;
+        const std::string_view bytes(buffer, static_cast<size_t>(n));
+        if (is_todoor) {
+          waiting.todoor += bytes;
+          if (waiting.todoor.size() > kMostToDoorBytes) break;
+        } else {
+          out.Write(bytes);
+        }
+        if (is_msg) waiting.size += n;
       }
-      out.Close();
+      if (!is_todoor) out.Close();
       if (n < 0) {
         failed = true;
         why = std::string("its ") + name + " cannot be unpacked";
+      } else if (waiting.todoor.size() > kMostToDoorBytes) {
+        failed = true;
+        why = std::string("its ") + name + " is too large";
       }
     }
   }
@@ -147,10 +166,9 @@ RepBoard* BoardOf(PackerState& state, const std::string& id) {
   if (platform::FileExists(waiting)) {
     state.step = "reading the waiting " + Shown(state, waiting);
     std::string why;
-    bool had_headers = false;
-    const bool read =
-        CopyWaitingRep(waiting, id, old, old_headers, had_headers, board.offset, why) &&
-        WaitingSections(old, old_headers, had_headers, board.offset, board, why);
+    WaitingRep was;
+    const bool read = CopyWaitingRep(waiting, id, old, old_headers, was, why) &&
+                      WaitingSections(old, old_headers, was.had_headers, was.size, board, why);
     if (platform::FileExists(old_headers)) platform::DeleteFile(old_headers);
     if (!read) {
       Note(Shown(state, waiting) + " cannot be read (" + why + "): the new mail of " + id +
@@ -161,7 +179,9 @@ RepBoard* BoardOf(PackerState& state, const std::string& id) {
       board.blocked = true;
       return nullptr;
     }
-    board.needs_headers = had_headers;
+    board.needs_headers = was.had_headers;
+    board.offset = was.size;
+    board.todoor = std::move(was.todoor);
     have_old = true;
   }
   state.step = "writing the reply packet text " + Shown(state, board.body);
