@@ -182,6 +182,8 @@ RepBoard* BoardOf(PackerState& state, const std::string& id) {
     board.needs_headers = was.had_headers;
     board.offset = was.size;
     board.todoor = std::move(was.todoor);
+    // The lines sent now begin lines of their own.
+    if (!board.todoor.empty() && board.todoor.back() != '\n') board.todoor += "\r\n";
     have_old = true;
   }
   state.step = "writing the reply packet text " + Shown(state, board.body);
