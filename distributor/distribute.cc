@@ -86,10 +86,6 @@ void LoadAreas(DistributorState& state) {
   file.Close();
 }
 
-std::string Rest(const std::string& line, std::string_view prefix) {
-  return line.substr(prefix.size());
-}
-
 // A failure of this machine rather than of the mail: the disk is full, or some other
 // failure of the device.
 [[noreturn]] void RaiseLocalFailure(const DistributorState& state) {
@@ -106,26 +102,23 @@ std::string Rest(const std::string& line, std::string_view prefix) {
 void RemoveLeftovers(DistributorState& state, const std::string& capture_path) {
   if (!platform::FileExists(capture_path)) return;
   const std::string inbound = InboundFolder(state);
-  platform::TextChannel capture;
-  capture.OpenInput(capture_path);
-  while (!capture.AtEnd()) {
-    const std::string line = capture.ReadLine();
+  ReadArchiverOutput(capture_path, [&inbound](const tools::ArchiverLine& line, const std::string&) {
     std::string path;
-    if (line.starts_with(tools::kExplodingLine)) {
-      path = Rest(line, tools::kExplodingLine);
-    } else if (line.starts_with(tools::kNamingLine)) {
-      const std::string rest = Rest(line, tools::kNamingLine);
+    if (line.kind == tools::LineKind::kExploding) {
+      path = std::string(line.rest);
+    } else if (line.kind == tools::LineKind::kNaming) {
+      const std::string rest(line.rest);
       const size_t blank = rest.find(' ');
       path = rest.substr(blank + 1);
       if (blank == std::string::npos || platform::FileIdentity(path) != rest.substr(0, blank)) {
-        continue;
+        return true;
       }
     }
     if (!path.empty() && platform::DosFolderOf(path) == inbound && platform::FileExists(path)) {
       platform::DeleteFile(path);
     }
-  }
-  capture.Close();
+    return true;
+  });
   platform::DeleteFile(capture_path);
 }
 
@@ -240,48 +233,77 @@ void FileArchive(DistributorState& state, ArchiveReport& report) {
   report = ArchiveReport();
 }
 
+}  // namespace
+
+bool ReadArchiverOutput(
+    const std::string& capture_path,
+    const std::function<bool(const tools::ArchiverLine& line, const std::string& text)>& take) {
+  platform::TextChannel capture;
+  capture.OpenInput(capture_path);
+  bool finished = false;
+  while (!capture.AtEnd()) {
+    const std::string text = capture.ReadLine();
+    const tools::ArchiverLine line = tools::ParseArchiverLine(text);
+    finished = finished || line.kind == tools::LineKind::kFinished;
+    if (!take(line, text)) return finished;
+  }
+  capture.Close();
+  return finished;
+}
+
+namespace {
+
 // Reads the archiver's output and files every bag text it reports, an archive at a time;
 // false when it found no mail bag. Output without its finished line was cut short, and a
 // member the archiver could not write failed for want of room, not for the mail: the run
 // fails then, and the mail bags stay for the next run.
 bool FileArchiverOutput(DistributorState& state, const std::string& capture_path) {
-  platform::TextChannel capture;
-  capture.OpenInput(capture_path);
-  bool finished = false;
+  bool found = true;
   ArchiveReport report;
-  while (!capture.AtEnd()) {
-    const std::string line = capture.ReadLine();
-    if (line.starts_with(tools::kCantFindLine)) return false;
-    if (line.starts_with(tools::kArchiveLine)) {
-      if (!report.path.empty() || !report.members.empty()) FileArchive(state, report);
-      report.path = Rest(line, tools::kArchiveLine);
-    } else if (line.starts_with(tools::kSpooledLine)) {
-      SpooledText text;
-      // A line this program cannot read is output it cannot trust: the run fails, and the
-      // mail bags stay.
-      if (!ParseSpooled(Rest(line, tools::kSpooledLine), text)) RaiseLocalFailure(state);
-      report.members.push_back(std::move(text));
-    } else if (line.starts_with(tools::kNoRoomLine)) {
-      // Refused for the room it would take: the line gives the figures and the setting.
-      SayLine(state, "");
-      SayLine(state, "Not unpacked for want of room: " + Shown(Rest(line, tools::kNoRoomLine)));
-      FlushScreen(state);
-      platform::RaiseError(platform::kDiskFull);
-    } else if (line.starts_with(tools::kDamagedLine) &&
-               line.find(": " + std::string(tools::kCannotWrite)) != std::string::npos) {
-      RaiseLocalFailure(state);
-    } else if (line.starts_with(tools::kRefusedLine) || line.starts_with(tools::kDamagedLine)) {
-      if (report.outcome.why.empty()) {
-        report.outcome.why = line.substr(std::string_view("PKUNZIP: ").size());
-      }
-    } else if (line.starts_with(tools::kUnpackedLine) || line.starts_with(tools::kIncompleteLine)) {
-      report.outcome.complete = line.starts_with(tools::kUnpackedLine);
-      FileArchive(state, report);
-    } else if (line.starts_with(tools::kFinishedLine)) {
-      finished = true;
-    }
-  }
-  capture.Close();
+  const bool finished = ReadArchiverOutput(
+      capture_path, [&](const tools::ArchiverLine& line, const std::string& text) {
+        switch (line.kind) {
+          case tools::LineKind::kCantFind:
+            found = false;
+            return false;
+          case tools::LineKind::kArchive:
+            if (!report.path.empty() || !report.members.empty()) FileArchive(state, report);
+            report.path = std::string(line.rest);
+            break;
+          case tools::LineKind::kSpooled: {
+            SpooledText spooled;
+            // A line this program cannot read is output it cannot trust: the run fails, and the
+            // mail bags stay.
+            if (!ParseSpooled(std::string(line.rest), spooled)) RaiseLocalFailure(state);
+            report.members.push_back(std::move(spooled));
+            break;
+          }
+          case tools::LineKind::kNoRoom:
+            // Refused for the room it would take: the line gives the figures and the setting.
+            SayLine(state, "");
+            SayLine(state, "Not unpacked for want of room: " + Shown(line.rest));
+            FlushScreen(state);
+            platform::RaiseError(platform::kDiskFull);
+            break;
+          case tools::LineKind::kUnwritten:
+            RaiseLocalFailure(state);
+          case tools::LineKind::kRefused:
+          case tools::LineKind::kDamaged:
+            if (report.outcome.why.empty()) {
+              report.outcome.why = text.substr(tools::kStatusPrefix.size());
+            }
+            break;
+          case tools::LineKind::kUnpacked:
+          case tools::LineKind::kIncomplete:
+            report.outcome.complete = line.kind == tools::LineKind::kUnpacked;
+            FileArchive(state, report);
+            break;
+          default:
+            break;
+        }
+        return true;
+      });
+  if (!found) return false;
   if (!finished) RaiseLocalFailure(state);
   if (!report.members.empty()) FileArchive(state, report);
   if (state.message_open) FinishMessage(state);
@@ -355,6 +377,8 @@ void EmptyInbound(DistributorState& state) {
   }
   DeleteFiles(unpacked);
   RemoveScratch(state, platform::OnFailure::kLeaveForLater);
+  // Gone for good before the journal goes: a bag that came back would be filed again.
+  platform::SyncFolder(InboundFolder(state));
 }
 
 // The lines after the total: what was kept, skipped or cut, when anything was.
@@ -404,6 +428,10 @@ std::optional<Result> StartRun(std::unique_ptr<DistributorState>& state, msgbase
     return Result{Ending::kBusy, platform::kExitBaseBusy};
   }
   committed = false;
+  if (platform::ChooseSyncing(state->root) == platform::Syncing::kEachFile) {
+    Log(*state, msgbase::kMessageFolder,
+        "synced file by file: syncfs does not reach the disk of this file system (FUSE)");
+  }
   const msgbase::Recovery recovery = msgbase::RecoverFiling(state->root);
   if (!recovery.kept_aside.empty()) {
     platform::ConsoleWriteLine(std::string("The journal ") + msgbase::kJournalFile +
@@ -455,6 +483,7 @@ Result FileInbound(DistributorState& state) {
   SayLine(state, "");
   SayLine(state, "Total Messages: " + msgbase::NumberText(state.total) + " ");
   ReportKept(state);
+  ReportQwkPackets(state);
   SayLine(state, "Press any key to continue");
   FlushScreen(state);
   return {Ending::kKeyWait, state.kept > 0 ? kExitKeptMail : platform::kExitDone};

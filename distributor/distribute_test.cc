@@ -554,10 +554,14 @@ TEST(DistributeTest, InboundFileNotUnpackedCompletelyIsMovedToBadMail) {
     std::string name;
     std::vector<tools::ZipMember> members;  // nothing: a file that is no archive
     std::size_t filed;                      // messages filed, of both bags
+    std::string file = "BROKEN.ZIP";        // in INBOUND
+    std::string kept_as = "BROKEN.ZIP";     // in BADMAIL
   } rows[] = {
       {"a member refused", {{"../ESCAPE.TXT", "x"}, {"BAG1.TXT", ""}}, 2},
       {"no archive", {}, 1},
       {"an archive that holds no file", {{"EMPTY", "", tools::ZipMember::Kind::kFolder}}, 1},
+      // The archiver's line names the file: a name is no failure of this machine's.
+      {"no archive, its name a write failure", {}, 1, "X: cannot write", "X: cannot write"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -566,7 +570,7 @@ TEST(DistributeTest, InboundFileNotUnpackedCompletelyIsMovedToBadMail) {
     const std::string bag = Bag(Join({{"   Area: General", "---"}, Message(" Msg No: 1 . a")}));
     PutZip(root, "GOOD.ZIP", {{"GOOD.TXT", bag}});
     if (row.members.empty()) {
-      WriteFile(root + "/INBOUND/BROKEN.ZIP", "PK but not really");
+      WriteFile(root + "/INBOUND/" + row.file, "PK but not really");
     } else {
       std::vector<tools::ZipMember> members = row.members;
       if (members.back().kind != tools::ZipMember::Kind::kFolder) {
@@ -574,12 +578,12 @@ TEST(DistributeTest, InboundFileNotUnpackedCompletelyIsMovedToBadMail) {
       }
       PutZip(root, "BROKEN.ZIP", members);
     }
-    const std::string broken = ReadFile(root + "/INBOUND/BROKEN.ZIP");
+    const std::string broken = ReadFile(root + "/INBOUND/" + row.file);
 
     const Outcome run = Distributing(root);
 
-    EXPECT_EQ(run.ending, Ending::kKeyWait);
-    EXPECT_EQ(KeptFiles(root), (Files{{"BROKEN.ZIP", broken}}));
+    EXPECT_EQ(run.ending, Ending::kKeyWait) << run.screen;
+    EXPECT_EQ(KeptFiles(root), (Files{{row.kept_as, broken}}));
     EXPECT_TRUE(FilesUnder(root + "/INBOUND").empty());
     EXPECT_EQ(FilesUnder(root + "/MESSAGE/GEN").size(), row.filed);
   }
@@ -781,6 +785,29 @@ TEST(DistributeTest, BagTextFiledBeforeIsNotFiledAgain) {
   EXPECT_NE(
       ReadFile(root + "/BADMAIL/TAMSEL.LOG").find("  AGAIN.TXT  skipped: filed by an earlier run"),
       std::string::npos);
+}
+
+// A file of the base that some program swapped for a FIFO (nobody writes it: a run that
+// opened it blocking would wait for ever, holding the lock) ends the run naming it, and the
+// mail waits.
+TEST(DistributeTest, ABaseFileThatIsAFifoEndsTheRunNamingIt) {
+  for (const char* name : {"TAMSEL.LDG", "VEXODIR.BBS"}) {
+    SCOPED_TRACE(name);
+    const support::TestFolder folder;
+    const std::string root = MakeBase(folder, {"GEN General"});
+    PutZip(root, "MAIL1.ZIP",
+           {{"BAG1.TXT", Bag(Join({{"   Area: General", "---"}, Message(" Msg No: 1 . a")}))}});
+    fs::remove(root + "/" + name);
+    ASSERT_EQ(mkfifo((root + "/" + name).c_str(), 0600), 0);
+
+    const Outcome run = Distributing(root);
+
+    EXPECT_NE(run.error_status, 0) << run.screen;
+    EXPECT_NE(run.screen.find("The error came from " + root + "\\" + name), std::string::npos)
+        << run.screen;
+    EXPECT_EQ(FilesUnder(root + "/INBOUND").count("MAIL1.ZIP"), 1u);
+    EXPECT_TRUE(FilesUnder(root + "/MESSAGE/GEN").empty());
+  }
 }
 
 // A bag whose good members were filed while another could not be unpacked is kept, the

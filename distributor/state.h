@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -22,6 +23,7 @@
 #include "msgbase/qwk_format.h"
 #include "platform/file_ops.h"
 #include "platform/text_file.h"
+#include "tools/archiver_lines.h"
 
 namespace distributor {
 
@@ -137,6 +139,14 @@ bool SameFile(const struct stat& st, const InboundFile& file);
 // Deletes the files.
 void DeleteFiles(const std::vector<std::string>& dos_paths);
 
+// distribute.cc: the archiver's output.
+// Gives each line of the output captured in the file, parsed, to `take`, which stops the
+// reading by returning false; false when the output had no finished line and so was cut
+// short (the archiver was ended, or could not write it).
+bool ReadArchiverOutput(
+    const std::string& capture_path,
+    const std::function<bool(const tools::ArchiverLine& line, const std::string& text)>& take);
+
 // bag_text.cc: reading one bag text and filing its messages.
 // The bag text `path` names, its bytes given whole or on a channel open on them.
 void ProcessBagText(DistributorState& state, const std::string& path, std::string text);
@@ -185,6 +195,9 @@ bool FileQwkPackets(DistributorState& state);
 // After the commit: the records of the boards take the run's messages, the packets filed
 // go and the bad ones are kept in BADMAIL.
 void FinishQwkPackets(DistributorState& state);
+// After the total: a line per board some conferences of which have no area for want of room,
+// whose packet went back into the inbound folder.
+void ReportQwkPackets(DistributorState& state);
 // qwk_door.cc: keeps the facts of a filed packet of the board for its conference commands
 // (QWKCMD\<board>.PKT), and removes the drops of conferences that brought messages.
 void KeepPacketFacts(DistributorState& state, const msgbase::QwkControl& control,

@@ -11,11 +11,12 @@
 namespace msgbase {
 
 // The base's own files in the root.
-inline constexpr char kAreaDirectoryFile[] = "VEXODIR.BBS";  // one line per area
-inline constexpr char kProfileFile[] = "USERID.BBS";         // the user, editor, signature
-inline constexpr char kMarksFile[] = "LASTMARK.BBS";         // the last-read mark per area
-inline constexpr char kHelpFile[] = "VEXOHELP.BBS";          // the reader's help screen
-inline constexpr char kTaglineFile[] = "TAGLINES.BBS";       // the user's taglines, if any
+inline constexpr char kAreaDirectoryFile[] = "VEXODIR.BBS";   // one line per area
+inline constexpr char kProfileFile[] = "USERID.BBS";          // the user, editor, signature
+inline constexpr char kMarksFile[] = "LASTMARK.BBS";          // the last-read mark per area
+inline constexpr char kHelpFile[] = "VEXOHELP.BBS";           // the reader's help screen
+inline constexpr char kTaglineFile[] = "TAGLINES.BBS";        // the user's taglines, if any
+inline constexpr char kPersonalIndexFile[] = "PERSONAL.IDX";  // the messages to the user
 
 // The state files in the root: the base lock every writer holds, the distributor's
 // filing journal and its ledger of the bag texts filed.
@@ -67,20 +68,31 @@ inline constexpr char kPackerProgram[] = "MOLSKA.EXE";
 // Scratch files, each removed by the program that makes it (or at its next start). The
 // listing of a folder, made in the current directory (the root) by the programs that count.
 inline constexpr char kListingFile[] = "$DIRTEMP.DAT";
-// The reader's: a message being rewritten beside itself, the marks being replaced.
+// The reader's: a message being rewritten beside itself, the marks and the personal index
+// being replaced.
 inline constexpr char kRewriteScratch[] = "MSGNEW$.TMP";
 inline constexpr char kMarksScratch[] = "LASTMARK.$$$";
+// The reader's copy of the work file of an E or R that a signal or a terminal that went away
+// broke off: UNSENT-<yyyymmdd>-<hhmmss> in the root, with kKeptWorkNew until the next start
+// has said where it is, then with kKeptWorkShown.
+inline constexpr char kKeptWorkPrefix[] = "UNSENT-";
+inline constexpr char kKeptWorkNew[] = ".NEW";
+inline constexpr char kKeptWorkShown[] = ".TXT";
+inline constexpr char kPersonalScratch[] = "PERSONAL.$$$";
 // The distributor's, in INBOUND: the capture of the archiver's output, the list of the
 // archives it gives the archiver, and the folder they are unpacked into.
 inline constexpr char kCaptureFile[] = "ZIP$.TMP";
 inline constexpr char kArchiveListFile[] = "ZIP$.LST";
 inline constexpr char kUnpackFolder[] = "ZIP$";
-// The packer's, in the root: its commit record, the bag text being written, a message
-// being marked; and in OUTBOUND the bag being written. None lies in an area folder or
-// matches OUTBOUND\*.ZIP, so no count or transport sees them.
+// The packer's, in the root: its commit record, the bag text being written, the folder of
+// the packed messages' marked copies (each renamed over its message once all are synced),
+// and the one message being marked by an earlier release; and in OUTBOUND the bag being
+// written. None lies in an area folder or matches OUTBOUND\*.ZIP, so no count or transport
+// sees them.
 inline constexpr char kPackerRecord[] = "MOLSKA.$$$";
 inline constexpr char kPackerBodyScratch[] = "MOLSKA$.TXT";
-inline constexpr char kPackerMarkScratch[] = "MOLSKA$.MSG";
+inline constexpr char kPackerMarkFolder[] = "MOLSKA$";
+inline constexpr char kPackerOldMarkScratch[] = "MOLSKA$.MSG";
 inline constexpr char kPackerBagScratch[] = "MOLSKA$.TMP";
 // Every scratch name of the packer's begins so.
 inline constexpr char kPackerScratchPrefix[] = "MOLSKA$.";

@@ -7,9 +7,6 @@
 // board takes one REP per upload. The REPs get their names with the bag, under the same
 // commit record: the first output to get its name (the bag, or the first REP when there is
 // no bag) is the commit, and a later run gives the others their names.
-#include <archive.h>
-#include <archive_entry.h>
-
 #include <algorithm>
 #include <ctime>
 #include <string>
@@ -24,6 +21,7 @@
 #include "msgbase/qwk_map.h"
 #include "msgbase/qwk_side.h"
 #include "packer/packer.h"
+#include "packer/zip_reader.h"
 #include "packer/zip_writer.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
@@ -64,51 +62,21 @@ struct WaitingRep {
 bool CopyWaitingRep(const std::string& rep, const std::string& id, const std::string& to,
                     const std::string& headers_to, WaitingRep& waiting, std::string& why) {
   constexpr std::size_t kMostToDoorBytes = 1 << 20;
-  archive* in = archive_read_new();
-  archive_read_support_format_zip(in);
-  bool found = false;
-  bool had_todoor = false;
-  bool failed = false;
   waiting = WaitingRep();
-  why = "it is no ZIP archive";
-  if (archive_read_open_filename(in, platform::HostPath(rep).c_str(), 1 << 16) == ARCHIVE_OK) {
-    why = "it holds no " + id + ".MSG";
-    archive_entry* entry = nullptr;
-    while (!failed && archive_read_next_header(in, &entry) == ARCHIVE_OK) {
-      const char* name = archive_entry_pathname(entry);
-      if (name == nullptr) continue;
-      const std::string upper = platform::Upper(name);
-      const bool is_msg = !found && upper == id + ".MSG";
-      const bool is_headers = !waiting.had_headers && upper == msgbase::kQwkHeadersFile;
-      const bool is_todoor = !had_todoor && upper == kToDoorFile;
-      if (!is_msg && !is_headers && !is_todoor) continue;
-      (is_msg ? found : is_headers ? waiting.had_headers : had_todoor) = true;
-      platform::TextChannel out;
-      if (!is_todoor) out.OpenOutput(is_msg ? to : headers_to);
-      char buffer[1 << 14];
-      la_ssize_t n = 0;
-      while ((n = archive_read_data(in, buffer, sizeof buffer)) > 0) {
-        const std::string_view bytes(buffer, static_cast<size_t>(n));
-        if (is_todoor) {
-          waiting.todoor += bytes;
-          if (waiting.todoor.size() > kMostToDoorBytes) break;
-        } else {
-          out.Write(bytes);
-        }
-        if (is_msg) waiting.size += n;
-      }
-      if (!is_todoor) out.Close();
-      if (n < 0) {
-        failed = true;
-        why = std::string("its ") + name + " cannot be unpacked";
-      } else if (waiting.todoor.size() > kMostToDoorBytes) {
-        failed = true;
-        why = std::string("its ") + name + " is too large";
-      }
-    }
+  const std::string msg_name = id + ".MSG";
+  std::vector<ZipMemberCopy> members = {
+      {.name = msg_name, .to_dos_path = to},
+      {.name = msgbase::kQwkHeadersFile, .to_dos_path = headers_to},
+      {.name = kToDoorFile, .bytes = &waiting.todoor, .most_bytes = kMostToDoorBytes},
+  };
+  if (!CopyZipMembers(rep, members, why)) return false;
+  if (!members[0].found) {
+    why = "it holds no " + msg_name;
+    return false;
   }
-  archive_read_free(in);
-  return found && !failed;
+  waiting.had_headers = members[1].found;
+  waiting.size = platform::FileSize(to);
+  return true;
 }
 
 // Counts the messages of the waiting .MSG and writes the section of each into the board's
@@ -399,10 +367,10 @@ void WriteReps(PackerState& state) {
     const std::string scratch = RepScratch(state, k++);
     state.step = "writing the reply packet " + Shown(state, OutboundFile(state, scratch));
     const std::string msg_name = board.id + ".MSG";
-    std::vector<platform::ZipMember> members = {{msg_name, "", board.body}};
+    std::vector<ZipMember> members = {{msg_name, "", board.body}};
     if (board.needs_headers) members.push_back({msgbase::kQwkHeadersFile, "", board.headers});
     if (!board.todoor.empty()) members.push_back({kToDoorFile, board.todoor, ""});
-    platform::WriteZipOfMembers(OutboundFile(state, scratch), state.when, members);
+    WriteZipOfMembers(OutboundFile(state, scratch), state.when, members);
     state.record.Note(std::string(kRepLabel) + scratch + " " + RepName(board), false);
   }
 }

@@ -15,7 +15,7 @@
 #include "platform/dos_path.h"
 #include "platform/run_error.h"
 
-namespace platform {
+namespace packer {
 namespace {
 
 struct ArchiveFree {
@@ -28,14 +28,14 @@ struct EntryFree {
 // The errno behind a failed archive call; a failure of libarchive's own is a device error.
 int ArchiveFailure(archive* out) {
   const int code = archive_errno(out);
-  return code > 0 ? ErrorFromErrno(code) : kOtherFailure;
+  return code > 0 ? platform::ErrorFromErrno(code) : platform::kOtherFailure;
 }
 
 // Writes the member; 0 when it went well, else the run-time error number.
 int WriteMember(archive* out, std::string_view member_name, std::time_t when, std::string_view head,
                 int body_fd) {
   struct stat body {};
-  if (body_fd >= 0 && fstat(body_fd, &body) != 0) return ErrorFromErrno(errno);
+  if (body_fd >= 0 && fstat(body_fd, &body) != 0) return platform::ErrorFromErrno(errno);
   std::unique_ptr<archive_entry, EntryFree> entry(archive_entry_new());
   archive_entry_set_pathname(entry.get(), std::string(member_name).c_str());
   archive_entry_set_filetype(entry.get(), AE_IFREG);
@@ -51,8 +51,8 @@ int WriteMember(archive* out, std::string_view member_name, std::time_t when, st
   while (left > 0) {
     const ssize_t n = read(body_fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return ErrorFromErrno(errno);
-    if (n == 0) return kOtherFailure;  // the file became shorter while it was read
+    if (n < 0) return platform::ErrorFromErrno(errno);
+    if (n == 0) return platform::kOtherFailure;  // the file became shorter while it was read
     if (archive_write_data(out, buffer, static_cast<size_t>(n)) != n) return ArchiveFailure(out);
     left -= n;
   }
@@ -75,23 +75,24 @@ void WriteZipOfMembers(std::string_view zip_dos_path, std::time_t when,
     }
   };
   for (const ZipMember& member : members) {
-    const int body_fd = member.body_dos_path.empty()
-                            ? -1
-                            : open(HostPath(member.body_dos_path).c_str(), O_RDONLY | O_CLOEXEC);
+    const int body_fd =
+        member.body_dos_path.empty()
+            ? -1
+            : open(platform::HostPath(member.body_dos_path).c_str(), O_RDONLY | O_CLOEXEC);
     if (body_fd < 0 && !member.body_dos_path.empty()) {
       const int failure = errno;
       close_bodies();
-      RaiseError(ErrorFromErrno(failure));
+      platform::RaiseError(platform::ErrorFromErrno(failure));
       return;
     }
     body_fds.push_back(body_fd);
   }
-  const std::string host = HostPath(zip_dos_path);
+  const std::string host = platform::HostPath(zip_dos_path);
   const int fd = open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0) {
     const int failure = errno;
     close_bodies();
-    RaiseError(ErrorFromErrno(failure));
+    platform::RaiseError(platform::ErrorFromErrno(failure));
     return;
   }
   int error = 0;
@@ -112,14 +113,14 @@ void WriteZipOfMembers(std::string_view zip_dos_path, std::time_t when,
     }
   }
   close_bodies();
-  if (error == 0 && fsync(fd) != 0) error = ErrorFromErrno(errno);
-  if (close(fd) != 0 && error == 0) error = ErrorFromErrno(errno);
+  if (error == 0 && fsync(fd) != 0) error = platform::ErrorFromErrno(errno);
+  if (close(fd) != 0 && error == 0) error = platform::ErrorFromErrno(errno);
   if (error != 0) {
     unlink(host.c_str());  // a short archive never stays under any name
-    RaiseError(error);
+    platform::RaiseError(error);
     return;
   }
-  NoteNameAdded(host);
+  platform::NoteNameAdded(host);
 }
 
-}  // namespace platform
+}  // namespace packer

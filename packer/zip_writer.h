@@ -6,12 +6,15 @@
 #include <string_view>
 #include <vector>
 
-namespace platform {
+namespace packer {
 
 // Creates the archive at zip_dos_path (error 58 when the name is taken) holding one member
 // named member_name, dated `when`, whose bytes are `head` followed by the whole file at
 // body_dos_path. The archive is synced before this returns. A failure raises its run-time
 // error and leaves no archive behind.
+void WriteZipOfOneMember(std::string_view zip_dos_path, std::string_view member_name,
+                         std::time_t when, std::string_view head, std::string_view body_dos_path);
+
 // A member: its name, and its bytes, `head` followed by the whole file at body_dos_path
 // (nothing more when that is empty).
 struct ZipMember {
@@ -23,9 +26,6 @@ struct ZipMember {
 void WriteZipOfMembers(std::string_view zip_dos_path, std::time_t when,
                        const std::vector<ZipMember>& members);
 
-void WriteZipOfOneMember(std::string_view zip_dos_path, std::string_view member_name,
-                         std::time_t when, std::string_view head, std::string_view body_dos_path);
-
-}  // namespace platform
+}  // namespace packer
 
 #endif  // PACKER_ZIP_WRITER_H_

@@ -9,7 +9,7 @@
 #include "gtest/gtest.h"
 #include "tests/support/test_files.h"
 
-namespace platform {
+namespace packer {
 namespace {
 
 using support::ErrorsOf;
@@ -48,9 +48,9 @@ TEST(ZipWriterTest, TakenNameIsFileAlreadyExistsAndStaysAsItWas) {
   EXPECT_EQ(ErrorsOf([&] {
               WriteZipOfOneMember(folder / "BAG.ZIP", "BAG.TXT", 0, "", folder / "BODY.TXT");
             }),
-            std::vector<int>{kFileAlreadyExists});
+            std::vector<int>{platform::kFileAlreadyExists});
   EXPECT_EQ(folder.Read("BAG.ZIP"), "an older bag");
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace packer

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -74,6 +75,9 @@ class TextChannel {
   void Reopen();
   std::unique_ptr<Impl> impl_;
 };
+
+// Every line of a text file, as a channel reads them; none when the file is not there.
+std::vector<std::string> ReadLinesOf(std::string_view dos_path);
 
 }  // namespace platform
 

@@ -1,12 +1,17 @@
-// Command G: every area with its message count and its unread count (the messages past its
-// last-read mark), a page at a time; the areas with unread mail are marked. Enter picks the
-// area under the cursor, or the area whose number was typed.
+// Command G: every area with the QWK board it files (none for the hub's areas), its message
+// count and its unread count (the messages past its last-read mark), a page at a time; the
+// areas with unread mail are marked, and a dropped conference's area is shown as dropped.
+// B groups each board's areas together and back; X gives the commands for the conference
+// under the cursor. Enter picks the area under the cursor, or the area whose number was typed.
+#include <algorithm>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "msgbase/message_count.h"
 #include "msgbase/number_text.h"
+#include "msgbase/qwk_map.h"
 #include "platform/console.h"
 #include "platform/text_ops.h"
 #include "reader/commands.h"
@@ -16,11 +21,12 @@
 namespace reader {
 namespace {
 
-constexpr int kFirstRow = 3;
-constexpr int kRows = 20;  // rows 3 to 22
-constexpr int kNameWidth = 48;
-constexpr char kKeysLine[] =
-    "PgUp PgDn arrows Home End: move   Enter: pick   a number: that area   Esc: back";
+// Rows 3 to 22, the keys on row 24 and the typed number on row 25.
+constexpr ListFrame kFrame{
+    .rows = 20,
+    .keys = "PgUp PgDn arrows Home End: move   Enter: pick   a number: that area   Esc: back"};
+constexpr int kNameWidth = 39;
+constexpr int kBoardWidth = 8;  // a QWK board id's longest
 constexpr char kAnswer[] = "Area number: ";
 constexpr char kDroppedMark[] = " (dropped)";
 
@@ -31,67 +37,110 @@ std::string RightAligned(float number, int width) {
          digits;
 }
 
-// The areas of the page, each counted the first time it is shown: a count is a folder read.
-void DrawPage(ReaderState& state, const ListCursor& cursor, std::vector<float>& counts,
-              const std::string& typed) {
-  platform::ScreenBatch batch;
-  platform::SetEchoColour(7, 0);
-  platform::ClearScreen();
-  PutAt(1, 1, "Message areas: messages and unread (* unread mail)", 10, 0);
-  PutAt(2, 1, Fitted("   Area Name" + std::string(kNameWidth - 4, ' ') + "  Messages   Unread", 79),
+void DrawTop(bool by_board) {
+  PutAt(1, 1,
+        std::string("Message areas: messages and unread (* unread mail)") +
+            (by_board ? ", by board" : ""),
+        10, 0);
+  PutAt(2, 1,
+        Fitted("   Area " + Fitted("Name", kNameWidth + 1) + Fitted("Board", kBoardWidth) +
+                   "  Messages   Unread",
+               79),
         15, 1);
-  const std::set<std::string> dropped = DroppedFolders(state);
-  for (int area = cursor.top; area < cursor.top + kRows && area <= cursor.size; ++area) {
-    float& count = counts[static_cast<std::size_t>(area - 1)];
-    if (count < 0) {
-      SetFileSlot(msgbase::kListingFile);
-      count = msgbase::CountListing(state.root, AreaNumbered(state, area).folder);
-    }
-    const float mark = AreaNumbered(state, area).mark;
-    const float unread = count > mark ? count - mark : 0;
-    const int background = area == cursor.at ? 1 : 0;
-    const int row = kFirstRow + area - cursor.top;
-    PutAt(row, 1, unread > 0 ? "*" : " ", 14, background);
-    platform::SetEchoColour(15, background);
-    platform::ScreenPut(RightAligned(static_cast<float>(area), 6) + " ");
-    platform::SetEchoColour(unread > 0 ? 14 : 7, background);
-    const std::string& name = AreaNumbered(state, area).name;
-    platform::ScreenPut(dropped.contains(platform::Upper(AreaNumbered(state, area).folder))
-                            ? Fitted(name, kNameWidth - static_cast<int>(sizeof kDroppedMark - 1)) +
-                                  kDroppedMark
-                            : Fitted(name, kNameWidth));
-    platform::SetEchoColour(7, background);
-    platform::ScreenPut(RightAligned(count, 10) + RightAligned(unread, 9) + " ");
+}
+
+// The board of each area (areas[k] of area k + 1), "" for an area of no board.
+std::vector<std::string> BoardsOf(const ReaderState& state) {
+  const msgbase::QwkMap map = msgbase::LoadQwkMap(state.root);
+  std::vector<std::string> boards;
+  for (const msgbase::Area& area : state.areas) {
+    const msgbase::QwkConferenceEntry* conference = msgbase::FindQwkFolder(map, area.folder);
+    boards.push_back(conference == nullptr ? "" : conference->board);
   }
-  PutAt(24, 1, kKeysLine, 11, 0);
-  PutAt(25, 1, kAnswer + typed, 15, 0);
-  platform::SetEchoColour(7, 0);
+  return boards;
+}
+
+// The areas grouped by board: the hub's first, then each board's in the order of the ids,
+// each group in number order.
+std::vector<std::uint32_t> BoardOrder(const std::vector<std::string>& boards) {
+  std::vector<std::uint32_t> order(boards.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = static_cast<std::uint32_t>(k + 1);
+  std::stable_sort(order.begin(), order.end(), [&boards](std::uint32_t a, std::uint32_t b) {
+    return boards[a - 1] < boards[b - 1];
+  });
+  return order;
+}
+
+// An area's row, the area counted the first time it is shown: a count is a folder read.
+void DrawRow(ReaderState& state, int row, int area, bool under_cursor, std::vector<float>& counts,
+             const std::string& board, const std::set<std::string>& dropped) {
+  float& count = counts[static_cast<std::size_t>(area - 1)];
+  if (count < 0) {
+    SetFileSlot(msgbase::kListingFile);
+    count = msgbase::CountListing(state.root, AreaNumbered(state, area).folder);
+  }
+  const float mark = AreaNumbered(state, area).mark;
+  const float unread = count > mark ? count - mark : 0;
+  const int background = under_cursor ? 1 : 0;
+  PutAt(row, 1, unread > 0 ? "*" : " ", 14, background);
+  platform::SetEchoColour(15, background);
+  platform::ScreenPut(RightAligned(static_cast<float>(area), 6) + " ");
+  platform::SetEchoColour(unread > 0 ? 14 : 7, background);
+  const msgbase::Area& shown = AreaNumbered(state, area);
+  platform::ScreenPut(
+      (dropped.contains(platform::Upper(shown.folder))
+           ? Fitted(shown.name, kNameWidth - static_cast<int>(sizeof kDroppedMark - 1)) +
+                 kDroppedMark
+           : Fitted(shown.name, kNameWidth)) +
+      " ");
+  platform::SetEchoColour(7, background);
+  platform::ScreenPut(Fitted(board, kBoardWidth) + RightAligned(count, 10) +
+                      RightAligned(unread, 9) + " ");
 }
 
 }  // namespace
 
 void AreaCounts(ReaderState& state) {
-  ListCursor cursor{.size = AreaCount(state), .rows = kRows};
+  ListCursor cursor{.size = AreaCount(state), .rows = kFrame.rows};
   if (cursor.size == 0) return;
   PlaceCursor(cursor, static_cast<int>(state.current_area));
   std::vector<float> counts(static_cast<std::size_t>(cursor.size), -1);
+  const std::vector<std::string> boards = BoardsOf(state);
+  std::set<std::string> dropped = DroppedFolders(state);
+  std::vector<std::uint32_t> order;  // empty: number order
   std::string typed;
-  for (;;) {
-    DrawPage(state, cursor, counts, typed);
-    const std::string key = platform::WaitKey();
-    const ListKey list_key = KeyOf(key);
-    if (MoveCursor(cursor, list_key)) continue;
-    if (list_key == ListKey::kBack) return;
+  const auto act = [&](ListCursor& cursor, const std::string& key, ListKey list_key) {
     if (list_key == ListKey::kEnter) {
-      state.current_area =
-          typed.empty() ? static_cast<float>(cursor.at) : ChosenArea(typed, cursor.size);
+      state.current_area = typed.empty() ? static_cast<float>(NumberAt(order, cursor.at))
+                                         : ChosenArea(typed, cursor.size);
       CountCurrentArea(state);
-      return;
+      return ListStep::kBack;
     }
-    if (key == "x" || key == "X") ConferenceCommand(state, cursor.at);
+    if (key == "b" || key == "B") {
+      // The cursor stays on its area.
+      const int area = NumberAt(order, cursor.at);
+      order = order.empty() ? BoardOrder(boards) : std::vector<std::uint32_t>();
+      PlaceCursor(cursor, ItemOf(order, area));
+    }
+    if (key == "x" || key == "X") {
+      ConferenceCommand(state, NumberAt(order, cursor.at));
+      dropped = DroppedFolders(state);
+    }
     if ((key == "\b" || key == "\x7f") && !typed.empty()) typed.pop_back();
     if (key.size() == 1 && key[0] >= '0' && key[0] <= '9' && typed.size() < 5) typed += key;
-  }
+    return ListStep::kStay;
+  };
+  RunList(kFrame, cursor,
+          {.top = [&order](const ListCursor&) { DrawTop(!order.empty()); },
+           .item =
+               [&](int row, int item, bool under_cursor) {
+                 const int area = NumberAt(order, item);
+                 DrawRow(state, row, area, under_cursor, counts,
+                         boards[static_cast<std::size_t>(area - 1)], dropped);
+               },
+           .bottom = [&typed] { PutAt(25, 1, kAnswer + typed, 15, 0); },
+           .move = nullptr,
+           .act = act});
 }
 
 }  // namespace reader

@@ -17,28 +17,24 @@
 #include "platform/text_ops.h"
 #include "reader/commands.h"
 #include "reader/file_slot.h"
+#include "reader/list_view.h"
 #include "reader/screen_text.h"
 
 namespace reader {
 namespace {
 
 // The list: a title row, a heading row, the hits in rows 3 to 23, the keys in row 25.
-constexpr int kFirstHitRow = 3;
-constexpr int kPageRows = 21;
-constexpr int kKeysRow = 25;
+constexpr ListFrame kFrame{
+    .rows = 21,
+    .keys_row = 25,
+    .keys = "Up/Down, PgUp/PgDn, Home/End move; Enter reads; Q or Esc goes back",
+    .keys_colour = 15};
+constexpr int kPageRows = kFrame.rows;
 // The columns of a hit's row, which stops one column short of the edge so it never wraps.
 constexpr int kAreaWidth = 4;
 constexpr int kNumberWidth = 6;
 constexpr int kFromWidth = 24;
 constexpr int kRowWidth = 79;
-
-// The keys of the list (character 0 and the PC's key code for those without a character).
-constexpr std::string_view kUp("\0\x48", 2);
-constexpr std::string_view kDown("\0\x50", 2);
-constexpr std::string_view kPageUp("\0\x49", 2);
-constexpr std::string_view kPageDown("\0\x51", 2);
-constexpr std::string_view kHome("\0\x47", 2);
-constexpr std::string_view kEnd("\0\x4f", 2);
 
 // A message by area and number; number 0 stands before the area's first message.
 struct Place {
@@ -164,24 +160,6 @@ std::string HitRow(const ReaderState& state, Place place) {
   return row + Column(msgbase::FieldOrEmpty(header[4]), kRowWidth - static_cast<int>(row.size()));
 }
 
-std::string At(int row) { return "\x1b[" + std::to_string(row) + ";1H"; }
-
-// The whole list in one write: the title, the heading, the page with the cursor's row
-// standing out, and the keys.
-void DrawList(const ReaderState& state, const std::string& title, const std::vector<Place>& page,
-              int cursor) {
-  platform::ClearScreen();
-  std::string screen = std::string(kWhite) + Column(title, kRowWidth) + At(2) + kYellowOnBlue +
-                       Column("Area  Msg #  From                      Subject", kRowWidth);
-  for (int k = 0; k < static_cast<int>(page.size()); ++k) {
-    screen +=
-        At(kFirstHitRow + k) + (k == cursor ? kYellowOnBlue : kPlain) + HitRow(state, page[k]);
-  }
-  screen += At(kKeysRow) + kWhite +
-            "Up/Down, PgUp/PgDn, Home/End move; Enter reads; Q or Esc goes back" + kPlain;
-  platform::ConsoleWrite(screen);
-}
-
 std::string QuotedText(const LastFind& find) { return platform::Concat("\"", find.text, "\""); }
 
 // One line on the menu's screen that nothing (more) was found, until a key.
@@ -202,6 +180,49 @@ void ReadHit(ReaderState& state, Place hit) {
   ReadHighlighted(state, state.last_find.text);
 }
 
+// Moves over the page held, searching on past its edges: Up and Down at the edge row take
+// the next hit in and drop one at the other end; the other keys turn to a page of their own.
+bool MoveOverHits(const ReaderState& state, msgbase::MessageSearch& search, const Scope& scope,
+                  std::vector<Place>& page, int& cursor, ListKey key) {
+  const int rows = static_cast<int>(page.size());
+  if (key == ListKey::kDown) {
+    Place next = page.back();
+    if (cursor < rows - 1) {
+      ++cursor;
+    } else if (NextHit(state, search, scope, next, +1)) {
+      page.erase(page.begin());
+      page.push_back(next);
+    }
+  } else if (key == ListKey::kUp) {
+    Place previous = page.front();
+    if (cursor > 0) {
+      --cursor;
+    } else if (NextHit(state, search, scope, previous, -1)) {
+      page.insert(page.begin(), previous);
+      if (static_cast<int>(page.size()) > kPageRows) page.pop_back();
+    }
+  } else if (key == ListKey::kPageDown || key == ListKey::kPageUp || key == ListKey::kHome ||
+             key == ListKey::kEnd) {
+    std::vector<Place> turned;
+    if (key == ListKey::kPageDown) turned = PageFrom(state, search, scope, page.back(), +1);
+    if (key == ListKey::kPageUp) turned = PageFrom(state, search, scope, page.front(), -1);
+    if (key == ListKey::kHome) turned = PageFrom(state, search, scope, BeforeFirst(scope), +1);
+    if (key == ListKey::kEnd) turned = PageFrom(state, search, scope, AfterLast(scope), -1);
+    // At either end PgUp and PgDn take the cursor to the first or last row.
+    const bool at_end = turned.empty();
+    FillPage(state, search, scope, turned);
+    if (!at_end) page = std::move(turned);
+    const int last = static_cast<int>(page.size()) - 1;
+    cursor = key == ListKey::kHome || (key == ListKey::kPageUp && at_end) ? 0
+             : key == ListKey::kEnd || (key == ListKey::kPageDown && at_end)
+                 ? last
+                 : std::min(cursor, last);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 void ShowHits(ReaderState& state, msgbase::MessageSearch& search, const Scope& scope,
               std::vector<Place> page) {
   const LastFind& find = state.last_find;
@@ -210,47 +231,39 @@ void ShowHits(ReaderState& state, msgbase::MessageSearch& search, const Scope& s
       (find.every_area ? " in every area"
                        : " in area " + msgbase::Digits(static_cast<float>(scope.first)) + ": " +
                              AreaNumbered(state, scope.first).name);
-  int cursor = 0;
-  for (;;) {
-    DrawList(state, title, page, cursor);
-    const std::string key = platform::Upper(platform::WaitKey());
-    const int rows = static_cast<int>(page.size());
-    if (key == "\r") {
-      ReadHit(state, page[cursor]);
-    } else if (key == "Q" || key == "\x1b") {
-      return;
-    } else if (key == kDown) {
-      Place next = page.back();
-      if (cursor < rows - 1) {
-        ++cursor;
-      } else if (NextHit(state, search, scope, next, +1)) {
-        page.erase(page.begin());
-        page.push_back(next);
-      }
-    } else if (key == kUp) {
-      Place previous = page.front();
-      if (cursor > 0) {
-        --cursor;
-      } else if (NextHit(state, search, scope, previous, -1)) {
-        page.insert(page.begin(), previous);
-        if (static_cast<int>(page.size()) > kPageRows) page.pop_back();
-      }
-    } else if (key == kPageDown || key == kPageUp || key == kHome || key == kEnd) {
-      std::vector<Place> turned;
-      if (key == kPageDown) turned = PageFrom(state, search, scope, page.back(), +1);
-      if (key == kPageUp) turned = PageFrom(state, search, scope, page.front(), -1);
-      if (key == kHome) turned = PageFrom(state, search, scope, BeforeFirst(scope), +1);
-      if (key == kEnd) turned = PageFrom(state, search, scope, AfterLast(scope), -1);
-      // At either end PgUp and PgDn take the cursor to the first or last row.
-      const bool at_end = turned.empty();
-      FillPage(state, search, scope, turned);
-      if (!at_end) page = std::move(turned);
-      const int last = static_cast<int>(page.size()) - 1;
-      cursor = key == kHome || (key == kPageUp && at_end)    ? 0
-               : key == kEnd || (key == kPageDown && at_end) ? last
-                                                             : std::min(cursor, last);
-    }
-  }
+  // The machine's cursor stands on the page held: items 1 to its size.
+  const auto on_page = [&page](ListCursor& cursor, int at) {
+    cursor = {.size = static_cast<int>(page.size()), .rows = kPageRows, .at = at + 1, .top = 1};
+  };
+  ListCursor cursor;
+  on_page(cursor, 0);
+  RunList(kFrame, cursor,
+          {.top =
+               [&title](const ListCursor&) {
+                 PutAt(1, 1, Column(title, kRowWidth), 15, 0);
+                 PutAt(2, 1, Column("Area  Msg #  From                      Subject", kRowWidth),
+                       14, 1);
+               },
+           .item =
+               [&state, &page](int row, int item, bool under_cursor) {
+                 PutAt(row, 1, HitRow(state, page[static_cast<std::size_t>(item - 1)]),
+                       under_cursor ? 14 : 7, under_cursor ? 1 : 0);
+               },
+           .bottom = nullptr,
+           .move =
+               [&](ListCursor& cursor, ListKey key) {
+                 int at = cursor.at - 1;
+                 if (!MoveOverHits(state, search, scope, page, at, key)) return false;
+                 on_page(cursor, at);
+                 return true;
+               },
+           .act =
+               [&state, &page](ListCursor& cursor, const std::string&, ListKey list_key) {
+                 if (list_key == ListKey::kEnter) {
+                   ReadHit(state, page[static_cast<std::size_t>(cursor.at - 1)]);
+                 }
+                 return ListStep::kStay;
+               }});
 }
 
 // The text of "F text" or "F* text" as typed; `every_area` is set by the "*".

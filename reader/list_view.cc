@@ -13,25 +13,13 @@
 
 namespace reader {
 
-ListKey KeyOf(const std::string& key) {
-  if (key.size() == 2 && key[0] == '\0') {
-    switch (key[1]) {
-      case 72:
-        return ListKey::kUp;
-      case 80:
-        return ListKey::kDown;
-      case 73:
-        return ListKey::kPageUp;
-      case 81:
-        return ListKey::kPageDown;
-      case 71:
-        return ListKey::kHome;
-      case 79:
-        return ListKey::kEnd;
-      default:
-        return ListKey::kOther;
-    }
-  }
+ListKey KeyOf(std::string_view key) {
+  if (key == kKeyUp) return ListKey::kUp;
+  if (key == kKeyDown) return ListKey::kDown;
+  if (key == kKeyPageUp) return ListKey::kPageUp;
+  if (key == kKeyPageDown) return ListKey::kPageDown;
+  if (key == kKeyHome) return ListKey::kHome;
+  if (key == kKeyEnd) return ListKey::kEnd;
   if (key == "\r") return ListKey::kEnter;
   if (key == "\x1b" || key == "q" || key == "Q") return ListKey::kBack;
   return ListKey::kOther;
@@ -75,6 +63,46 @@ bool MoveCursor(ListCursor& cursor, ListKey key) {
   if (at < cursor.top) cursor.top = at;
   if (at >= cursor.top + cursor.rows) cursor.top = at - cursor.rows + 1;
   return true;
+}
+
+int NumberAt(const std::vector<std::uint32_t>& order, int item) {
+  return order.empty() ? item : static_cast<int>(order[static_cast<std::size_t>(item - 1)]);
+}
+
+int ItemOf(const std::vector<std::uint32_t>& order, int number) {
+  if (order.empty()) return number;
+  const auto at = std::find(order.begin(), order.end(), static_cast<std::uint32_t>(number));
+  return at == order.end() ? 1 : static_cast<int>(at - order.begin()) + 1;
+}
+
+namespace {
+
+void DrawList(const ListFrame& frame, const ListCursor& cursor, const ListRows& rows) {
+  platform::ScreenBatch batch;
+  platform::SetEchoColour(7, 0);
+  platform::ClearScreen();
+  rows.top(cursor);
+  for (int item = cursor.top; item < cursor.top + frame.rows && item <= cursor.size; ++item) {
+    rows.item(frame.first_row + item - cursor.top, item, item == cursor.at);
+  }
+  PutAt(frame.keys_row, 1, frame.keys, frame.keys_colour, 0);
+  if (rows.bottom) rows.bottom();
+  platform::SetEchoColour(7, 0);
+  if (frame.cursor_on_item) platform::Locate(frame.first_row + cursor.at - cursor.top, 1);
+}
+
+}  // namespace
+
+void RunList(const ListFrame& frame, ListCursor& cursor, const ListRows& rows) {
+  cursor.rows = frame.rows;
+  for (;;) {
+    DrawList(frame, cursor, rows);
+    const std::string key = platform::WaitKey();
+    const ListKey list_key = KeyOf(key);
+    if (rows.move ? rows.move(cursor, list_key) : MoveCursor(cursor, list_key)) continue;
+    if (list_key == ListKey::kBack) return;
+    if (rows.act(cursor, key, list_key) == ListStep::kBack) return;
+  }
 }
 
 MessageHeader ReadHeader(const ReaderState& state, const std::string& folder, float number) {

@@ -18,14 +18,15 @@
 namespace reader {
 namespace {
 
-constexpr int kFirstRow = 3;
-constexpr int kRows = 21;  // rows 3 to 23
 constexpr int kNumberWidth = 6;
 constexpr int kNameWidth = 15;
 constexpr int kSubjectWidth = 31;
 constexpr int kDateWidth = 8;
-constexpr char kKeysLine[] =
-    "PgUp PgDn arrows Home End: move  Enter: read  T: threads  W: save  Esc: back";
+// Rows 3 to 23, the keys on row 24, the terminal's cursor on the row under the list's.
+constexpr ListFrame kFrame{
+    .rows = 21,
+    .keys = "PgUp PgDn arrows Home End: move  Enter: read  T: threads  W: save  Esc: back",
+    .cursor_on_item = true};
 
 // The screen's colours: the user's own name as the scan shows it, killed messages dimmed.
 constexpr int kOwnName = 14;
@@ -49,16 +50,6 @@ std::vector<std::uint32_t> ThreadOrder(const ReaderState& state, int count) {
   std::stable_sort(order.begin(), order.end(),
                    [&first](std::uint32_t a, std::uint32_t b) { return first[a] < first[b]; });
   return order;
-}
-
-int MessageAt(const std::vector<std::uint32_t>& order, int item) {
-  return order.empty() ? item : static_cast<int>(order[static_cast<std::size_t>(item - 1)]);
-}
-
-int ItemOf(const std::vector<std::uint32_t>& order, int message) {
-  if (order.empty()) return message;
-  const auto at = std::find(order.begin(), order.end(), static_cast<std::uint32_t>(message));
-  return at == order.end() ? 1 : static_cast<int>(at - order.begin()) + 1;
 }
 
 void PutName(const std::string& name, const ReaderState& state, int colour, int background) {
@@ -86,11 +77,8 @@ void DrawRow(const ReaderState& state, int row, int number, bool under_cursor) {
   platform::ScreenPut(Fitted(header.date, kDateWidth));
 }
 
-void DrawPage(const ReaderState& state, const ListCursor& cursor,
-              const std::vector<std::uint32_t>& order) {
-  platform::ScreenBatch batch;
-  platform::SetEchoColour(7, 0);
-  platform::ClearScreen();
+void DrawTop(const ReaderState& state, const ListCursor& cursor,
+             const std::vector<std::uint32_t>& order) {
   std::string title = "Area " + msgbase::Digits(state.current_area) + ": " +
                       CurrentAreaName(state) + ", " +
                       msgbase::Digits(static_cast<float>(cursor.size)) + " messages";
@@ -101,31 +89,20 @@ void DrawPage(const ReaderState& state, const ListCursor& cursor,
                    Fitted("Subject", kSubjectWidth + 1) + "Date",
                79),
         15, 1);
-  if (cursor.size == 0) PutAt(kFirstRow, 1, "No messages in this area.", 7, 0);
-  for (int item = cursor.top; item < cursor.top + kRows && item <= cursor.size; ++item) {
-    DrawRow(state, kFirstRow + item - cursor.top, MessageAt(order, item), item == cursor.at);
-  }
-  PutAt(24, 1, kKeysLine, 11, 0);
-  platform::SetEchoColour(7, 0);
-  platform::Locate(kFirstRow + cursor.at - cursor.top, 1);  // the terminal's cursor on the row
+  if (cursor.size == 0) PutAt(kFrame.first_row, 1, "No messages in this area.", 7, 0);
 }
 
 }  // namespace
 
 void MessageList(ReaderState& state) {
-  ListCursor cursor{.size = static_cast<int>(state.message_count), .rows = kRows};
+  ListCursor cursor{.size = static_cast<int>(state.message_count), .rows = kFrame.rows};
   std::vector<std::uint32_t> order;  // empty: number order
   PlaceCursor(cursor, std::max(1, static_cast<int>(Mark(state))));
-  for (;;) {
-    DrawPage(state, cursor, order);
-    const std::string key = platform::WaitKey();
-    const ListKey list_key = KeyOf(key);
-    if (MoveCursor(cursor, list_key)) continue;
-    if (list_key == ListKey::kBack) return;
+  const auto act = [&state, &order](ListCursor& cursor, const std::string& key, ListKey list_key) {
     if (list_key == ListKey::kEnter && cursor.size > 0) {
       // Read as the next read reads: killed messages passed over, the mark left on the one
       // shown; back in the list, the cursor stands on it.
-      Mark(state) = static_cast<float>(MessageAt(order, cursor.at) - 1);
+      Mark(state) = static_cast<float>(NumberAt(order, cursor.at) - 1);
       NextRead(state);
       PlaceCursor(cursor, ItemOf(order, std::max(1, static_cast<int>(Mark(state)))));
     } else if (platform::Upper(key) == "W" && cursor.size > 0) {
@@ -133,7 +110,7 @@ void MessageList(ReaderState& state) {
       // for the name; the mark and the command line stay as they were.
       const float mark = Mark(state);
       const std::string typed = state.typed_line;
-      Mark(state) = static_cast<float>(MessageAt(order, cursor.at));
+      Mark(state) = static_cast<float>(NumberAt(order, cursor.at));
       state.typed_line = std::string(1, 'W');  // W alone: the name is asked for
       platform::SetEchoColour(7, 0);
       platform::ClearScreen();
@@ -141,7 +118,7 @@ void MessageList(ReaderState& state) {
       Mark(state) = mark;
       state.typed_line = typed;
     } else if (platform::Upper(key) == "T" && cursor.size > 0) {
-      const int message = MessageAt(order, cursor.at);
+      const int message = NumberAt(order, cursor.at);
       if (order.empty()) {
         order = ThreadOrder(state, cursor.size);
       } else {
@@ -149,7 +126,17 @@ void MessageList(ReaderState& state) {
       }
       PlaceCursor(cursor, ItemOf(order, message));
     }
-  }
+    return ListStep::kStay;
+  };
+  RunList(kFrame, cursor,
+          {.top = [&state, &order](const ListCursor& cursor) { DrawTop(state, cursor, order); },
+           .item =
+               [&state, &order](int row, int item, bool under_cursor) {
+                 DrawRow(state, row, NumberAt(order, item), under_cursor);
+               },
+           .bottom = nullptr,
+           .move = nullptr,
+           .act = act});
 }
 
 }  // namespace reader

@@ -4,8 +4,13 @@
 #ifndef TOOLS_ARCHIVER_LINES_H_
 #define TOOLS_ARCHIVER_LINES_H_
 
+#include <sys/types.h>
+
+#include <charconv>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace tools {
 
@@ -28,6 +33,16 @@ inline std::string UnpackCommand(std::string_view pattern, std::string_view fold
   if (spool) command.append(kSpoolSwitch).append(" ");
   command.append(pattern).append(" ").append(folder);
   return command;
+}
+
+// The switch that unpacks nothing and tells which of the archives are QWK packets: those
+// holding a member named kPacketMember (in any case, in any folder of the archive).
+inline constexpr char kPacketSwitch[] = "-Q";
+inline constexpr char kPacketMember[] = "CONTROL.DAT";
+
+// The command line that lists the QWK packets among the archives the pattern names.
+inline std::string PacketCommand(std::string_view pattern) {
+  return std::string(kArchiverProgram) + " " + kPacketSwitch + " " + std::string(pattern);
 }
 
 // The prefix of every line but the one per extracted file; the archiver's name and ": ".
@@ -57,12 +72,17 @@ inline constexpr char kIncompleteLine[] = "PKUNZIP: incomplete: ";
 // A member that was not extracted, and why, on a line of its own.
 inline constexpr char kRefusedLine[] = "PKUNZIP: refused: ";
 inline constexpr char kDamagedLine[] = "PKUNZIP: damaged: ";
-// The reason of a damaged line whose member could not be written to the disk: a failure
-// of this machine, not of the archive ("cannot write: disk full").
+// A member that could not be written to the disk: a failure of this machine, not of the
+// archive. Its text is the member's name and the reason ("cannot write: disk full").
+inline constexpr char kUnwrittenLine[] = "PKUNZIP: unwritten: ";
 inline constexpr std::string_view kCannotWrite = "cannot write";
 // An archive that was not unpacked because the disk has no room for it: a failure of this
 // machine, not of the archive, which stays to be unpacked once there is room.
 inline constexpr char kNoRoomLine[] = "PKUNZIP: no room: ";
+// With the packet switch, one line per archive that is a QWK packet: the identity of the
+// file the archiver opened and read (device.inode, its size and its change of contents in
+// nanoseconds since the epoch), a blank each, and its path as the list named it.
+inline constexpr char kPacketLine[] = "PKUNZIP: packet: ";
 // The last line of every run, written when everything before it was written: output
 // without it was cut short (the archiver was ended, or its output could not be written).
 inline constexpr char kFinishedLine[] = "PKUNZIP: finished: ";
@@ -75,8 +95,87 @@ static_assert(std::string_view(kCantFindLine).starts_with(kStatusPrefix) &&
               std::string_view(kIncompleteLine).starts_with(kStatusPrefix) &&
               std::string_view(kRefusedLine).starts_with(kStatusPrefix) &&
               std::string_view(kDamagedLine).starts_with(kStatusPrefix) &&
+              std::string_view(kUnwrittenLine).starts_with(kStatusPrefix) &&
+              std::string_view(kPacketLine).starts_with(kStatusPrefix) &&
               std::string_view(kNoRoomLine).starts_with(kStatusPrefix) &&
               std::string_view(kFinishedLine).starts_with(kStatusPrefix));
+
+// What a line of the archiver's output is; kUnknown for a line of no kind here (a
+// distributor reading it passes it over).
+enum class LineKind {
+  kUnknown,
+  kExploding,
+  kSpooled,
+  kNaming,
+  kCantFind,
+  kArchive,
+  kUnpacked,
+  kIncomplete,
+  kRefused,
+  kDamaged,
+  kUnwritten,
+  kNoRoom,
+  kPacket,
+  kFinished,
+};
+
+struct ArchiverLine {
+  LineKind kind = LineKind::kUnknown;
+  std::string_view rest;  // the text behind the prefix
+};
+
+// The kind of a line (without its line end) and its text.
+inline ArchiverLine ParseArchiverLine(std::string_view line) {
+  static constexpr struct {
+    std::string_view prefix;
+    LineKind kind;
+  } kKinds[] = {
+      {kExplodingLine, LineKind::kExploding},   {kSpooledLine, LineKind::kSpooled},
+      {kNamingLine, LineKind::kNaming},         {kCantFindLine, LineKind::kCantFind},
+      {kArchiveLine, LineKind::kArchive},       {kUnpackedLine, LineKind::kUnpacked},
+      {kIncompleteLine, LineKind::kIncomplete}, {kRefusedLine, LineKind::kRefused},
+      {kDamagedLine, LineKind::kDamaged},       {kUnwrittenLine, LineKind::kUnwritten},
+      {kNoRoomLine, LineKind::kNoRoom},         {kPacketLine, LineKind::kPacket},
+      {kFinishedLine, LineKind::kFinished},
+  };
+  for (const auto& [prefix, kind] : kKinds) {
+    if (line.starts_with(prefix)) return {kind, line.substr(prefix.size())};
+  }
+  return {};
+}
+
+// The file a packet line names, as the archiver found it open.
+struct PacketFile {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  std::int64_t modified = 0;  // nanoseconds
+  std::string path;
+};
+
+// A packet line's text, and back; false when the text is no such line's.
+inline std::string PacketText(const PacketFile& file) {
+  return std::to_string(file.device) + "." + std::to_string(file.inode) + " " +
+         std::to_string(file.size) + " " + std::to_string(file.modified) + " " + file.path;
+}
+
+inline bool ParsePacketText(std::string_view text, PacketFile& file) {
+  const auto number = [&text](auto& value, char end) {
+    const auto [at, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || at == text.data() || at == text.data() + text.size() ||
+        *at != end) {
+      return false;
+    }
+    text.remove_prefix(static_cast<size_t>(at - text.data()) + 1);
+    return true;
+  };
+  if (!number(file.device, '.') || !number(file.inode, ' ') || !number(file.size, ' ') ||
+      !number(file.modified, ' ') || text.empty()) {
+    return false;
+  }
+  file.path = std::string(text);
+  return true;
+}
 
 }  // namespace tools
 

@@ -1,4 +1,5 @@
-// PKUNZIP, the archiver the distributor runs: "PKUNZIP [-O] <archives> [<folder>]".
+// PKUNZIP, the archiver the distributor runs: "PKUNZIP [-O] [-S] <archives> [<folder>]",
+// or "PKUNZIP -Q <archives>" to tell which of them are QWK packets.
 // It extracts every member of the ZIP archives the pattern (or "@" and a list file) names
 // into one folder (see tools/unzip.h for how a hostile archive is kept in bounds).
 #include <fcntl.h>
@@ -7,6 +8,7 @@
 
 #include <cerrno>
 #include <clocale>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -23,8 +25,10 @@ namespace {
 
 constexpr char kUsage[] =
     "Usage: PKUNZIP [-O] [-S] <archives> [<folder>]\r\n"
+    "       PKUNZIP -Q <archives>\r\n"
     "  -O  replace files of the folder that an earlier run left\r\n"
     "  -S  put the members one after the other into the folder's file MEMBERS.$$$\r\n"
+    "  -Q  unpack nothing; name the archives that are QWK packets (hold CONTROL.DAT)\r\n"
     "  <archives> is a pattern, or @ and a file naming one archive a line\r\n"
     "An archive that would cost too much is refused whole. The limits, per archive:\r\n"
     "  ROVIK_MAX_UNPACKED_MB  what its members unpack to (256)\r\n"
@@ -52,11 +56,9 @@ bool IdOf(const std::string& host_path, tools::FileId& id) {
   return true;
 }
 
-// The archives the pattern names, in name order: it is expanded here, as DOS programs do.
-// "@" and a file name the archives one a line, in that order (a name that is not there is
-// passed over). The file standard output goes to is never one of
-// them; it and they are kept from members.
-std::vector<std::string> ExpandPattern(tools::Unzipper& unzipper, const std::string& pattern) {
+// The files the pattern names, in name order: it is expanded here, as DOS programs do.
+// "@" and a file name the archives one a line, in that order.
+std::vector<std::string> NamedPaths(const std::string& pattern) {
   std::vector<std::string> paths;
   if (pattern.starts_with('@')) {
     if (std::FILE* list = std::fopen(platform::HostPath(pattern.substr(1)).c_str(), "rb")) {
@@ -80,10 +82,16 @@ std::vector<std::string> ExpandPattern(tools::Unzipper& unzipper, const std::str
       paths.push_back(folder_text.empty() ? name : folder_text + "\\" + name);
     }
   }
+  return paths;
+}
+
+// The archives the pattern names (a name that is not there is passed over). The file
+// standard output goes to is never one of them; it and they are kept from members.
+std::vector<std::string> ExpandPattern(tools::Unzipper& unzipper, const std::string& pattern) {
   struct stat out;
   const bool out_is_file = fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode);
   std::vector<std::string> archives;
-  for (const std::string& dos_path : paths) {
+  for (const std::string& dos_path : NamedPaths(pattern)) {
     tools::FileId id;
     if (!IdOf(platform::HostPath(dos_path), id)) continue;
     if (out_is_file && id == tools::FileId{out.st_dev, out.st_ino}) continue;
@@ -94,12 +102,34 @@ std::vector<std::string> ExpandPattern(tools::Unzipper& unzipper, const std::str
   return archives;
 }
 
+// The QWK packets among the files the pattern names, a line each. Each is opened once, by
+// its name but never through a link and never waiting on a FIFO, and the line names the
+// file that was read.
+void SayPackets(const std::string& pattern) {
+  for (const std::string& dos_path : NamedPaths(pattern)) {
+    const int fd =
+        open(platform::HostPath(dos_path).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        tools::ListsMember(fd, tools::kPacketMember)) {
+      const std::int64_t modified =
+          static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+      Say(tools::OutputLine(tools::kPacketLine, tools::PacketText({st.st_dev, st.st_ino, st.st_size,
+                                                                   modified, dos_path})));
+    }
+    close(fd);
+  }
+}
+
 constexpr char kHelp[] =
     "Usage: pkunzip [-O] [-S] <archives> [<folder>]\n"
+    "       pkunzip -Q <archives>\n"
     "Extracts every member of the ZIP archives (a DOS wildcard pattern, or @ and a file\n"
     "naming one archive a line) into the folder (the current one when none is named);\n"
     "-O replaces files that are there; -S puts the members one after the other into\n"
-    "the folder's file MEMBERS.$$$ instead. The\n"
+    "the folder's file MEMBERS.$$$ instead; -Q unpacks nothing and names the archives\n"
+    "that are QWK packets. The\n"
     "distributor runs it; it is installed beside the programs' helpers, not on PATH.\n"
     "See rovik-pkunzip(1).\n";
 
@@ -118,6 +148,7 @@ int main(int argc, char** argv) {
   setenv("TZ", "UTC0", 1);
   bool overwrite = false;
   bool spool = false;
+  bool packets = false;
   std::vector<std::string> words;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -125,6 +156,8 @@ int main(int argc, char** argv) {
       overwrite = true;
     } else if (arg == tools::kSpoolSwitch || arg == "-s") {
       spool = true;
+    } else if (arg == tools::kPacketSwitch || arg == "-q") {
+      packets = true;
     } else if (!arg.empty() && arg[0] == '-') {
       continue;  // other switches change nothing here
     } else {
@@ -134,6 +167,11 @@ int main(int argc, char** argv) {
   if (words.empty()) {
     std::fputs(kUsage, stdout);
     return 2;
+  }
+  if (packets) {
+    SayPackets(words[0]);
+    Say(tools::OutputLine(tools::kFinishedLine, words[0]));
+    return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
   }
   const std::string folder_text = words.size() > 1 ? words[1] : ".";
   if (!platform::FolderExists(folder_text)) platform::MakeDirectory(folder_text);

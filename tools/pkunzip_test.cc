@@ -19,6 +19,7 @@
 #include "gtest/gtest.h"
 #include "platform/text_ops.h"
 #include "tests/support/test_files.h"
+#include "tools/archiver_lines.h"
 #include "tools/zip_maker.h"
 
 extern char** environ;
@@ -44,6 +45,7 @@ struct Launch {
   std::vector<std::string> wrapper;
   long* peak_kib = nullptr;  // set to the archiver's peak memory
   bool spool = false;        // -S: the members into the folder's MEMBERS.$$$
+  bool packets = false;      // -Q in place of -O, and no folder: the QWK packets named
 };
 
 // Runs "PKUNZIP -O <pattern> <folder>" with its output captured in a file, and gives the
@@ -53,9 +55,10 @@ std::string RunPkunzip(const std::string& pattern, const std::string& folder,
   const std::string program = std::string(std::getenv("ROVIK_BIN")) + "/pkunzip";
   std::vector<std::string> args = launch.wrapper;
   args.push_back(program);
-  args.emplace_back("-O");
+  args.emplace_back(launch.packets ? "-Q" : "-O");
   if (launch.spool) args.emplace_back("-S");
-  for (const std::string& arg : {pattern, folder}) args.push_back(arg);
+  args.push_back(pattern);
+  if (!launch.packets) args.push_back(folder);
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -297,6 +300,163 @@ TEST(PkunzipTest, MemberNameCannotAddLinesToTheOutput) {
   EXPECT_EQ(exploded, (std::vector<std::string>{"  Exploding: " + top + "\\INBOUND\\GOOD.TXT"}));
 }
 
+// The packet line of a file as the test finds it: device.inode, size, modified, the path.
+std::string PacketLine(const std::string& host_path, const std::string& dos_path) {
+  struct stat st;
+  EXPECT_EQ(lstat(host_path.c_str(), &st), 0) << host_path;
+  return "PKUNZIP: packet: " + std::to_string(st.st_dev) + "." + std::to_string(st.st_ino) + " " +
+         std::to_string(st.st_size) + " " +
+         std::to_string(st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec) + " " + dos_path +
+         "\r\n";
+}
+
+// With -Q nothing is unpacked: an archive holding CONTROL.DAT, in any case and in any of its
+// folders, ZIP64 too, is named by the file read; a link, a FIFO (not waited on), an archive
+// without it and a file of no archive are not.
+TEST(PkunzipTest, PacketSwitchNamesEachArchiveHoldingControlDatByTheFileItRead) {
+  const support::TestFolder folder;
+  const std::string top = WithInbound(folder);
+  const std::string in = top + "/INBOUND", dos_in = top + "\\INBOUND";
+  WriteZip(in + "/PLAIN.QWK", {{"CONTROL.DAT", "board\r\n"}, {"MESSAGES.DAT", "m"}});
+  WriteZip(in + "/FOLDER.QWK", {{"qwk/Control.Dat", "board\r\n", Kind::kStored}});
+  WriteZip(in + "/BIG.QWK", {{"MESSAGES.DAT", "m"}, {"CONTROL.DAT", "board\r\n"}}, true);
+  WriteZip(in + "/BAG.ZIP", {{"CONTROL.TXT", "x"}, {"CONTROL.DAT.OLD", "x"}});
+  WriteFile(in + "/JUNK.QWK", "CONTROL.DAT PK\x05\x06");
+  fs::create_symlink("PLAIN.QWK", in + "/LINK.QWK");
+  ASSERT_EQ(mkfifo((in + "/FIFO.QWK").c_str(), 0644), 0);
+  std::string list;
+  for (const char* name :
+       {"PLAIN.QWK", "FOLDER.QWK", "BIG.QWK", "BAG.ZIP", "JUNK.QWK", "LINK.QWK", "FIFO.QWK"}) {
+    list += dos_in + "\\" + name + "\r\n";
+  }
+  WriteFile(top + "/LIST", list);
+  const std::vector<std::string> before = Names(in);
+
+  Launch launch;
+  launch.packets = true;
+  const std::string output = RunPkunzip("@" + top + "\\LIST", "", top + "/OUT", launch);
+
+  EXPECT_EQ(output, PacketLine(in + "/PLAIN.QWK", dos_in + "\\PLAIN.QWK") +
+                        PacketLine(in + "/FOLDER.QWK", dos_in + "\\FOLDER.QWK") +
+                        PacketLine(in + "/BIG.QWK", dos_in + "\\BIG.QWK"));
+  EXPECT_EQ(Names(in), before);
+}
+
+// Every line the archiver writes is of a kind its parser knows, and each run gives the
+// kinds it should: the parser and the writer cannot drift apart.
+TEST(PkunzipTest, EveryLineWrittenIsOfAKindTheParserKnows) {
+  using tools::LineKind;
+  enum Switch { kNone, kSpool, kPackets };
+  const struct Row {
+    const char* name;
+    std::vector<tools::ZipMember> members;  // of INBOUND\\MAIL1.ZIP
+    const char* junk;                       // else its bytes; null: no file at all
+    Switch with;
+    const char* setting;
+    std::set<LineKind> kinds;  // besides the finished line
+  } rows[] = {
+      {"extracted",
+       {{"BAG1.TXT", "mail"}},
+       nullptr,
+       kNone,
+       nullptr,
+       {LineKind::kArchive, LineKind::kNaming, LineKind::kExploding, LineKind::kUnpacked}},
+      {"spooled",
+       {{"BAG1.TXT", "mail"}},
+       nullptr,
+       kSpool,
+       nullptr,
+       {LineKind::kArchive, LineKind::kSpooled, LineKind::kUnpacked}},
+      {"a link refused",
+       {{"LINK.TXT", "/etc/passwd", Kind::kSymlink}},
+       nullptr,
+       kNone,
+       nullptr,
+       {LineKind::kArchive, LineKind::kRefused, LineKind::kIncomplete}},
+      {"no room",
+       {{"BAG1.TXT", "mail"}},
+       nullptr,
+       kNone,
+       "ROVIK_MIN_FREE_MB=99999999",
+       {LineKind::kArchive, LineKind::kNoRoom, LineKind::kIncomplete}},
+      {"a packet", {{"CONTROL.DAT", "board"}}, nullptr, kPackets, nullptr, {LineKind::kPacket}},
+      {"no archive",
+       {},
+       "PK no archive",
+       kNone,
+       nullptr,
+       {LineKind::kArchive, LineKind::kDamaged, LineKind::kIncomplete, LineKind::kCantFind}},
+      {"nothing there", {}, nullptr, kNone, nullptr, {LineKind::kCantFind}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const support::TestFolder folder;
+    const std::string top = WithInbound(folder);
+    if (!row.members.empty()) WriteZip(top + "/INBOUND/MAIL1.ZIP", row.members);
+    if (row.junk != nullptr) WriteFile(top + "/INBOUND/MAIL1.ZIP", row.junk);
+    Launch launch;
+    launch.spool = row.with == kSpool;
+    launch.packets = row.with == kPackets;
+    if (row.setting != nullptr) launch.settings.emplace_back(row.setting);
+    const std::string pattern = top + "\\INBOUND\\MAIL1.ZIP";
+    const std::string output = RunPkunzip(pattern, top + "\\OUT", top + "/CAPTURE", launch);
+
+    std::set<LineKind> kinds;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+      line.pop_back();  // the CR
+      const tools::ArchiverLine parsed = tools::ParseArchiverLine(line);
+      EXPECT_NE(parsed.kind, LineKind::kUnknown) << line;
+      tools::PacketFile packet;
+      if (parsed.kind == LineKind::kPacket) {
+        EXPECT_TRUE(tools::ParsePacketText(parsed.rest, packet)) << line;
+        EXPECT_EQ(packet.path, pattern);
+      }
+      kinds.insert(parsed.kind);
+    }
+    EXPECT_EQ(kinds, row.kinds) << output;
+  }
+}
+
+// A member name or an archive's name can be anything: only the line's kind tells this
+// machine's failure from the archive's.
+TEST(ArchiverLinesTest, KindAndTextOfEachLine) {
+  using tools::LineKind;
+  const struct Row {
+    const char* line;
+    LineKind kind;
+    const char* rest;
+  } rows[] = {
+      {"  Exploding: A\\BAG1.TXT", LineKind::kExploding, "A\\BAG1.TXT"},
+      {"PKUNZIP: spooled: 0 5 A\\B.TXT", LineKind::kSpooled, "0 5 A\\B.TXT"},
+      {"PKUNZIP: unwritten: B.TXT: cannot write: disk full", LineKind::kUnwritten,
+       "B.TXT: cannot write: disk full"},
+      {"PKUNZIP: damaged: X: cannot write: ZIP bad CRC", LineKind::kDamaged,
+       "X: cannot write: ZIP bad CRC"},
+      {"PKUNZIP: finished: @LIST", LineKind::kFinished, "@LIST"},
+      {"PKUNZIP: finished:", LineKind::kUnknown, ""},  // cut short before its blank
+      {"PKUNZIP: later: x", LineKind::kUnknown, ""},
+      {"pkunzip: archive: A", LineKind::kUnknown, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    const tools::ArchiverLine parsed = tools::ParseArchiverLine(row.line);
+    EXPECT_EQ(parsed.kind, row.kind);
+    EXPECT_EQ(parsed.rest, row.rest);
+  }
+  // A packet line's text, and texts that are none.
+  tools::PacketFile file;
+  ASSERT_TRUE(tools::ParsePacketText("2049.77 4096 1798663538890458871 A\\B C.QWK", file));
+  EXPECT_EQ(tools::PacketText(file), "2049.77 4096 1798663538890458871 A\\B C.QWK");
+  EXPECT_EQ(file.inode, 77u);
+  EXPECT_EQ(file.path, "A\\B C.QWK");
+  for (const char* bad : {"", "2049.77 4096 1798663538890458871 ", "2049 4096 1 A", "x.1 2 3 A",
+                          "2049.77 -4096x 1 A"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(tools::ParsePacketText(bad, file));
+  }
+}
+
 TEST(PkunzipTest, MemberWithBadCrcIsNotExtracted) {
   const support::TestFolder folder;
   const std::string top = WithInbound(folder);
@@ -535,9 +695,9 @@ TEST(PkunzipTest, ManyMembersOfOneNameEachGetAFreeName) {
   EXPECT_TRUE(Has(output, "PKUNZIP: unpacked: " + top + "\\INBOUND\\MAIL1.ZIP"));
 }
 
-// A write that fails is a damaged member: its scratch file goes, and no file, whole or cut,
-// is left under its name.
-TEST(PkunzipTest, FailedWriteIsADamagedMemberAndLeavesNoFile) {
+// A write that fails is an unwritten member, this machine's failure rather than the
+// archive's: its scratch file goes, and no file, whole or cut, is left under its name.
+TEST(PkunzipTest, FailedWriteIsAnUnwrittenMemberAndLeavesNoFile) {
   if (std::system("strace -V >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "strace is not installed (scripts/install-deps adds it)";
   }
@@ -560,7 +720,7 @@ TEST(PkunzipTest, FailedWriteIsADamagedMemberAndLeavesNoFile) {
 
     if (output.empty()) GTEST_SKIP() << "strace cannot trace programs here";
     const std::string inbound = top + "\\INBOUND";
-    EXPECT_TRUE(Has(output, "PKUNZIP: damaged: BAG1.TXT: " + row.reason)) << output;
+    EXPECT_TRUE(Has(output, "PKUNZIP: unwritten: BAG1.TXT: " + row.reason)) << output;
     EXPECT_TRUE(Has(output, "  Exploding: " + inbound + "\\BAG2.TXT"));
     EXPECT_TRUE(Has(output, "PKUNZIP: incomplete: " + inbound + "\\MAIL1.ZIP"));
     EXPECT_EQ(Names(top + "/INBOUND"),
@@ -585,7 +745,7 @@ class SmallDisk {
   bool mounted_ = false;
 };
 
-TEST(PkunzipTest, FullDiskIsADamagedMemberAndTooLittleRoomRefusesTheArchive) {
+TEST(PkunzipTest, FullDiskIsAnUnwrittenMemberAndTooLittleRoomRefusesTheArchive) {
   const support::TestFolder folder;
   const std::string top = WithInbound(folder);
   const SmallDisk disk(top + "/OUT");

@@ -23,6 +23,8 @@
 #include "platform/dos_path.h"
 #include "platform/write_all.h"
 #include "tools/archiver_lines.h"
+#include "tools/member_names.h"
+#include "tools/zip_scan.h"
 
 namespace tools {
 
@@ -38,68 +40,8 @@ constexpr std::string_view kOldScratchPrefix = "PKUNZIP$.";
 constexpr size_t kOldScratchLength = 15;
 
 constexpr std::uint64_t kMiB = 1ull << 20;
-
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string UpperName(std::string_view name) {
-  std::string upper(name);
-  for (char& c : upper) c = UpperAscii(c);
-  return upper;
-}
-
-bool DosNameChar(unsigned char c) {
-  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-  return std::string_view("!#$%&'()-@^_`{}~").find(static_cast<char>(c)) != std::string_view::npos;
-}
-
-std::string DosPart(std::string_view text, size_t width) {
-  std::string part;
-  for (char c : text) {
-    if (part.size() == width) break;
-    const char upper = UpperAscii(c);
-    part += DosNameChar(static_cast<unsigned char>(upper)) ? upper : '_';
-  }
-  return part;
-}
-
-// The base name of a member as a DOS name: at most eight characters, a "." and three, in
-// upper case; characters DOS does not take become "_"; a device name gets a "_" in front.
-std::string DosSafeName(std::string_view base) {
-  const size_t dot = base.rfind('.');
-  std::string stem = DosPart(base.substr(0, dot), 8);
-  const std::string ext = dot == std::string_view::npos ? "" : DosPart(base.substr(dot + 1), 3);
-  if (stem.empty()) stem.assign(1, '_');  // = "_" draws a false -Wrestrict of GCC 12 at -O3
-  std::string name = ext.empty() ? stem : stem + "." + ext;
-  if (platform::DeviceOf(name) != platform::Device::kNone) name = DosSafeName("_" + name);
-  return name;
-}
-
-// Why a member's name may not be used; empty when it may. The base name is set when it may.
-std::string CheckMemberName(std::string_view path, std::string& base) {
-  if (path.empty()) return "no name";
-  if (path[0] == '/' || path[0] == '\\') return "absolute path";
-  if (path.find(':') != std::string_view::npos) return "drive or device in the name";
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find_first_of("/\\", start);
-    if (end == std::string_view::npos) end = path.size();
-    const std::string_view part = path.substr(start, end - start);
-    if (part == "..") return "name climbs out of the folder";
-    if (!part.empty() && part != ".") base = std::string(part);
-    start = end + 1;
-  }
-  if (base.empty()) return "no name";
-  return "";
-}
-
-// A member's name as the lines show it: the held-back lines of an archive stay small even
-// when its names are long.
-std::string ShownName(const char* raw) {
-  constexpr size_t kShown = 200;
-  std::string name = raw != nullptr ? raw : "";
-  if (name.size() > kShown) name = name.substr(0, kShown) + "...";
-  return name;
-}
+// An archive up to this size is read whole into memory, once.
+constexpr off_t kSmallArchive = 1 << 20;
 
 std::string WriteFailure(int error) {
   const std::string reason = std::string(kCannotWrite) + ": ";
@@ -114,8 +56,6 @@ std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b) {
 std::uint64_t SaturatingMultiply(std::uint64_t a, std::uint64_t b) {
   return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b;
 }
-
-std::string Bytes(std::uint64_t n) { return std::to_string(n) + " bytes"; }
 
 // Removes every entry of a folder (only files are expected in it) and the folder itself.
 void RemoveFolder(int parent_fd, const char* name) {
@@ -136,113 +76,9 @@ void RemoveFolder(int parent_fd, const char* name) {
   unlinkat(parent_fd, name, AT_REMOVEDIR);
 }
 
-std::uint32_t Little(const unsigned char* bytes, int width) {
-  std::uint32_t value = 0;
-  for (int k = width - 1; k >= 0; --k) value = value << 8 | bytes[k];
-  return value;
-}
-
-}  // namespace
-
-// An archive being read: a small one is read whole, once, and then read from memory, so
-// that the scan, the survey and the unpacking cost no further system calls; a large one
-// is read from its descriptor, a block at a time.
-struct Unzipper::Source {
-  int fd = -1;
-  bool in_memory = false;
-  std::string_view bytes;  // the whole archive, when in memory
-};
-
-namespace {
-
-constexpr off_t kSmallArchive = 1 << 20;
-
-ssize_t ReadAt(const Unzipper::Source& source, void* to, size_t size, off_t at) {
-  if (!source.in_memory) return pread(source.fd, to, size, at);
-  if (at < 0 || static_cast<size_t>(at) >= source.bytes.size()) return 0;
-  const size_t n = std::min(size, source.bytes.size() - static_cast<size_t>(at));
-  std::memcpy(to, source.bytes.data() + at, n);
-  return static_cast<ssize_t>(n);
-}
-
-// What a scan of the archive's bytes finds before the reader is given it: at least as many
-// entries as its central directory holds (the reader keeps every one in memory before it
-// gives the first member) and as many local headers as it has members, so counting their
-// signatures in the whole file bounds both without trusting either (a stored archive inside
-// counts too). Each local header's method is checked for the memory it would take.
-struct HeaderScan {
-  std::uint64_t central = 0;
-  std::uint64_t local = 0;
-  std::string refusal;
-};
-
-// An LZMA member's decoder takes its dictionary, of the size the member asks for.
-constexpr std::uint32_t kMaxDictionary = 32u << 20;
-constexpr int kLzmaMethod = 14;
-// Methods the reader takes whose memory the member sets and that are not checked here.
-constexpr int kXzMethod = 95;
-constexpr int kPpmdMethod = 98;
-
-// Why the member whose local header is at offset may not be unpacked; empty when it may.
-std::string CheckLocalHeader(const Unzipper::Source& source, off_t at) {
-  unsigned char header[30];
-  if (ReadAt(source, header, sizeof header, at) != sizeof header) return "";
-  // The reader takes the method's low byte alone.
-  const int method = header[8];
-  if (method != kLzmaMethod && method != kXzMethod && method != kPpmdMethod) return "";
-  const std::uint32_t name_length = Little(header + 26, 2);
-  std::string name(std::min<std::uint32_t>(name_length, 200), '\0');
-  if (ReadAt(source, name.data(), name.size(), at + 30) != static_cast<ssize_t>(name.size())) {
-    name.clear();
-  }
-  if (method != kLzmaMethod) {
-    return name + " is packed with a method (" + std::to_string(method) +
-           ") whose memory this archiver does not bound";
-  }
-  unsigned char properties[9];  // version, size of the properties, then lc/lp/pb and dictionary
-  const off_t data = at + 30 + name_length + Little(header + 28, 2);
-  if (ReadAt(source, properties, sizeof properties, data) != sizeof properties) return "";
-  const std::uint32_t dictionary = Little(properties + 5, 4);
-  if (dictionary <= kMaxDictionary) return "";
-  return name + " needs a dictionary of " + Bytes(dictionary) + " to unpack, past the limit of " +
-         Bytes(kMaxDictionary);
-}
-
-// Stops counting past the limit, and at the first refusal.
-HeaderScan ScanHeaders(const Unzipper::Source& source, std::uint64_t limit) {
-  constexpr std::string_view kCentral("PK\x01\x02", 4), kLocal("PK\x03\x04", 4);
-  constexpr size_t kBlock = 1 << 16, kKept = 3;  // a signature may begin in the last 3 bytes
-  std::string block(kBlock + kKept, '\0');
-  HeaderScan scan;
-  size_t carried = 0;
-  for (off_t at = 0; scan.central <= limit && scan.local <= limit && scan.refusal.empty();) {
-    const ssize_t n = ReadAt(source, block.data() + carried, kBlock, at);
-    if (n <= 0) break;
-    const off_t start = at - static_cast<off_t>(carried);  // the file offset of block[0]
-    at += n;
-    const std::string_view text(block.data(), carried + static_cast<size_t>(n));
-    for (size_t found = text.find("PK");
-         found != std::string_view::npos && found + 4 <= text.size();
-         found = text.find("PK", found + 1)) {
-      const std::string_view signature = text.substr(found, 4);
-      if (signature == kCentral) {
-        ++scan.central;
-      } else if (signature == kLocal) {
-        ++scan.local;
-        if (scan.refusal.empty()) {
-          scan.refusal = CheckLocalHeader(source, start + static_cast<off_t>(found));
-        }
-      }
-    }
-    carried = std::min(text.size(), kKept);
-    std::memmove(block.data(), text.data() + text.size() - carried, carried);
-  }
-  return scan;
-}
-
 // The archive read from its start; r tells whether it opened. Null when the descriptor
 // cannot be read from its start.
-archive* OpenArchive(const Unzipper::Source& source, int& r) {
+archive* OpenArchive(const ArchiveSource& source, int& r) {
   if (!source.in_memory && lseek(source.fd, 0, SEEK_SET) != 0) return nullptr;
   archive* in = archive_read_new();
   archive_read_support_format_zip(in);
@@ -252,6 +88,31 @@ archive* OpenArchive(const Unzipper::Source& source, int& r) {
 }
 
 }  // namespace
+
+bool ListsMember(int archive_fd, std::string_view name) {
+  // The reader keeps every entry of the central directory in memory: a directory of more
+  // than this is no QWK packet's.
+  constexpr std::uint64_t kMostListed = 65536;
+  ArchiveSource source;
+  source.fd = archive_fd;
+  if (ScanHeaders(source, kMostListed, false).central > kMostListed) return false;
+  int r = ARCHIVE_FATAL;
+  archive* in = OpenArchive(source, r);
+  if (in == nullptr) return false;
+  const std::string wanted = UpperName(name);
+  bool found = false;
+  archive_entry* entry = nullptr;
+  while (!found && r == ARCHIVE_OK &&
+         ((r = archive_read_next_header(in, &entry)) == ARCHIVE_OK || r == ARCHIVE_WARN)) {
+    r = ARCHIVE_OK;
+    const char* raw = archive_entry_pathname(entry);
+    const std::string_view path = raw != nullptr ? raw : "";
+    const size_t slash = path.find_last_of("/\\");
+    found = UpperName(slash == std::string_view::npos ? path : path.substr(slash + 1)) == wanted;
+  }
+  archive_read_free(in);
+  return found;
+}
 
 std::string OutputLine(std::string_view prefix, std::string_view text) {
   std::string line(prefix);
@@ -354,7 +215,7 @@ void Unzipper::Line(std::string_view prefix, std::string_view text, Progress* pr
 
 // Reads every header, skipping the data (the central directory gives the sizes, so this
 // reads little more than it). Stops once the member limit is passed.
-void Unzipper::SurveyArchive(const Source& source, Survey& survey) {
+void Unzipper::SurveyArchive(const ArchiveSource& source, Survey& survey) {
   const HeaderScan scan = ScanHeaders(source, limits_.max_members);
   survey.refusal = scan.refusal;
   survey.members = std::max(scan.central, scan.local);
@@ -385,11 +246,11 @@ std::string Unzipper::Refusal(const Survey& survey, std::uint64_t archive_size) 
            " members, the limit (ROVIK_MAX_MEMBERS)";
   }
   if (survey.declared > limits_.max_unpacked) {
-    return "unpacks to " + Bytes(survey.declared) + ", past the limit of " +
-           Bytes(limits_.max_unpacked) + " (ROVIK_MAX_UNPACKED_MB)";
+    return "unpacks to " + ByteCount(survey.declared) + ", past the limit of " +
+           ByteCount(limits_.max_unpacked) + " (ROVIK_MAX_UNPACKED_MB)";
   }
   if (survey.declared > SaturatingMultiply(archive_size, limits_.max_ratio)) {
-    return "unpacks to " + Bytes(survey.declared) + " from " + Bytes(archive_size) +
+    return "unpacks to " + ByteCount(survey.declared) + " from " + ByteCount(archive_size) +
            ", past the limit of " + std::to_string(limits_.max_ratio) + " to 1 (ROVIK_MAX_RATIO)";
   }
   return "";
@@ -400,8 +261,8 @@ std::string Unzipper::NoRoom(const Survey& survey) const {
   if (survey.declared > 0 && fstatvfs(folder_fd_, &fs) == 0) {
     const std::uint64_t free = SaturatingMultiply(fs.f_bavail, fs.f_frsize);
     if (SaturatingAdd(survey.declared, limits_.min_free) > free) {
-      return "unpacks to " + Bytes(survey.declared) + " with " + Bytes(free) +
-             " free on the disk, which would leave less than " + Bytes(limits_.min_free) +
+      return "unpacks to " + ByteCount(survey.declared) + " with " + ByteCount(free) +
+             " free on the disk, which would leave less than " + ByteCount(limits_.min_free) +
              " (ROVIK_MIN_FREE_MB)";
     }
   }
@@ -433,13 +294,13 @@ bool Unzipper::CopyData(archive* in, archive_entry* entry, int fd, Progress& pro
     if (sized &&
         static_cast<std::uint64_t>(written) + size > static_cast<std::uint64_t>(declared)) {
       progress.refusal = ShownName(archive_entry_pathname(entry)) + " unpacks to more than the " +
-                         Bytes(static_cast<std::uint64_t>(declared)) + " it declares";
+                         ByteCount(static_cast<std::uint64_t>(declared)) + " it declares";
     } else if (unpacked > limits_.max_unpacked) {
-      progress.refusal = "unpacks to more than the limit of " + Bytes(limits_.max_unpacked) +
+      progress.refusal = "unpacks to more than the limit of " + ByteCount(limits_.max_unpacked) +
                          " (ROVIK_MAX_UNPACKED_MB)";
     } else if (unpacked > ratio_limit) {
-      progress.refusal = "unpacks to more than " + Bytes(ratio_limit) + " from " +
-                         Bytes(progress.archive_size) + ", past the limit of " +
+      progress.refusal = "unpacks to more than " + ByteCount(ratio_limit) + " from " +
+                         ByteCount(progress.archive_size) + ", past the limit of " +
                          std::to_string(limits_.max_ratio) + " to 1 (ROVIK_MAX_RATIO)";
     }
     if (!progress.refusal.empty()) {
@@ -619,7 +480,10 @@ std::string Unzipper::UnpackMember(archive* in, archive_entry* entry, int header
   } else if (!(spool_fd_ >= 0 ? SpoolMember(in, entry, base, progress, why)
                               : ExtractMember(in, entry, base, progress, why)) &&
              progress.refusal.empty()) {
-    Line(kDamagedLine, member + ": " + why, &progress);
+    // A member this machine could not write is told apart by the line's kind: its name,
+    // which the archive chose, cannot pass for the reason.
+    Line(why.starts_with(kCannotWrite) ? kUnwrittenLine : kDamagedLine, member + ": " + why,
+         &progress);
   }
   return why;
 }
@@ -630,7 +494,7 @@ bool Unzipper::Unpack(int archive_fd, const std::string& archive_text, bool& fou
   Progress progress;
   const std::uint64_t spool_start = spool_end_;
   struct stat st;
-  Source source;
+  ArchiveSource source;
   source.fd = archive_fd;
   if (fstat(archive_fd, &st) == 0 && S_ISREG(st.st_mode)) {
     progress.archive_size = static_cast<std::uint64_t>(st.st_size);

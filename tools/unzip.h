@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "tools/zip_scan.h"
+
 struct archive;
 struct archive_entry;
 
@@ -35,6 +37,10 @@ struct UnzipLimits {
 UnzipLimits LimitsFromEnvironment();
 
 using FileId = std::pair<dev_t, ino_t>;
+
+// Whether the archive read from archive_fd (a regular file) lists a member whose base name
+// is `name` in any case, in any of its folders. Nothing of it is unpacked.
+bool ListsMember(int archive_fd, std::string_view name);
 
 // One line of output: the prefix, the text with every control character written as "?" (a
 // member's name comes from the network and may hold line ends or a Ctrl-Z, which would end
@@ -72,13 +78,10 @@ class Unzipper {
   // True when every member came out whole; found tells whether it was read as an archive.
   bool Unpack(int archive_fd, const std::string& archive_text, bool& found);
 
-  // An archive as it is read (defined with the reading).
-  struct Source;
-
  private:
   struct Survey;
   struct Progress;
-  void SurveyArchive(const Source& source, Survey& survey);
+  void SurveyArchive(const ArchiveSource& source, Survey& survey);
   std::string Refusal(const Survey& survey, std::uint64_t archive_size) const;
   // Why the disk has no room for what the archive unpacks to; empty when it has.
   std::string NoRoom(const Survey& survey) const;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 
 namespace tools {
 
@@ -20,11 +21,36 @@ void Check(archive* out, int r) {
   std::abort();
 }
 
+// The end record's counts, size and offset all ones, as a writer leaves them past 65,535
+// members or 4 GiB: only the ZIP64 end record before it then tells where the directory is.
+void LeaveEndRecordToZip64(const std::string& host_path) {
+  std::string bytes;
+  if (std::FILE* in = std::fopen(host_path.c_str(), "rb")) {
+    char block[4096];
+    for (size_t n; (n = std::fread(block, 1, sizeof block, in)) > 0;) bytes.append(block, n);
+    std::fclose(in);
+  }
+  const size_t end = bytes.rfind(std::string("PK\x05\x06", 4));
+  if (end == std::string::npos || end + 22 > bytes.size() ||
+      bytes.rfind(std::string("PK\x06\x07", 4)) == std::string::npos) {
+    std::fprintf(stderr, "WriteZip: no ZIP64 end records in %s\n", host_path.c_str());
+    std::abort();
+  }
+  bytes.replace(end + 8, 12, std::string(12, '\xff'));
+  std::FILE* out = std::fopen(host_path.c_str(), "wb");
+  if (out == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() ||
+      std::fclose(out) != 0) {
+    std::perror("WriteZip");
+    std::abort();
+  }
+}
+
 }  // namespace
 
-void WriteZip(const std::string& host_path, const std::vector<ZipMember>& members) {
+void WriteZip(const std::string& host_path, const std::vector<ZipMember>& members, bool zip64) {
   archive* out = archive_write_new();
   Check(out, archive_write_set_format_zip(out));
+  if (zip64) Check(out, archive_write_set_options(out, "zip:zip64"));
   Check(out, archive_write_open_filename(out, host_path.c_str()));
   for (const ZipMember& member : members) {
     const bool stored = member.kind == ZipMember::Kind::kStored;
@@ -56,6 +82,7 @@ void WriteZip(const std::string& host_path, const std::vector<ZipMember>& member
   }
   Check(out, archive_write_close(out));
   archive_write_free(out);
+  if (zip64) LeaveEndRecordToZip64(host_path);
   // Dated a minute back, as mail a transport delivered a while ago: the distributor leaves
   // a file modified within the last seconds for its next run.
   timespec times[2];

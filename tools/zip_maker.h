@@ -14,8 +14,10 @@ struct ZipMember {
   Kind kind = Kind::kDeflated;
 };
 
-// Writes the archive to the host path; aborts the test program when it cannot.
-void WriteZip(const std::string& host_path, const std::vector<ZipMember>& members);
+// Writes the archive to the host path; aborts the test program when it cannot. With zip64,
+// every header and the end records take the ZIP64 forms, as they must past 4 GiB.
+void WriteZip(const std::string& host_path, const std::vector<ZipMember>& members,
+              bool zip64 = false);
 
 }  // namespace tools
 

@@ -16,14 +16,16 @@ constexpr char kDown[] = "\x1b[B";
 constexpr char kPageDown[] = "\x1b[6~";
 constexpr char kEnd[] = "\x1b[F";
 
-// A row of the list: the unread mark, number, name, messages and unread.
-std::string AreaRow(bool unread, int area, const std::string& name, int messages, int left) {
+// A row of the list: the unread mark, number, name, board, messages and unread.
+std::string AreaRow(bool unread, int area, const std::string& name, int messages, int left,
+                    const std::string& board = "") {
   auto right = [](int n, std::size_t width) {
     const std::string digits = std::to_string(n);
     return std::string(width - digits.size(), ' ') + digits;
   };
   std::string padded = name;
-  padded.resize(48, ' ');
+  padded.resize(39, ' ');
+  padded.append(" ").append(board).resize(48, ' ');
   // GCC 12 at -O3 wrongly reports an overlap (-Wrestrict) for "*" + a string; append.
   return Padded(std::string(unread ? "*" : " ")
                     .append(right(area, 6))
@@ -57,6 +59,42 @@ TEST(AreaCountsTest, RowsCountMessagesAndUnreadAndMarkUnreadAreas) {
   reader->Send("q");
   ASSERT_TRUE(WaitForCommandLine(*reader));
   EXPECT_TRUE(ShowsArea(*reader, 1));
+}
+
+TEST(AreaCountsTest, BoardColumnNamesEachAreasBoardAndBGroupsThem) {
+  TestBase base({{"GEN", "General", 1},
+                 {"BLUE1", "Blue one", 1},
+                 {"RED1", "Red one", 1},
+                 {"BLUE2", "Blue two", 1}});
+  base.WriteFile("QWKMAP.BBS",
+                 "BOARD BLUEBBS ANNA\r\nBOARD REDBBS ANNA\r\nCONF REDBBS 1 RED1\r\n"
+                 "CONF bluebbs 1 BLUE1\r\nCONF BLUEBBS 2 blue2\r\n");
+  const std::vector<std::string> by_number = {
+      AreaRow(true, 1, "General", 1, 1), AreaRow(true, 2, "Blue one", 1, 1, "BLUEBBS"),
+      AreaRow(true, 3, "Red one", 1, 1, "REDBBS"), AreaRow(true, 4, "Blue two", 1, 1, "BLUEBBS")};
+  // The hub's areas first, then each board's, each in number order.
+  const std::vector<std::string> by_board = {by_number[0], by_number[1], by_number[3],
+                                             by_number[2]};
+  auto reader = base.StartReaderAtMenu();
+  OpenAreas(*reader);
+  const auto expect_rows = [&reader](const std::vector<std::string>& rows) {
+    for (std::size_t k = 0; k < rows.size(); ++k) EXPECT_EQ(reader->Row(3 + k), rows[k]);
+  };
+  expect_rows(by_number);
+  reader->Send("b");
+  ASSERT_TRUE(reader->WaitFor("Red one", 6)) << reader->ScreenText();
+  EXPECT_TRUE(reader->Row(1).find(", by board") != std::string::npos) << reader->Row(1);
+  expect_rows(by_board);
+  reader->Send("B");
+  ASSERT_TRUE(reader->WaitFor("Blue two", 6)) << reader->ScreenText();
+  expect_rows(by_number);
+  // The cursor keeps its area through the regrouping; Enter picks the area under it.
+  reader->Send(std::string(kDown) + kDown + kDown + "b");
+  ASSERT_TRUE(reader->WaitFor("Red one", 6)) << reader->ScreenText();
+  EXPECT_EQ(reader->ColourAt(5, 9), (Colour{14, 1})) << reader->ScreenText();
+  reader->Send(std::string(kDown) + "\r");
+  ASSERT_TRUE(WaitForCommandLine(*reader));
+  EXPECT_TRUE(ShowsArea(*reader, 3)) << reader->ScreenText();
 }
 
 TEST(AreaCountsTest, EnterOrANumberPicksTheArea) {

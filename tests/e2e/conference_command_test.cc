@@ -37,10 +37,11 @@ TEST(ConferenceCommandTest, DropAndAddWaitInTheBoardsCommandFile) {
   Command(*reader, "", "This area files no conference of a board.");
   reader->Send(kDown);
   Command(*reader, "d", "Conference 3 of BLUEBBS is dropped with the next reply packet.");
-  // The mark ends the name's column; the counts stay where they were.
-  EXPECT_EQ(reader->Row(4).substr(8, 48),
-            std::string("Blue Main Board").append(23, ' ').append(" (dropped)"))
+  // The mark ends the name's column; the board and the counts stay where they were.
+  EXPECT_EQ(reader->Row(4).substr(8, 39),
+            std::string("Blue Main Board").append(14, ' ').append(" (dropped)"))
       << reader->ScreenText();
+  EXPECT_EQ(reader->Row(4).substr(47, 9), " BLUEBBS ") << reader->ScreenText();
   EXPECT_EQ(reader->Row(3).find("(dropped)"), std::string::npos);
   Command(*reader, "a99\r", "The last packet of BLUEBBS lists no conference 99.");
   Command(*reader, "a12\r", "Conference 12 of BLUEBBS is asked for with the next reply packet.");

@@ -1,0 +1,85 @@
+// Command I at the keyboard: the messages to the user in every area, the unread first; in a
+// board's areas the board's spelling of the name, in any case, is the user's too.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+#include "tests/e2e/test_base.h"
+
+namespace e2e {
+namespace {
+
+constexpr char kKeys[] = "PgUp PgDn arrows Home End: move  Enter: read  Esc: back";
+
+void Write(TestBase& base, const std::string& folder, int n, const std::string& to,
+           const std::string& subject) {
+  base.WriteMessage(
+      folder, n,
+      {"", " Msg No: " + std::to_string(n) + " . 12-0" + std::to_string(n) + "-26 10:00",
+       "   From: Bob", "     To: " + to, "Subject: " + subject, "", "Text"});
+}
+
+// Area 1 files BLUEBBS's conference 2, whose user is "ANNA AMALIA"; area 2 is the hub's.
+// The last-read mark of each stands on message 1.
+void MakeBase(TestBase& base) {
+  base.WriteFile("QWKMAP.BBS", "BOARD BLUEBBS ANNA AMALIA\r\nCONF BLUEBBS 2 BLUEB002\r\n");
+  Write(base, "BLUEB002", 1, "anna amalia", "Board read");
+  Write(base, "BLUEB002", 2, "Bob", "Not mine");
+  Write(base, "LOCAL", 1, "Anna Amalia", "Hub read");
+  Write(base, "LOCAL", 2, "ANNA AMALIA", "Hub other case");  // the hub's: exactly only
+  Write(base, "LOCAL", 3, "Anna Amalia", "Hub unread");
+  base.WriteFile("LASTMARK.BBS", " 1 \r\n 1 \r\n");
+}
+
+std::string Row(bool unread, int area, const std::string& subject, const std::string& date) {
+  std::string from = "Bob";
+  from.resize(23, ' ');
+  std::string fitted = subject;
+  fitted.resize(40, ' ');
+  return Padded(std::string(unread ? "*" : " ")
+                    .append("   ")
+                    .append(std::to_string(area))
+                    .append("  ")
+                    .append(from)
+                    .append(fitted)
+                    .append(date));
+}
+
+TEST(PersonalTest, ListsTheUsersMessagesUnreadFirstAndEnterReadsOne) {
+  TestBase base({{"BLUEB002", "BLUEBBS Chat", 0}, {"LOCAL", "Local", 0}}, {.user = "Anna Amalia"});
+  MakeBase(base);
+  auto reader = base.StartReaderAtMenu();
+  reader->Send("i\r");
+  ASSERT_TRUE(reader->WaitFor(kKeys, 24)) << reader->ScreenText();
+  EXPECT_EQ(reader->Row(1), Padded("Mail to Anna Amalia: 3 messages, 1 unread"));
+  EXPECT_EQ(reader->Row(3), Row(true, 2, "Hub unread", "12-03-26"));
+  EXPECT_EQ(reader->Row(4), Row(false, 1, "Board read", "12-01-26"));
+  EXPECT_EQ(reader->Row(5), Row(false, 2, "Hub read", "12-01-26"));
+  EXPECT_EQ(reader->Row(6), Padded(""));
+
+  // Enter reads the message under the cursor in its area.
+  reader->Send(std::string("\x1b[B") + "\r");
+  ASSERT_TRUE(reader->WaitFor("Please press any key to continue..")) << reader->ScreenText();
+  EXPECT_EQ(reader->Row(1), Padded(" Msg No: 1 . 12-01-26 10:00"));
+  reader->Send(" ");
+  ASSERT_TRUE(reader->WaitFor(kKeys, 24)) << reader->ScreenText();
+  reader->Send("\x1b");
+  ASSERT_TRUE(WaitForCommandLine(*reader));
+  EXPECT_TRUE(reader->Row(1).starts_with("Current Message Base: 1 :")) << reader->ScreenText();
+
+  // Mail that came since is in the list the next time.
+  Write(base, "BLUEB002", 3, "ANNA Amalia", "Board new");
+  reader->Send("i\r");
+  ASSERT_TRUE(reader->WaitFor("4 messages, 2 unread", 1)) << reader->ScreenText();
+  EXPECT_EQ(reader->Row(3), Row(true, 1, "Board new", "12-03-26"));
+  EXPECT_EQ(reader->Row(4), Row(true, 2, "Hub unread", "12-03-26"));
+  reader->Send("q");
+  ASSERT_TRUE(WaitForCommandLine(*reader));
+  reader->Send("q\r");
+  EXPECT_EQ(reader->WaitExit(), 0);
+}
+
+}  // namespace
+}  // namespace e2e
