@@ -1,7 +1,8 @@
 // The areas that file a QWK board's conferences: there the board's spelling of the user's
 // name (line 7 of its CONTROL.DAT, kept in the conference map), in any case, is the user's
 // own name too; and a reply written there keeps, in the area's side file, the board's
-// number of the message it answers, which the board's REP sends.
+// number of the message it answers, which the board's REP sends. Its messages may hold
+// Ctrl-A codes, and those its side file marks so are UTF-8.
 #include <string>
 #include <string_view>
 
@@ -32,8 +33,31 @@ std::string OwnNameFor(const ReaderState& state, std::string_view board_name,
   return IsOwnName(state, board_name, author) && !author.empty() ? author : state.user_name;
 }
 
+bool IsBoardFolder(const ReaderState& state, std::string_view folder) {
+  return msgbase::FindQwkFolder(msgbase::LoadQwkMap(state.root), folder) != nullptr;
+}
+
+MessageText TextOfMessage(const ReaderState& state, std::string_view folder,
+                          std::string_view message_dos_path) {
+  MessageText text;
+  text.board = IsBoardFolder(state, folder);
+  if (!text.board) return text;
+  msgbase::QwkSideEntry entry;
+  const std::string key = msgbase::QwkSideKeyOfFile(message_dos_path);
+  text.utf8 = !key.empty() && msgbase::FindQwkSide(state.root, folder, key, entry) && entry.utf8;
+  return text;
+}
+
+void RecordUtf8Message(const ReaderState& state, std::string_view folder, const std::string& path) {
+  const std::string key = msgbase::QwkSideKeyOfFile(path);
+  if (key.empty()) return;
+  msgbase::QwkSideEntry entry;
+  entry.utf8 = true;
+  msgbase::AppendQwkSide(state.root, folder, {msgbase::QwkSideLine(key, entry)});
+}
+
 void RecordBoardReply(const ReaderState& state, const std::string (&answered)[6],
-                      const std::string& reply_path) {
+                      const std::string& reply_path, bool utf8) {
   const msgbase::QwkMap map = msgbase::LoadQwkMap(state.root);
   if (msgbase::FindQwkFolder(map, CurrentFolder(state)) == nullptr) return;
   // The number line of a message from a packet holds the board's number of it, as in
@@ -60,6 +84,7 @@ void RecordBoardReply(const ReaderState& state, const std::string (&answered)[6]
     entry.is_private = answered_entry.is_private;
   }
   entry.reply_to = number;
+  entry.utf8 = utf8;
   const std::string key = msgbase::QwkSideKeyOfFile(reply_path);
   if (key.empty()) return;
   msgbase::AppendQwkSide(state.root, CurrentFolder(state), {msgbase::QwkSideLine(key, entry)});

@@ -1,11 +1,14 @@
 // Commands E, R and M: a new message, a reply that starts as a quoted copy of the current
-// message, and a rewrite of the user's own message, each edited in the user's editor.
+// message, and a rewrite of the user's own message, each edited in the user's editor. In a
+// board's area on a UTF-8 terminal a message keeps every character typed: it is UTF-8 when
+// it needs to be, and a reply to a UTF-8 message always is.
 #include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "msgbase/base_names.h"
+#include "msgbase/ctrl_a.h"
 #include "msgbase/message_count.h"
 #include "msgbase/message_file.h"
 #include "msgbase/number_text.h"
@@ -16,9 +19,11 @@
 #include "platform/file_ops.h"
 #include "platform/text_file.h"
 #include "platform/text_ops.h"
+#include "platform/utf8_text.h"
 #include "reader/commands.h"
 #include "reader/file_slot.h"
 #include "reader/screen_text.h"
+#include "reader/work_file_charset.h"
 
 namespace reader {
 namespace {
@@ -28,8 +33,6 @@ using msgbase::kSubjectLabel;
 using msgbase::kToLabel;
 
 std::string WorkFile(const ReaderState& state) { return state.root + "\\MSGTEMP$"; }
-
-void RunEditor(const ReaderState& state) { RunEditor(state, WorkFile(state)); }
 
 // Row 1 of every compose screen: the current area by number and name.
 void WriteStatusLine(ReaderState& state) {
@@ -44,6 +47,8 @@ void WriteStatusLine(ReaderState& state) {
 struct Addressing {
   std::string to;
   std::string subject;
+  std::string to_utf8;  // the same as typed, in UTF-8
+  std::string subject_utf8;
 };
 bool AskAddressing(ReaderState& state, Addressing& typed) {
   WriteStatusLine(state);
@@ -52,10 +57,12 @@ bool AskAddressing(ReaderState& state, Addressing& typed) {
   platform::ConsoleWrite(kToLabel);
   platform::Locate(4, 10);
   typed.to = platform::LineInput(platform::AfterEnter::kNewLine);
+  typed.to_utf8 = platform::LastLineTyped();
   if (typed.to.empty()) return false;
   platform::ConsoleWrite(kSubjectLabel);
   platform::Locate(5, 10);
   typed.subject = platform::LineInput(platform::AfterEnter::kNewLine);
+  typed.subject_utf8 = platform::LastLineTyped();
   return !typed.subject.empty();
 }
 
@@ -63,12 +70,19 @@ void CopyLines(platform::TextChannel& from, platform::TextChannel& to) {
   while (!from.AtEnd()) to.WriteLine(from.ReadLine());
 }
 
+// The profile's texts are code page 437: a UTF-8 message gets them in UTF-8.
+std::string InText(const std::string& cp437, bool utf8) {
+  int replaced = 0;
+  return utf8 ? Cp437ToCharset(cp437, "UTF-8", replaced) : cp437;
+}
+
 // Writes the next message of the area from the lines ahead of the body, the work file and
 // the closing lines, then deletes the work file and counts the message. The file gets its
 // name only when whole, and never over a file. When the work file is gone the user has seen
-// the file-not-found prompt; going on, nothing is written and the answer is false.
+// the file-not-found prompt; going on, nothing is written and the answer is false. A UTF-8
+// message (`utf8`) is marked so in the area's side file.
 bool DeliverNewMessage(ReaderState& state, const std::vector<std::string>& head,
-                       const char* tagline) {
+                       const char* tagline, bool utf8 = false) {
   SetFileSlot(NextMessagePath(state, CurrentFolder(state), state.message_count));
   const float number = state.message_count + 1;
   platform::TextChannel work;
@@ -78,17 +92,18 @@ bool DeliverNewMessage(ReaderState& state, const std::vector<std::string>& head,
   message.OpenNew(FileSlot());
   message.WriteLine("");
   message.WriteLine(msgbase::NumberLine(number, msgbase::DateAndTimeNow()));
-  message.WriteLine(kFromLabel + state.user_name);
+  message.WriteLine(kFromLabel + InText(state.user_name, utf8));
   for (const std::string& line : head) message.WriteLine(line);
   CopyLines(work, message);
   std::vector<std::string> closing = msgbase::ClosingLines(state.signature, tagline);
   const std::string own_tagline = RandomTagline(state);
   if (!own_tagline.empty()) closing.insert(closing.end() - 1, own_tagline);
-  for (const std::string& line : closing) message.WriteLine(line);
+  for (const std::string& line : closing) message.WriteLine(InText(line, utf8));
   work.Close();
   message.Close();
   platform::DeleteFile(WorkFile(state));
   state.message_count += 1;
+  if (utf8) RecordUtf8Message(state, CurrentFolder(state), FileSlot());
   return true;
 }
 
@@ -172,7 +187,8 @@ void Enter(ReaderState& state) {
   Addressing typed;
   if (!AskAddressing(state, typed)) return;
 
-  RunEditor(state);
+  const bool utf8 = RunEditor(state, WorkFile(state), WorkText::kCp437,
+                              IsBoardFolder(state, CurrentFolder(state)));
   platform::ConsoleWrite("Do you wish to deliver this message <Y/n>");
   const std::string key = platform::WaitKey();
   platform::ConsoleWriteLine(key);
@@ -180,8 +196,10 @@ void Enter(ReaderState& state) {
     platform::DeleteFile(WorkFile(state));
     return;
   }
-  if (!DeliverNewMessage(state, {kToLabel + typed.to, kSubjectLabel + typed.subject, ""},
-                         msgbase::kEnterTagline)) {
+  if (!DeliverNewMessage(state,
+                         {kToLabel + (utf8 ? typed.to_utf8 : typed.to),
+                          kSubjectLabel + (utf8 ? typed.subject_utf8 : typed.subject), ""},
+                         msgbase::kEnterTagline, utf8)) {
     state.notice = "Nothing to deliver: the editor left no text";
   }
 }
@@ -191,21 +209,25 @@ void Reply(ReaderState& state) {
   if (Mark(state) == 0) return;
 
   // The screen shows the header as it is read, the number line in its shown form.
+  const std::string path = msgbase::MessagePath(state.root, CurrentFolder(state), Mark(state));
   platform::TextChannel current;
-  OpenNamed(current, msgbase::MessagePath(state.root, CurrentFolder(state), Mark(state)));
+  OpenNamed(current, path);
   if (!current.IsOpen()) return;  // missing, and the user went on: nothing to answer
+  const MessageText kind = TextOfMessage(state, CurrentFolder(state), path);
   WriteStatusLine(state);
   std::string header[6];
   std::string stored[6];
   for (int slot = 0; slot < 5; ++slot) {
     header[slot] = stored[slot] = current.ReadLine();
     if (slot == 1) header[slot] = msgbase::ShownNumberLine(Mark(state), header[slot]);
-    platform::ConsoleWriteText(header[slot]);  // shown as it is, no sequence obeyed
+    // Shown as it is, no sequence obeyed.
+    platform::ConsoleWriteText(header[slot],
+                               kind.utf8 ? platform::TextCode::kUtf8 : platform::TextCode::kCp437);
     platform::ConsoleWriteLine("");
   }
   const std::string recipient = msgbase::ReplyRecipient(
       header[2], header[3], OwnNameFor(state, BoardUserName(state), header[2]));
-  const std::string prefix = msgbase::QuotePrefix(recipient);
+  const std::string prefix = msgbase::QuotePrefix(recipient, kind.utf8);
   const std::string date = msgbase::MessageDate(header[1]);
 
   platform::ConsoleWriteLine("");
@@ -215,13 +237,23 @@ void Reply(ReaderState& state) {
   platform::TextChannel work;
   work.OpenOutput(WorkFile(state));
   current.ReadLine();  // the blank line behind the header
-  while (!current.AtEnd()) {
-    for (const std::string& quoted : msgbase::QuoteLine(current.ReadLine(), prefix)) {
+  // A board's message is quoted as it is read: without its Ctrl-A codes.
+  msgbase::CtrlAState codes;
+  while (!current.AtEnd() && !codes.ended) {
+    std::string line = current.ReadLine();
+    if (kind.board) line = msgbase::StripCtrlA(line, codes);
+    for (const std::string& quoted : msgbase::QuoteLine(line, prefix, kind.utf8)) {
       work.WriteLine(quoted);
     }
   }
   work.Close();
-  RunEditor(state);
+  // A reply to a UTF-8 message is UTF-8; it falls back to code page 437 only where the
+  // terminal is not UTF-8, and its header lines with it.
+  const bool utf8 =
+      RunEditor(state, WorkFile(state), kind.utf8 ? WorkText::kUtf8 : WorkText::kCp437, kind.board);
+  const auto in_reply = [utf8](const std::string& line) {
+    return utf8 ? line : platform::Utf8ToCp437(line).text;
+  };
   current.Close();
   if (CameBackEmpty(state)) {
     platform::DeleteFile(WorkFile(state));
@@ -233,11 +265,13 @@ void Reply(ReaderState& state) {
   }
 
   const float count_before = state.message_count;
-  DeliverNewMessage(state,
-                    {kToLabel + recipient, msgbase::ReplySubjectLine(header[4]), "",
-                     msgbase::AttributionLine(date, recipient), ""},
-                    msgbase::kReplyTagline);
-  if (state.message_count > count_before) RecordBoardReply(state, stored, FileSlot());
+  std::vector<std::string> head = {kToLabel + recipient, msgbase::ReplySubjectLine(header[4]), "",
+                                   msgbase::AttributionLine(date, recipient), ""};
+  if (kind.utf8) {
+    for (std::string& line : head) line = in_reply(line);
+  }
+  DeliverNewMessage(state, head, msgbase::kReplyTagline, utf8);
+  if (state.message_count > count_before) RecordBoardReply(state, stored, FileSlot(), utf8);
 }
 
 void Modify(ReaderState& state) {
@@ -249,6 +283,9 @@ void Modify(ReaderState& state) {
   std::string header[6];
   if (!ReadHeader(state, current, header)) return;  // missing: nothing to rewrite
   if (!IsOwnName(state, BoardUserName(state), msgbase::FieldOf(header[2]))) return;
+  const MessageText kind =
+      TextOfMessage(state, CurrentFolder(state),
+                    msgbase::MessagePath(state.root, CurrentFolder(state), Mark(state)));
   Addressing typed;
   if (!AskAddressing(state, typed)) return;
 
@@ -257,7 +294,9 @@ void Modify(ReaderState& state) {
   CopyLines(current, work);
   current.Close();
   work.Close();
-  RunEditor(state);
+  const bool utf8 =
+      RunEditor(state, WorkFile(state), kind.utf8 ? WorkText::kUtf8 : WorkText::kCp437, kind.board);
+  if (kind.utf8 && !utf8) header[2] = platform::Utf8ToCp437(header[2]).text;
 
   // The old file stays whole until the new one is: it is written in a scratch file of the
   // root, where no count sees it, and renamed over it. When the work file is gone, the user has
@@ -270,13 +309,14 @@ void Modify(ReaderState& state) {
   message.OpenReplacing(FileSlot(), ScratchPath(state, msgbase::kRewriteScratch));
   message.WriteLine("");
   message.WriteLine(header[1]);
-  message.WriteLine(header[2]);
-  message.WriteLine(kToLabel + typed.to);
-  message.WriteLine(kSubjectLabel + typed.subject);
+  message.WriteLine(utf8 && !kind.utf8 ? InText(header[2], true) : header[2]);
+  message.WriteLine(kToLabel + (utf8 ? typed.to_utf8 : typed.to));
+  message.WriteLine(kSubjectLabel + (utf8 ? typed.subject_utf8 : typed.subject));
   CopyLines(work, message);
   work.Close();
   message.Close();
   platform::DeleteFile(WorkFile(state));
+  if (utf8) RecordUtf8Message(state, CurrentFolder(state), FileSlot());
 }
 
 }  // namespace reader

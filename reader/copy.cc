@@ -1,11 +1,14 @@
 // Command C: the current message copied, line by line and unchanged, into an area as its
-// next message.
+// next message. A board's UTF-8 message stays UTF-8 in a board's area; the hub's areas
+// get its nearest code page 437 form, and the user is told how many characters that took.
 #include <string>
 
 #include "msgbase/message_count.h"
 #include "msgbase/number_text.h"
 #include "platform/console.h"
+#include "platform/file_ops.h"
 #include "platform/text_file.h"
+#include "platform/utf8_text.h"
 #include "reader/commands.h"
 #include "reader/file_slot.h"
 #include "reader/screen_text.h"
@@ -24,10 +27,13 @@ void CopyMessage(ReaderState& state) {
   platform::ConsoleWrite(std::string(kWhite) + "Which area do you wish to copy message #" + number +
                          " to? <CR> for list:");
 
+  const std::string source_path =
+      msgbase::MessagePath(state.root, CurrentFolder(state), Mark(state));
   platform::TextChannel source;
-  OpenNamed(source, msgbase::MessagePath(state.root, CurrentFolder(state), Mark(state)));
+  OpenNamed(source, source_path);
   // The user went on past a source that is not there: nothing to copy, nothing created.
   if (!source.IsOpen()) return;
+  const bool utf8 = TextOfMessage(state, CurrentFolder(state), source_path).utf8;
 
   platform::Locate(3, 60 + static_cast<int>(number.size()));
   std::string answer = platform::LineInput(platform::AfterEnter::kStay);
@@ -40,13 +46,32 @@ void CopyMessage(ReaderState& state) {
   SetFileSlot(msgbase::kListingFile);
   float count = msgbase::CountListing(state.root, target_folder);
   const std::string path = NextMessagePath(state, target_folder, count);
+  const bool to_board = utf8 && IsBoardFolder(state, target_folder);
+  std::size_t replaced = 0;
   platform::TextChannel copy;
   copy.OpenNew(path);
-  while (!source.AtEnd()) copy.WriteLine(source.ReadLine());
+  while (!source.AtEnd()) {
+    const std::string line = source.ReadLine();
+    if (utf8 && !to_board) {
+      const platform::Cp437Text cp437 = platform::Utf8ToCp437(line);
+      copy.WriteLine(cp437.text);
+      replaced += cp437.replaced;
+    } else {
+      copy.WriteLine(line);
+    }
+  }
 
   platform::SetEchoColour(7, 0);
   source.Close();
   copy.Close();
+  if (to_board && platform::FileExists(path)) RecordUtf8Message(state, target_folder, path);
+  if (replaced > 0) {
+    platform::ConsoleWriteLine(std::string(kWhite) + std::to_string(replaced) +
+                               (replaced == 1 ? " character" : " characters") +
+                               " that code page 437 lacks became their closest form." + kPlain);
+    platform::ConsoleWrite("Please press any key to continue..");
+    platform::WaitKey();
+  }
 }
 
 }  // namespace reader

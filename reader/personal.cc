@@ -76,14 +76,17 @@ std::string RightAligned(const std::string& digits, int width) {
 void DrawRow(const ReaderState& state, int row, Personal message, bool under_cursor) {
   const msgbase::Area& area = AreaNumbered(state, message.area);
   const MessageHeader header = ReadHeader(state, area.folder, static_cast<float>(message.number));
+  const bool utf8 = header.present && IsUtf8Message(state, area.folder, message.number);
   const int background = under_cursor ? 1 : 0;
   const bool unread = static_cast<float>(message.number) > area.mark;
   PutAt(row, 1, unread ? "*" : " ", 14, background);
   platform::SetEchoColour(15, background);
   platform::ScreenPut(RightAligned(msgbase::Digits(message.area), kAreaWidth) + "  ");
   platform::SetEchoColour(unread ? 14 : 7, background);
-  platform::ScreenPut(Fitted(header.from, kFromWidth) + " ");
-  platform::ScreenPut(Fitted(header.present ? header.subject : "(no file)", kSubjectWidth) + " ");
+  platform::ScreenPut(Fitted(header.from, kFromWidth, utf8) + " ", TextCodeOf(utf8));
+  platform::ScreenPut(
+      Fitted(header.present ? header.subject : "(no file)", kSubjectWidth, utf8) + " ",
+      TextCodeOf(utf8));
   platform::SetEchoColour(11, background);
   platform::ScreenPut(Fitted(header.date, kDateWidth));
 }
