@@ -305,6 +305,7 @@ void Modify(ReaderState& state) {
   SetFileSlot(path);
   work.OpenInput(WorkFile(state));
   if (!work.IsOpen()) return;
+  const msgbase::FolderChange change = BeforeFolderChange(state, msgbase::FolderChange::kRewritten);
   platform::TextChannel message;
   message.OpenReplacing(FileSlot(), ScratchPath(state, msgbase::kRewriteScratch));
   message.WriteLine("");
@@ -317,6 +318,7 @@ void Modify(ReaderState& state) {
   message.Close();
   platform::DeleteFile(WorkFile(state));
   if (utf8) RecordUtf8Message(state, CurrentFolder(state), FileSlot());
+  FollowInPersonalIndex(state, change);
 }
 
 }  // namespace reader
