@@ -311,11 +311,13 @@ void FiledRecord::Open(const std::string& root, const std::string& folder, float
     if (file.failed) return;
     if (!file.damage.empty()) {
       trouble.clear();
-      const std::string kept = KeepAside(path);
-      segments_.erase(std::find(segments_.begin(), segments_.end(), path));
+      // `path` lies in the list the erase shortens: the name is taken first.
+      const std::string damaged = path;
+      const std::string kept = KeepAside(damaged);
+      segments_.erase(std::find(segments_.begin(), segments_.end(), damaged));
       Build(count, log,
-            platform::DosBaseNameOf(path) + " was damaged (" + file.damage + "): moved aside as " +
-                kept + ", and the record ");
+            platform::DosBaseNameOf(damaged) + " was damaged (" + file.damage +
+                "): moved aside as " + kept + ", and the record ");
       return;
     }
     if (path == record) dat_bytes_ = kKeySize * (file.keys.size() + 1);
