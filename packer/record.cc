@@ -4,10 +4,12 @@
 #include <charconv>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "msgbase/bag_grammar.h"
 #include "msgbase/line_hash.h"
 #include "msgbase/message_count.h"
+#include "msgbase/qwk_side.h"
 #include "packer/packer.h"
 #include "platform/console.h"
 #include "platform/durable_file.h"
@@ -69,8 +71,10 @@ std::string CheckOf(std::string_view first, const std::vector<std::string>& line
 
 // Marks the message file when it is the packed message of that check: "(Mailed)" goes to
 // the end of line 2, every other byte stays. The file is written whole under a scratch name
-// in the root and renamed over the message.
-Marking MarkIfPacked(const PackerState& state, const std::string& path, std::string_view check) {
+// in the root and renamed over the message. Line 2 is part of the key of the area's side
+// file, so a message's entry there goes under the marked key first.
+Marking MarkIfPacked(const PackerState& state, const std::string& folder, const std::string& path,
+                     std::string_view check) {
   // A file that is not there is not this message; one that cannot be read ends the run,
   // and the record stays for the next run to finish the marking.
   if (!platform::FileExists(path)) return Marking::kNotThisMessage;
@@ -83,6 +87,13 @@ Marking MarkIfPacked(const PackerState& state, const std::string& path, std::str
   if (CheckOf(number_line, message.lines, 2) != check) return Marking::kNotThisMessage;
   if (marked) return Marking::kAlreadyMarked;
   bytes.insert(message.second_line_end, msgbase::kMailed);
+  if (message.lines.size() >= 5) {
+    const std::vector<std::string>& lines = message.lines;
+    msgbase::CarryQwkSide(state.root, folder,
+                          msgbase::QwkSideKey(lines[1], lines[2], lines[3], lines[4]), folder,
+                          msgbase::QwkSideKey(lines[1] + std::string(msgbase::kMailed), lines[2],
+                                              lines[3], lines[4]));
+  }
   // No scratch is left here: the start removes a leftover, the rename below this one's.
   const std::string scratch = RootFile(state, kMarkScratch);
   platform::WriteNewFile(scratch, bytes);
@@ -97,12 +108,12 @@ Marking MarkIfPacked(const PackerState& state, const std::string& path, std::str
 // (the area was renumbered after a crash), the area is searched for it.
 void MarkPacked(PackerState& state, const std::string& folder, int number, std::string_view check) {
   const std::string path = msgbase::MessagePath(state.root, folder, static_cast<float>(number));
-  if (MarkIfPacked(state, path, check) != Marking::kNotThisMessage) return;
+  if (MarkIfPacked(state, folder, path, check) != Marking::kNotThisMessage) return;
   const int count = static_cast<int>(msgbase::CountListing(state.root, folder));
   for (int k = 1; k <= count; ++k) {
     if (k == number) continue;
     const std::string other = msgbase::MessagePath(state.root, folder, static_cast<float>(k));
-    if (MarkIfPacked(state, other, check) != Marking::kNotThisMessage) return;
+    if (MarkIfPacked(state, folder, other, check) != Marking::kNotThisMessage) return;
   }
   platform::ConsoleWriteLine("The message packed from " + Shown(state, path) +
                              " changed before it was marked: it stays unmarked");

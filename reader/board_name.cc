@@ -1,7 +1,8 @@
 // The areas that file a QWK board's conferences: there the board's spelling of the user's
 // name (line 7 of its CONTROL.DAT, kept in the conference map), in any case, is the user's
-// own name too; and a reply written there keeps, in the area's side file, the board's
-// number of the message it answers, which the board's REP sends.
+// own name too; a reply written there keeps, in the area's side file, the board's number
+// of the message it answers and whether it is private, which the board's REP sends; and
+// the lists and the read mark the messages the side file keeps as private.
 #include <string>
 #include <string_view>
 
@@ -32,26 +33,35 @@ std::string OwnNameFor(const ReaderState& state, std::string_view board_name,
   return IsOwnName(state, board_name, author) && !author.empty() ? author : state.user_name;
 }
 
-void RecordBoardReply(const ReaderState& state, const std::string (&answered)[6],
-                      const std::string& reply_path) {
-  const msgbase::QwkMap map = msgbase::LoadQwkMap(state.root);
-  if (msgbase::FindQwkFolder(map, CurrentFolder(state)) == nullptr) return;
-  // The number line of a message from a packet holds the board's number of it, as in
-  // "<label> 123 . 12-24-26 10:30(Mailed)".
-  const std::string& number_line = answered[1];
+bool IsBoardFolder(const ReaderState& state, std::string_view folder) {
+  return msgbase::FindQwkFolder(msgbase::LoadQwkMap(state.root), folder) != nullptr;
+}
+
+namespace {
+
+// The board's number of a message from a packet, which its number line holds, as in
+// "<label> 123 . 12-24-26 10:30(Mailed)"; 0 for a line that holds no such number.
+long BoardNumberOf(const std::string& number_line) {
   const size_t colon = number_line.find(':');
   long number = 0;
   for (size_t k = colon == std::string::npos ? number_line.size() : colon + 1;
        k < number_line.size() && number_line[k] != '.'; ++k) {
     if (number_line[k] >= '0' && number_line[k] <= '9') {
       number = number * 10 + (number_line[k] - '0');
-      if (number > 99999999) return;  // no number a board's field holds
+      if (number > 99999999) return 0;  // no number a board's field holds
     } else if (number_line[k] != ' ') {
-      return;
+      return 0;
     }
   }
-  if (number == 0) return;
-  msgbase::QwkSideEntry entry;
+  return number;
+}
+
+}  // namespace
+
+bool BoardReplyEntry(const ReaderState& state, const std::string (&answered)[6],
+                     msgbase::QwkSideEntry& entry) {
+  entry = {};
+  if (!IsBoardFolder(state, CurrentFolder(state))) return false;
   msgbase::QwkSideEntry answered_entry;
   // A reply to a private message stays private.
   if (msgbase::FindQwkSide(state.root, CurrentFolder(state),
@@ -59,10 +69,31 @@ void RecordBoardReply(const ReaderState& state, const std::string (&answered)[6]
                            answered_entry)) {
     entry.is_private = answered_entry.is_private;
   }
-  entry.reply_to = number;
-  const std::string key = msgbase::QwkSideKeyOfFile(reply_path);
-  if (key.empty()) return;
-  msgbase::AppendQwkSide(state.root, CurrentFolder(state), {msgbase::QwkSideLine(key, entry)});
+  entry.reply_to = BoardNumberOf(answered[1]);
+  return entry.is_private || entry.reply_to != 0;
+}
+
+PrivateMarks LoadPrivateMarks(const ReaderState& state, std::string_view folder) {
+  PrivateMarks marks;
+  marks.board = IsBoardFolder(state, folder);
+  if (!marks.board) return marks;
+  msgbase::ReadQwkSide(state.root, folder,
+                       [&marks](const std::string& key, const msgbase::QwkSideEntry& entry) {
+                         // A later line for a key counts in place of an earlier one.
+                         if (entry.is_private) {
+                           marks.keys.insert(key);
+                         } else {
+                           marks.keys.erase(key);
+                         }
+                       });
+  return marks;
+}
+
+const PrivateMarks& PrivateMarksCache::Of(const std::string& folder) {
+  auto found = folders_.find(folder);
+  if (found == folders_.end())
+    found = folders_.emplace(folder, LoadPrivateMarks(state_, folder)).first;
+  return found->second;
 }
 
 }  // namespace reader

@@ -4,8 +4,11 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "msgbase/qwk_side.h"
 #include "reader/state.h"
 
 namespace reader {
@@ -90,10 +93,33 @@ bool IsOwnName(const ReaderState& state, std::string_view board_name, std::strin
 // user's own name by IsOwnName, else the profile's.
 std::string OwnNameFor(const ReaderState& state, std::string_view board_name,
                        std::string_view from_line);
-// After R in a board's area: the side file gets the board's number of the answered message
-// (its header lines 1 to 5 as stored) for the reply at reply_path.
-void RecordBoardReply(const ReaderState& state, const std::string (&answered)[6],
-                      const std::string& reply_path);
+// True for an area folder that files a board's conference (by the conference map).
+bool IsBoardFolder(const ReaderState& state, std::string_view folder);
+// The side entry of a reply in the current area, from the answered message's header lines
+// 1 to 5 as stored: private when that one is, with the board's number of it (0 when its
+// number line holds none). False in an area of no board, and when the entry would say
+// nothing.
+bool BoardReplyEntry(const ReaderState& state, const std::string (&answered)[6],
+                     msgbase::QwkSideEntry& entry);
+// The messages of an area that its side file keeps as private, by side key; `board` is
+// false, and no key kept, for an area of no board, where nothing is marked.
+struct PrivateMarks {
+  bool board = false;
+  std::unordered_set<std::string> keys;
+};
+PrivateMarks LoadPrivateMarks(const ReaderState& state, std::string_view folder);
+// The marks of the areas a list of several areas shows, each side file read once.
+class PrivateMarksCache {
+ public:
+  explicit PrivateMarksCache(const ReaderState& state) : state_(state) {}
+  const PrivateMarks& Of(const std::string& folder);
+
+ private:
+  const ReaderState& state_;
+  std::unordered_map<std::string, PrivateMarks> folders_;
+};
+// The text a list row or a read header shows for a private message.
+inline constexpr char kPrivateMark[] = "Pvt";
 
 }  // namespace reader
 

@@ -8,6 +8,7 @@
 #include "msgbase/message_count.h"
 #include "msgbase/message_file.h"
 #include "msgbase/number_text.h"
+#include "msgbase/qwk_side.h"
 #include "platform/command_shell.h"
 #include "platform/console.h"
 #include "platform/durable_file.h"
@@ -61,12 +62,13 @@ void CopyLines(platform::TextChannel& from, platform::TextChannel& to) {
   while (!from.AtEnd()) to.WriteLine(from.ReadLine());
 }
 
-// Writes the next message of the area from the lines ahead of the body, the work file and
-// the closing lines, then deletes the work file and counts the message. The file gets its
-// name only when whole, and never over a file. When the work file is gone the user has seen
-// the file-not-found prompt; going on, nothing is written.
+// Writes the next message of the area from the lines ahead of the body (To and Subject
+// first), the work file and the closing lines, then deletes the work file and counts the
+// message. The file gets its name only when whole, and never over a file; a side entry,
+// when given, is on the disk for the file's key before the file has its name. When the work
+// file is gone the user has seen the file-not-found prompt; going on, nothing is written.
 void DeliverNewMessage(ReaderState& state, const std::vector<std::string>& head,
-                       const char* tagline) {
+                       const char* tagline, const msgbase::QwkSideEntry* side = nullptr) {
   SetFileSlot(NextMessagePath(state, CurrentFolder(state), state.message_count));
   const float number = state.message_count + 1;
   platform::TextChannel work;
@@ -74,9 +76,11 @@ void DeliverNewMessage(ReaderState& state, const std::vector<std::string>& head,
   if (!work.IsOpen()) return;
   platform::TextChannel message;
   message.OpenNew(FileSlot());
+  const std::string number_line = msgbase::NumberLine(number, msgbase::DateAndTimeNow());
+  const std::string from_line = kFromLabel + state.user_name;
   message.WriteLine("");
-  message.WriteLine(msgbase::NumberLine(number, msgbase::DateAndTimeNow()));
-  message.WriteLine(kFromLabel + state.user_name);
+  message.WriteLine(number_line);
+  message.WriteLine(from_line);
   for (const std::string& line : head) message.WriteLine(line);
   CopyLines(work, message);
   std::vector<std::string> closing = msgbase::ClosingLines(state.signature, tagline);
@@ -84,6 +88,12 @@ void DeliverNewMessage(ReaderState& state, const std::vector<std::string>& head,
   if (!own_tagline.empty()) closing.insert(closing.end() - 1, own_tagline);
   for (const std::string& line : closing) message.WriteLine(line);
   work.Close();
+  if (side != nullptr) {
+    msgbase::AppendQwkSide(
+        state.root, CurrentFolder(state),
+        {msgbase::QwkSideLine(msgbase::QwkSideKey(number_line, from_line, head[0], head[1]),
+                              *side)});
+  }
   message.Close();
   platform::DeleteFile(WorkFile(state));
   state.message_count += 1;
@@ -130,8 +140,16 @@ void Enter(ReaderState& state) {
     platform::DeleteFile(WorkFile(state));
     return;
   }
+  // A board takes a letter as private mail, for its addressee alone.
+  msgbase::QwkSideEntry side;
+  if (IsBoardFolder(state, CurrentFolder(state))) {
+    platform::ConsoleWrite("Make letter private? <y/N>");
+    const std::string answer = platform::WaitKey();
+    platform::ConsoleWriteLine(answer);
+    side.is_private = platform::Upper(answer) == "Y";
+  }
   DeliverNewMessage(state, {kToLabel + typed.to, kSubjectLabel + typed.subject, ""},
-                    msgbase::kEnterTagline);
+                    msgbase::kEnterTagline, side.is_private ? &side : nullptr);
 }
 
 void Reply(ReaderState& state) {
@@ -158,6 +176,12 @@ void Reply(ReaderState& state) {
   platform::ConsoleWriteLine("");
   platform::ConsoleWrite("Reply to this message [Y/n]?");
   if (platform::Upper(platform::WaitKey()) == "N") return;
+  msgbase::QwkSideEntry side;
+  const bool board_reply = BoardReplyEntry(state, stored, side);
+  if (side.is_private) {
+    platform::ConsoleWriteLine("");
+    platform::ConsoleWriteLine("This reply is private");
+  }
 
   platform::TextChannel work;
   work.OpenOutput(WorkFile(state));
@@ -179,12 +203,10 @@ void Reply(ReaderState& state) {
     return;
   }
 
-  const float count_before = state.message_count;
   DeliverNewMessage(state,
                     {kToLabel + recipient, msgbase::ReplySubjectLine(header[4]), "",
                      msgbase::AttributionLine(date, recipient), ""},
-                    msgbase::kReplyTagline);
-  if (state.message_count > count_before) RecordBoardReply(state, stored, FileSlot());
+                    msgbase::kReplyTagline, board_reply ? &side : nullptr);
 }
 
 void Modify(ReaderState& state) {
@@ -215,13 +237,21 @@ void Modify(ReaderState& state) {
   if (!work.IsOpen()) return;
   platform::TextChannel message;
   message.OpenReplacing(FileSlot(), ScratchPath(state, msgbase::kRewriteScratch));
+  const std::string to_line = kToLabel + typed.to;
+  const std::string subject_line = kSubjectLabel + typed.subject;
   message.WriteLine("");
   message.WriteLine(header[1]);
   message.WriteLine(header[2]);
-  message.WriteLine(kToLabel + typed.to);
-  message.WriteLine(kSubjectLabel + typed.subject);
+  message.WriteLine(to_line);
+  message.WriteLine(subject_line);
   CopyLines(work, message);
   work.Close();
+  // The side file's key is a hash of the lines rewritten here: the message's entry goes
+  // under its new key before the file is replaced, so the board flags are never lost.
+  msgbase::CarryQwkSide(state.root, CurrentFolder(state),
+                        msgbase::QwkSideKey(header[1], header[2], header[3], header[4]),
+                        CurrentFolder(state),
+                        msgbase::QwkSideKey(header[1], header[2], to_line, subject_line));
   message.Close();
   platform::DeleteFile(WorkFile(state));
 }

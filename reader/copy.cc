@@ -1,9 +1,11 @@
 // Command C: the current message copied, line by line and unchanged, into an area as its
 // next message.
 #include <string>
+#include <vector>
 
 #include "msgbase/message_count.h"
 #include "msgbase/number_text.h"
+#include "msgbase/qwk_side.h"
 #include "platform/console.h"
 #include "platform/text_file.h"
 #include "reader/commands.h"
@@ -42,10 +44,21 @@ void CopyMessage(ReaderState& state) {
   const std::string path = NextMessagePath(state, target_folder, count);
   platform::TextChannel copy;
   copy.OpenNew(path);
-  while (!source.AtEnd()) copy.WriteLine(source.ReadLine());
+  std::vector<std::string> header;  // lines 1 to 5
+  while (!source.AtEnd()) {
+    const std::string line = source.ReadLine();
+    if (header.size() < 5) header.push_back(line);
+    copy.WriteLine(line);
+  }
 
   platform::SetEchoColour(7, 0);
   source.Close();
+  // The copy keeps the message's board flags in the area it goes to, on the disk before its
+  // name is.
+  if (header.size() == 5) {
+    const std::string key = msgbase::QwkSideKey(header[1], header[2], header[3], header[4]);
+    msgbase::CarryQwkSide(state.root, CurrentFolder(state), key, target_folder, key);
+  }
   copy.Close();
 }
 
