@@ -89,6 +89,19 @@ PrivateMarks LoadPrivateMarks(const ReaderState& state, std::string_view folder)
   return marks;
 }
 
+std::string PrivateColumn(const PrivateMarks& marks, std::string_view key) {
+  if (!marks.board) return "";
+  return marks.keys.count(std::string(key)) != 0 ? kPrivateMark : "   ";
+}
+
+std::string PrivateNote(const ReaderState& state, const std::string& folder,
+                        std::string_view side_key) {
+  if (side_key.empty() || !IsBoardFolder(state, folder)) return "";
+  msgbase::QwkSideEntry entry;
+  if (!msgbase::FindQwkSide(state.root, folder, side_key, entry) || !entry.is_private) return "";
+  return platform::Concat("  ", kPrivateMark);
+}
+
 const PrivateMarks& PrivateMarksCache::Of(const std::string& folder) {
   auto found = folders_.find(folder);
   if (found == folders_.end())

@@ -120,6 +120,16 @@ class PrivateMarksCache {
 };
 // The text a list row or a read header shows for a private message.
 inline constexpr char kPrivateMark[] = "Pvt";
+// What a list row shows at the end of its subject column for the message of that side key:
+// "" in an area of no board, whose rows stay as they are; in a board's area the mark for a
+// private message, blanks for another, the subject column giving up kPrivateColumns
+// columns for it and the blank before it.
+std::string PrivateColumn(const PrivateMarks& marks, std::string_view key);
+inline constexpr int kPrivateColumns = 4;
+// The same behind a read message's number line: "  Pvt" for a private message of a board's
+// area (by its side key), else "".
+std::string PrivateNote(const ReaderState& state, const std::string& folder,
+                        std::string_view side_key);
 
 }  // namespace reader
 

@@ -11,6 +11,7 @@
 #include "msgbase/message_file.h"
 #include "msgbase/message_search.h"
 #include "msgbase/number_text.h"
+#include "msgbase/qwk_side.h"
 #include "platform/console.h"
 #include "platform/durable_file.h"
 #include "platform/text_file.h"
@@ -145,8 +146,9 @@ std::string RightAligned(const std::string& text, int width) {
   return platform::Blanks(std::max(0, width - static_cast<int>(text.size()))) + text;
 }
 
-// One row of the list: area, number, From and Subject.
-std::string HitRow(const ReaderState& state, Place place) {
+// One row of the list: area, number, From and Subject, with the private mark in a board's
+// area.
+std::string HitRow(const ReaderState& state, PrivateMarksCache& marks, Place place) {
   platform::TextChannel file;
   OpenNamed(file, PathOf(state, place));
   std::string header[5];
@@ -157,7 +159,16 @@ std::string HitRow(const ReaderState& state, Place place) {
   std::string row = RightAligned(msgbase::Digits(static_cast<float>(place.area)), kAreaWidth) +
                     "  " + RightAligned(msgbase::Digits(place.number), kNumberWidth) + "  " +
                     Column(msgbase::FieldOrEmpty(header[2]), kFromWidth) + "  ";
-  return row + Column(msgbase::FieldOrEmpty(header[4]), kRowWidth - static_cast<int>(row.size()));
+  const std::string mark =
+      PrivateColumn(marks.Of(AreaNumbered(state, place.area).folder),
+                    msgbase::QwkSideKey(header[1], header[2], header[3], header[4]));
+  if (mark.empty()) {
+    return row + Column(msgbase::FieldOrEmpty(header[4]), kRowWidth - static_cast<int>(row.size()));
+  }
+  return row +
+         Column(msgbase::FieldOrEmpty(header[4]),
+                kRowWidth - static_cast<int>(row.size()) - kPrivateColumns) +
+         " " + mark;
 }
 
 std::string QuotedText(const LastFind& find) { return platform::Concat("\"", find.text, "\""); }
@@ -237,6 +248,7 @@ void ShowHits(ReaderState& state, msgbase::MessageSearch& search, const Scope& s
   };
   ListCursor cursor;
   on_page(cursor, 0);
+  PrivateMarksCache marks(state);
   RunList(kFrame, cursor,
           {.top =
                [&title](const ListCursor&) {
@@ -245,8 +257,8 @@ void ShowHits(ReaderState& state, msgbase::MessageSearch& search, const Scope& s
                        14, 1);
                },
            .item =
-               [&state, &page](int row, int item, bool under_cursor) {
-                 PutAt(row, 1, HitRow(state, page[static_cast<std::size_t>(item - 1)]),
+               [&state, &page, &marks](int row, int item, bool under_cursor) {
+                 PutAt(row, 1, HitRow(state, marks, page[static_cast<std::size_t>(item - 1)]),
                        under_cursor ? 14 : 7, under_cursor ? 1 : 0);
                },
            .bottom = nullptr,

@@ -37,9 +37,9 @@ std::string Expanded(const std::string& line) {
 }
 
 // Calls `row` with the text of each screen row of the message, in order, until it says to
-// stop; the number line as the read shows it comes first.
+// stop; the number line as the read shows it (and `note` behind it) comes first.
 template <typename Row>
-void EachRow(const ReaderState& state, const std::string& path, Row row) {
+void EachRow(const ReaderState& state, const std::string& path, std::string_view note, Row row) {
   platform::TextChannel file;
   OpenNamed(file, path);
   if (!file.IsOpen()) return;
@@ -47,7 +47,7 @@ void EachRow(const ReaderState& state, const std::string& path, Row row) {
   file.ReadLine();  // the blank or "Killed" line
   while (!file.AtEnd()) {
     std::string line = Expanded(file.ReadLine());
-    if (first) line = msgbase::ShownNumberLine(CurrentArea(state).mark, line);
+    if (first) line = msgbase::ShownNumberLine(CurrentArea(state).mark, line) + std::string(note);
     first = false;
     for (int piece = 0; piece < RowsOf(line); ++piece) {
       if (!row(line.substr(static_cast<std::size_t>(piece) * 80, 80))) return;
@@ -56,12 +56,13 @@ void EachRow(const ReaderState& state, const std::string& path, Row row) {
   file.Close();
 }
 
-void DrawPage(const ReaderState& state, const std::string& path, int top, int rows) {
+void DrawPage(const ReaderState& state, const std::string& path, std::string_view note, int top,
+              int rows) {
   platform::ScreenBatch batch;
   platform::SetEchoColour(7, 0);
   platform::ClearScreen();
   int at = 0;
-  EachRow(state, path, [&](const std::string& text) {
+  EachRow(state, path, note, [&](const std::string& text) {
     ++at;
     if (at < top) return true;
     PutAt(at - top + 1, 1, text, 7, 0);
@@ -82,13 +83,15 @@ void Pager(ReaderState& state) {
   const float mark = Mark(state);
   if (mark < 1 || mark > state.message_count) return;
   const std::string path = msgbase::MessagePath(state.root, CurrentFolder(state), mark);
+  const std::string note = PrivateNote(state, CurrentFolder(state),
+                                       ReadHeader(state, CurrentFolder(state), mark).side_key);
   int rows = 0;
-  EachRow(state, path, [&rows](const std::string&) { return ++rows, true; });
+  EachRow(state, path, note, [&rows](const std::string&) { return ++rows, true; });
   if (rows == 0) return;
   // The cursor is the view's top row; a page is the text rows.
   ListCursor view{.size = std::max(1, rows - kTextRows + 1), .rows = 1};
   for (;;) {
-    DrawPage(state, path, view.at, rows);
+    DrawPage(state, path, note, view.at, rows);
     const ListKey key = KeyOf(platform::WaitKey());
     if (key == ListKey::kBack) return;
     if (key == ListKey::kPageUp || key == ListKey::kPageDown) {

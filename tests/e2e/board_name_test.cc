@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "msgbase/qwk_side.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/test_base.h"
 
@@ -26,6 +27,8 @@ void MakeBoardBase(TestBase& base) {
   }
   base.WriteFile("LASTMARK.BBS", " 1 \r\n 1 \r\n");
 }
+
+constexpr char kLongSubject[] = "Secret plans for the garden party of next week, bring food";
 
 const std::vector<AreaSpec> kAreas = {{"BLUEB002", "BLUEBBS Chat", 0}, {"LOCAL", "Local", 0}};
 const Profile kProfile = {.user = "Anna Amalia"};
@@ -94,6 +97,100 @@ TEST(BoardNameTest, ModifyTakesTheBoardsSpellingAsTheAuthor) {
   reader->Send("m\r");
   ASSERT_TRUE(WaitForCommandLine(*reader));  // not the user's: nothing asked
   EXPECT_FALSE(reader->WaitFor("     To: ", 4, 0)) << reader->ScreenText();
+}
+
+// Area 1 files BLUEBBS's conference 2, area 2 is local; each holds a private message to the
+// user and a public one, and each side file keeps the first as private (the local one as a
+// copy from the board would leave it).
+void MakePrivateBase(TestBase& base) {
+  base.WriteFile("QWKMAP.BBS", "BOARD BLUEBBS ANNA AMALIA\r\nCONF BLUEBBS 2 BLUEB002\r\n");
+  for (const char* folder : {"BLUEB002", "LOCAL"}) {
+    const std::vector<std::string> secret = {"",
+                                             " Msg No: 1041 . 12-01-26 10:00(Mailed)",
+                                             "   From: Bob",
+                                             "     To: Anna Amalia",
+                                             "Subject: " + std::string(kLongSubject),
+                                             "",
+                                             "Between us"};
+    base.WriteMessage(folder, 1, secret);
+    base.WriteMessage(folder, 2,
+                      {"", " Msg No: 1042 . 12-01-26 11:00(Mailed)", "   From: Bob",
+                       "     To: Anna Amalia", "Subject: Open plans", "", "For all"});
+    base.WriteFile(std::string("MESSAGE/") + folder + ".QWK",
+                   msgbase::QwkSideKey(secret[1], secret[2], secret[3], secret[4]) + " P 0\r\n");
+  }
+  base.WriteFile("LASTMARK.BBS", " 0 \r\n 0 \r\n");
+}
+
+TEST(BoardNameTest, PrivateMessageIsMarkedInTheBoardsRowsAndHubRowsStayAsTheyWere) {
+  const struct {
+    const char* keys;
+    const char* frame;  // on row `frame_row` once the list is drawn
+    int frame_row;
+    int board_row;  // the private message's; the public one's is the next
+    int hub_row;    // 0: the list shows no row of the local area
+    int mark_col;   // where "Pvt" stands in a board's row
+    int hub_subject_col;
+    int hub_subject_width;
+  } cases[] = {
+      {"l\r", "Enter: read", 24, 3, 0, 68, 0, 0},
+      {"a2\rl\r", "Enter: read", 24, 0, 3, 0, 40, 31},
+      {"i\r", "Enter: read", 24, 3, 5, 67, 31, 39},
+      {"f* plans\r", "Enter reads", 25, 3, 5, 77, 41, 39},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    TestBase base(kAreas, kProfile);
+    MakePrivateBase(base);
+    auto reader = base.StartReaderAtMenu();
+    reader->Send(c.keys);
+    ASSERT_TRUE(reader->WaitFor(c.frame, c.frame_row)) << reader->ScreenText();
+    if (c.board_row != 0) {
+      const auto at = static_cast<std::size_t>(c.mark_col - 1);
+      EXPECT_EQ(reader->Row(c.board_row).substr(at - 1, 5), " Pvt ") << reader->ScreenText();
+      EXPECT_EQ(reader->Row(c.board_row + 1).substr(at - 1, 5), "     ") << reader->ScreenText();
+    }
+    if (c.hub_row != 0) {
+      const std::string row = reader->Row(c.hub_row);
+      EXPECT_EQ(row.find("Pvt"), std::string::npos) << reader->ScreenText();
+      EXPECT_EQ(row.substr(static_cast<std::size_t>(c.hub_subject_col - 1),
+                           static_cast<std::size_t>(c.hub_subject_width)),
+                std::string(kLongSubject).substr(0, static_cast<std::size_t>(c.hub_subject_width)))
+          << reader->ScreenText();
+    }
+    reader->Send("q");
+    ASSERT_TRUE(WaitForCommandLine(*reader));
+  }
+}
+
+TEST(BoardNameTest, ReadAndViewMarkThePrivateMessageOnlyInTheBoardsArea) {
+  const struct {
+    const char* area;
+    const char* keys;
+    const char* shown;  // at the end of row 1
+    const char* back;
+  } cases[] = {
+      // V shows the current message: the one the read before it left.
+      {"a1", "1\r", "10:00(Mailed)  Pvt", " "}, {"a1", "v\r", "10:00(Mailed)  Pvt", "q"},
+      {"a2", "1\r", "10:00(Mailed)", " "},      {"a2", "v\r", "10:00(Mailed)", "q"},
+      {"a1", "2\r", "11:00(Mailed)", " "},
+  };
+  TestBase base(kAreas, kProfile);
+  MakePrivateBase(base);
+  auto reader = base.StartReaderAtMenu();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.area) + " " + c.keys);
+    reader->Send(std::string(c.area) + "\r");
+    ASSERT_TRUE(WaitForCommandLine(*reader));
+    reader->Send(c.keys);
+    ASSERT_TRUE(reader->WaitFor(" Msg No:", 1)) << reader->ScreenText();
+    reader->Settle();
+    const std::string row = reader->Row(1);
+    EXPECT_TRUE(row.substr(0, row.find_last_not_of(' ') + 1).ends_with(c.shown))
+        << reader->ScreenText();
+    reader->Send(c.back);
+    ASSERT_TRUE(WaitForCommandLine(*reader));
+  }
 }
 
 }  // namespace
