@@ -1,7 +1,10 @@
 // The areas of a QWK board in the reader: the board's spelling of the user's name, in any
-// case, is the user's own there (S, R, M), and R records the answered message's number.
+// case, is the user's own there (S, R, M), R records the answered message's number, and
+// private mail is marked, asked for by E and kept by R.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -191,6 +194,68 @@ TEST(BoardNameTest, ReadAndViewMarkThePrivateMessageOnlyInTheBoardsArea) {
     reader->Send(c.back);
     ASSERT_TRUE(WaitForCommandLine(*reader));
   }
+}
+
+TEST(BoardNameTest, EnterInABoardsAreaAsksWhetherTheLetterIsPrivate) {
+  const struct {
+    const char* area;
+    const char* answer;  // to the private question; nullptr: none is asked
+    bool is_private;
+  } cases[] = {{"a1", "y", true},
+               {"a1", "Y", true},
+               {"a1", "n", false},
+               {"a1", "\r", false},
+               {"a2", nullptr, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.area) + " " + (c.answer == nullptr ? "-" : c.answer));
+    TestBase base(kAreas, kProfile);
+    MakeBoardBase(base);
+    base.WriteFile("EDIT", "A letter\r\n");
+    auto reader = base.StartReaderAtMenu({"TEST_EDITOR_INPUT=" + base.root() + "/EDIT"});
+    reader->Send(std::string(c.area) + "\r");
+    ASSERT_TRUE(WaitForCommandLine(*reader));
+    reader->Send("e\r");
+    ASSERT_TRUE(reader->WaitForCursor(4, 10)) << reader->ScreenText();
+    reader->Send("Bob\r");
+    ASSERT_TRUE(reader->WaitForCursor(5, 10)) << reader->ScreenText();
+    reader->Send("Hi\r");
+    ASSERT_TRUE(reader->WaitFor("Do you wish to deliver this message <Y/n>", 6))
+        << reader->ScreenText();
+    reader->Send("y");
+    if (c.answer != nullptr) {
+      ASSERT_TRUE(reader->WaitFor("Make letter private? <y/N>", 7)) << reader->ScreenText();
+      reader->Send(c.answer);
+    }
+    ASSERT_TRUE(WaitForCommandLine(*reader));
+    const std::string folder = c.area == std::string("a1") ? "BLUEB002" : "LOCAL";
+    const std::string message = base.ReadFile("MESSAGE/" + folder + "/3.MSG");
+    ASSERT_NE(message.find("A letter"), std::string::npos) << message;
+    msgbase::QwkSideEntry entry;
+    EXPECT_EQ(
+        msgbase::FindQwkSide(
+            base.root(), folder,
+            msgbase::QwkSideKeyOfFile(base.root() + "\\MESSAGE\\" + folder + "\\3.MSG"), entry),
+        c.is_private);
+    EXPECT_EQ(entry.is_private, c.is_private);
+  }
+}
+
+TEST(BoardNameTest, ReplyToAPrivateMessageSaysSoAndIsPrivate) {
+  TestBase base(kAreas, kProfile);
+  MakePrivateBase(base);
+  base.WriteFile("LASTMARK.BBS", " 1 \r\n 1 \r\n");
+  // The editor waits for its text on a pipe, so the screen can be read while it runs.
+  const std::string pipe = base.root() + "/EDIT";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  auto reader = base.StartReaderAtMenu({"TEST_EDITOR_INPUT=" + pipe});
+  reader->Send("r\r");
+  ASSERT_TRUE(reader->WaitFor("Reply to this message [Y/n]?", 8)) << reader->ScreenText();
+  reader->Send("y");
+  ASSERT_TRUE(reader->WaitFor("This reply is private", 9)) << reader->ScreenText();
+  std::ofstream(pipe) << "Agreed\r\n";
+  ASSERT_TRUE(WaitForCommandLine(*reader));
+  const std::string side = base.ReadFile("MESSAGE/BLUEB002.QWK");
+  EXPECT_NE(side.find(" P 1041\r\n"), std::string::npos) << side;
 }
 
 }  // namespace

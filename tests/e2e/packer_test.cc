@@ -14,7 +14,6 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -671,16 +670,12 @@ TEST(PackerTest, PrivateReplyStaysPrivateThroughDeleteModifyAndCopy) {
   // Marked as sent, the message keeps its entry under the key of its new number line.
   for (const char* folder : {"BLUEB002", "BLUEB003"}) {
     SCOPED_TRACE(folder);
-    std::vector<std::string> lines;
-    std::istringstream file(base.ReadFile(std::string("MESSAGE/") + folder + "/1.MSG"));
-    for (std::string line; lines.size() < 5 && std::getline(file, line);) {
-      lines.push_back(line.substr(0, line.find('\r')));
-    }
-    ASSERT_EQ(lines.size(), 5u);
-    EXPECT_TRUE(lines[1].ends_with("(Mailed)")) << lines[1];
+    EXPECT_NE(base.ReadFile(std::string("MESSAGE/") + folder + "/1.MSG").find("(Mailed)\r\n"),
+              std::string::npos);
     msgbase::QwkSideEntry entry;
     ASSERT_TRUE(msgbase::FindQwkSide(
-        base.root(), folder, msgbase::QwkSideKey(lines[1], lines[2], lines[3], lines[4]), entry));
+        base.root(), folder,
+        msgbase::QwkSideKeyOfFile(base.root() + "\\MESSAGE\\" + folder + "\\1.MSG"), entry));
     EXPECT_TRUE(entry.is_private);
     EXPECT_EQ(entry.reply_to, 4147);
   }
