@@ -7,6 +7,10 @@
 //       entries once (open, getdents until the end, close), --syncfs ends with one syncfs
 //   floor renames FOLDER COUNT
 //       what deleting message 1 of COUNT does: one unlink, then COUNT - 1 renames
+//   floor mark ROOT LIST [--syncfs]
+//       what marking the packed messages does: each file of LIST (paths under ROOT, one a
+//       line) read whole, then written again with "(Mailed)" at the end of its line 2 (one
+//       open, read, close, then one open, write, close); --syncfs ends with one syncfs
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -46,6 +50,13 @@ long CountEntries(const std::string& folder) {
   }
   close(fd);
   return count;
+}
+
+// One syncfs of the file system of the current directory.
+void SyncHere() {
+  const int fd = open(".", O_RDONLY | O_DIRECTORY);
+  if (fd < 0 || syncfs(fd) != 0) Fail("syncfs");
+  close(fd);
 }
 
 int Write(const char* manifest_path, const std::string& root, bool count, bool sync) {
@@ -89,11 +100,7 @@ int Write(const char* manifest_path, const std::string& root, bool count, bool s
     if (close(fd) != 0) Fail(path);
     body += length;
   }
-  if (sync) {
-    const int fd = open(".", O_RDONLY | O_DIRECTORY);
-    if (fd < 0 || syncfs(fd) != 0) Fail("syncfs");
-    close(fd);
-  }
+  if (sync) SyncHere();
   // Printed so that the count cannot be left out by the compiler.
   if (count) std::printf("%ld entries\n", entries);
   return 0;
@@ -112,6 +119,37 @@ int Renames(const std::string& folder, long count) {
   return 0;
 }
 
+int Mark(const std::string& root, const std::string& list, bool sync) {
+  FILE* paths = std::fopen(list.c_str(), "r");
+  if (paths == nullptr) Fail(list);
+  if (chdir(root.c_str()) != 0) Fail(root);
+  static char buffer[1 << 20];
+  static constexpr std::string_view kMailed = "(Mailed)";
+  char line[4096];
+  std::string marked;
+  while (std::fgets(line, sizeof line, paths) != nullptr) {
+    line[std::strcspn(line, "\n")] = '\0';
+    int fd = open(line, O_RDONLY);
+    if (fd < 0) Fail(line);
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 || close(fd) != 0) Fail(line);
+    const std::string_view bytes(buffer, static_cast<size_t>(got));
+    const size_t first = bytes.find('\r');
+    const size_t second = first == std::string_view::npos ? first : bytes.find('\r', first + 1);
+    if (second == std::string_view::npos) Fail(std::string(line) + " has no line 2");
+    marked.assign(bytes.substr(0, second)).append(kMailed).append(bytes.substr(second));
+    fd = open(line, O_WRONLY | O_TRUNC);
+    if (fd < 0) Fail(line);
+    if (write(fd, marked.data(), marked.size()) != static_cast<ssize_t>(marked.size())) {
+      Fail(line);
+    }
+    if (close(fd) != 0) Fail(line);
+  }
+  std::fclose(paths);
+  if (sync) SyncHere();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -126,8 +164,12 @@ int main(int argc, char** argv) {
     return Write(argv[2], argv[3], count, sync);
   }
   if (mode == "renames" && argc == 4) return Renames(argv[2], std::atol(argv[3]));
+  if (mode == "mark" && (argc == 4 || argc == 5)) {
+    return Mark(argv[2], argv[3], argc == 5 && std::strcmp(argv[4], "--syncfs") == 0);
+  }
   std::fprintf(stderr,
                "usage: floor write MANIFEST ROOT [--count] [--syncfs]\n"
-               "       floor renames FOLDER COUNT\n");
+               "       floor renames FOLDER COUNT\n"
+               "       floor mark ROOT LIST [--syncfs]\n");
   return 2;
 }

@@ -81,12 +81,16 @@ void Log(DistributorState& state, const std::string& name, const std::string& wh
 void WriteLog(DistributorState& state) {
   if (state.log.empty()) return;
   const std::string folder = BadMailFolder(state);
-  if (!platform::FolderExists(folder)) platform::MakeDirectory(folder);
+  const bool made = !platform::FolderExists(folder);
+  if (made) platform::MakeDirectory(folder);
   platform::AppendFile log;
   log.Open(msgbase::InFolder(folder, msgbase::kBadMailLog));
   for (const std::string& line : state.log) log.AppendLine(line, false);
   log.Sync();
   log.Close();
+  // The log and the files kept beside it last before the journal that names them goes.
+  platform::SyncFolder(folder);
+  if (made) platform::SyncFolder(state.root);
   state.log.clear();
 }
 

@@ -377,6 +377,8 @@ void EmptyInbound(DistributorState& state) {
   }
   DeleteFiles(unpacked);
   RemoveScratch(state, platform::OnFailure::kLeaveForLater);
+  // Gone for good before the journal goes: a bag that came back would be filed again.
+  platform::SyncFolder(InboundFolder(state));
 }
 
 // The lines after the total: what was kept, skipped or cut, when anything was.
@@ -426,6 +428,10 @@ std::optional<Result> StartRun(std::unique_ptr<DistributorState>& state, msgbase
     return Result{Ending::kBusy, platform::kExitBaseBusy};
   }
   committed = false;
+  if (platform::ChooseSyncing(state->root) == platform::Syncing::kEachFile) {
+    Log(*state, msgbase::kMessageFolder,
+        "synced file by file: syncfs does not reach the disk of this file system (FUSE)");
+  }
   const msgbase::Recovery recovery = msgbase::RecoverFiling(state->root);
   if (!recovery.kept_aside.empty()) {
     platform::ConsoleWriteLine(std::string("The journal ") + msgbase::kJournalFile +

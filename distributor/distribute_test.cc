@@ -787,6 +787,29 @@ TEST(DistributeTest, BagTextFiledBeforeIsNotFiledAgain) {
       std::string::npos);
 }
 
+// A file of the base that some program swapped for a FIFO (nobody writes it: a run that
+// opened it blocking would wait for ever, holding the lock) ends the run naming it, and the
+// mail waits.
+TEST(DistributeTest, ABaseFileThatIsAFifoEndsTheRunNamingIt) {
+  for (const char* name : {"TAMSEL.LDG", "VEXODIR.BBS"}) {
+    SCOPED_TRACE(name);
+    const support::TestFolder folder;
+    const std::string root = MakeBase(folder, {"GEN General"});
+    PutZip(root, "MAIL1.ZIP",
+           {{"BAG1.TXT", Bag(Join({{"   Area: General", "---"}, Message(" Msg No: 1 . a")}))}});
+    fs::remove(root + "/" + name);
+    ASSERT_EQ(mkfifo((root + "/" + name).c_str(), 0600), 0);
+
+    const Outcome run = Distributing(root);
+
+    EXPECT_NE(run.error_status, 0) << run.screen;
+    EXPECT_NE(run.screen.find("The error came from " + root + "\\" + name), std::string::npos)
+        << run.screen;
+    EXPECT_EQ(FilesUnder(root + "/INBOUND").count("MAIL1.ZIP"), 1u);
+    EXPECT_TRUE(FilesUnder(root + "/MESSAGE/GEN").empty());
+  }
+}
+
 // A bag whose good members were filed while another could not be unpacked is kept, the
 // log naming what was filed from it; put back into INBOUND, its good members stay filed once.
 TEST(DistributeTest, PartlyFiledBagIsKeptWithWhatWasFiledFromIt) {

@@ -160,7 +160,11 @@ void TakePackets(DistributorState& state) {
     state.qwk->packets.push_back({held, file.name, ""});
   }
   state.listed = std::move(bags);
-  if (!state.qwk->packets.empty()) platform::SyncFolder(InboundFolder(state));
+  if (state.qwk->packets.empty()) return;
+  // The packets' new names last before their old ones go: a power failure between the two
+  // leaves a packet under both, never under neither.
+  platform::SyncFolder(holding);
+  platform::SyncFolder(InboundFolder(state));
 }
 
 // A packet unpacked into the scratch folder; the reason it cannot be, or "".

@@ -65,18 +65,27 @@ inline constexpr char kListingFile[] = "$DIRTEMP.DAT";
 // being replaced.
 inline constexpr char kRewriteScratch[] = "MSGNEW$.TMP";
 inline constexpr char kMarksScratch[] = "LASTMARK.$$$";
+// The reader's copy of the work file of an E or R that a signal or a terminal that went away
+// broke off: UNSENT-<yyyymmdd>-<hhmmss> in the root, with kKeptWorkNew until the next start
+// has said where it is, then with kKeptWorkShown.
+inline constexpr char kKeptWorkPrefix[] = "UNSENT-";
+inline constexpr char kKeptWorkNew[] = ".NEW";
+inline constexpr char kKeptWorkShown[] = ".TXT";
 inline constexpr char kPersonalScratch[] = "PERSONAL.$$$";
 // The distributor's, in INBOUND: the capture of the archiver's output, the list of the
 // archives it gives the archiver, and the folder they are unpacked into.
 inline constexpr char kCaptureFile[] = "ZIP$.TMP";
 inline constexpr char kArchiveListFile[] = "ZIP$.LST";
 inline constexpr char kUnpackFolder[] = "ZIP$";
-// The packer's, in the root: its commit record, the bag text being written, a message
-// being marked; and in OUTBOUND the bag being written. None lies in an area folder or
-// matches OUTBOUND\*.ZIP, so no count or transport sees them.
+// The packer's, in the root: its commit record, the bag text being written, the folder of
+// the packed messages' marked copies (each renamed over its message once all are synced),
+// and the one message being marked by an earlier release; and in OUTBOUND the bag being
+// written. None lies in an area folder or matches OUTBOUND\*.ZIP, so no count or transport
+// sees them.
 inline constexpr char kPackerRecord[] = "MOLSKA.$$$";
 inline constexpr char kPackerBodyScratch[] = "MOLSKA$.TXT";
-inline constexpr char kPackerMarkScratch[] = "MOLSKA$.MSG";
+inline constexpr char kPackerMarkFolder[] = "MOLSKA$";
+inline constexpr char kPackerOldMarkScratch[] = "MOLSKA$.MSG";
 inline constexpr char kPackerBagScratch[] = "MOLSKA$.TMP";
 // Every scratch name of the packer's begins so.
 inline constexpr char kPackerScratchPrefix[] = "MOLSKA$.";

@@ -19,6 +19,7 @@
 #include "msgbase/number_text.h"
 #include "platform/disk.h"
 #include "platform/dos_path.h"
+#include "platform/durable_file.h"
 #include "platform/file_ops.h"
 #include "platform/text_file.h"
 #include "platform/text_ops.h"
@@ -131,6 +132,13 @@ std::string Untrusted(const std::string& root, const Journal& journal) {
   return "";
 }
 
+// The journal goes, for good: one that came back after a power failure would be acted on
+// again.
+void DropJournal(const std::string& root) {
+  platform::DeleteFile(JournalPath(root));
+  platform::SyncFolder(root);
+}
+
 void UndoNotes(const Journal& journal) {
   // Later notes first: they may name files the earlier ones would otherwise run into.
   for (auto it = journal.lines.rbegin(); it != journal.lines.rend(); ++it) {
@@ -193,7 +201,7 @@ bool FilingJournal::StillOurs() const {
 void FilingJournal::Finish() {
   if (!log_.IsOpen()) return;
   log_.Close();
-  platform::DeleteFile(JournalPath(root_));
+  DropJournal(root_);
 }
 
 void FilingJournal::Undo() {
@@ -212,7 +220,7 @@ void FilingJournal::Undo() {
 Recovery RecoverFiling(const std::string& root) {
   Recovery recovery;
   const std::string path = JournalPath(root);
-  if (!platform::FileExists(path)) return recovery;
+  if (!platform::NameExists(path)) return recovery;
   recovery.found = true;
   const IntentLogText text = ReadIntentLog(path, kTitle, kTitle);
   Journal journal;
@@ -229,8 +237,10 @@ Recovery RecoverFiling(const std::string& root) {
     AppendLedger(root, journal.filed);
   } else {
     UndoNotes(journal);
+    // What the undo removed stays removed before the journal that would redo it goes.
+    platform::SyncFileSystem(root);
   }
-  platform::DeleteFile(path);
+  DropJournal(root);
   return recovery;
 }
 

@@ -63,6 +63,22 @@ bool IsHex(std::string_view text) {
   return text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
+// A header the disk holds only in part, as a power failure just after the log was made
+// leaves it: zeros where the bytes never came, the rest as a header of the title has them.
+bool TornHeader(std::string_view line, std::string_view title) {
+  if (line.find('\0') == std::string_view::npos || line.size() > title.size() + kTrailer) {
+    return false;
+  }
+  for (size_t k = 0; k < line.size(); ++k) {
+    const char c = line[k];
+    const bool fits =
+        k < title.size() ? c == title[k]
+                         : std::string_view(" |0123456789abcdef").find(c) != std::string_view::npos;
+    if (c != '\0' && !fits) return false;
+  }
+  return true;
+}
+
 // The text and run of a line whose check holds; false for any other line.
 bool Parse(std::string_view line, std::string_view* text, std::string_view* run) {
   if (line.size() < kTrailer) return false;
@@ -96,6 +112,11 @@ class Reader {
       std::string_view run;
       if (!Parse(line, &text, &run)) return;
     }
+    if (lines_ == 1 && TornHeader(line, title_)) {
+      torn_ = true;  // nothing can have been noted: unless a line follows, nothing to do
+      return;
+    }
+    if (torn_) return Distrust("its first line is no header");
     if (lines_ == 1) return Header(line);
     if (out_.kind == IntentLogText::Kind::kOldFormat) {
       out_.notes.emplace_back(line);
@@ -141,13 +162,14 @@ class Reader {
   IntentLogText& out_;
   int lines_ = 0;
   bool broken_ = false;
+  bool torn_ = false;
 };
 
 }  // namespace
 
 void IntentLog::Create(std::string_view dos_path, std::string_view title) {
   Close();
-  if (platform::FileExists(dos_path)) {
+  if (platform::NameExists(dos_path)) {
     platform::RaiseError(platform::kFileAlreadyExists);
     return;
   }

@@ -24,7 +24,7 @@ std::string KeyOf(const std::string& line) {
 // The ledger's last `keep` lines that hold a key.
 std::deque<std::string> LastLines(const std::string& path, std::size_t keep) {
   std::deque<std::string> lines;
-  if (!platform::FileExists(path)) return lines;
+  if (!platform::NameExists(path)) return lines;
   platform::TextChannel in;
   in.OpenInput(path);
   while (!in.AtEnd()) {

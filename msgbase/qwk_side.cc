@@ -122,7 +122,7 @@ void AppendQwkSide(std::string_view root, std::string_view folder,
 void ReadQwkSide(std::string_view root, std::string_view folder,
                  const std::function<void(const std::string& key, const QwkSideEntry&)>& visit) {
   const std::string path = QwkSidePath(root, folder);
-  if (!platform::FileExists(path)) return;
+  if (!platform::NameExists(path)) return;
   std::string line;
   std::string key;
   QwkSideEntry entry;

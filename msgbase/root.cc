@@ -43,7 +43,8 @@ std::string AbsoluteRoot(const std::string& root) {
 
 BaseCheck CheckBase(const std::string& root) {
   if (!platform::FolderExists(root)) return BaseCheck::kNoFolder;
-  if (platform::FileExists(AreaDirectoryPath(root))) return BaseCheck::kBase;
+  // A VEXODIR.BBS that is no plain file is a base whose directory is refused when read.
+  if (platform::NameExists(AreaDirectoryPath(root))) return BaseCheck::kBase;
   std::error_code error;
   if (std::filesystem::is_empty(platform::HostPath(root), error)) return BaseCheck::kEmptyFolder;
   return BaseCheck::kNoAreaDirectory;

@@ -26,6 +26,8 @@ namespace packer {
 namespace {
 
 constexpr char kCtrlZ = 26;
+// What the packer reads of a message first, with one open: most are whole in it.
+constexpr size_t kMessageStart = 1 << 14;
 
 void Note(const std::string& line) { platform::ConsoleWriteLine(line); }
 
@@ -51,17 +53,23 @@ std::string FreeBagName(const PackerState& state) {
 }
 
 // Reads a message; nothing (and a line that says why) when it cannot be sent.
-// Only the first two lines of a message from the network are read: they say it stays.
+// Of a long message from the network only the start is read: its first two lines say it
+// stays.
 std::optional<MessageLines> ReadOutgoing(const PackerState& state, const std::string& path) {
   MessageLines message;
   try {
-    platform::TextChannel file;
-    file.OpenInput(path);
-    for (int k = 0; k < 2 && !file.AtEnd(); ++k) message.lines.push_back(file.ReadLine());
-    file.Close();
-    const bool outgoing = message.lines.size() == 2 && !msgbase::IsKilled(message.lines[0]) &&
-                          message.lines[1].find(msgbase::kMailed) == std::string::npos;
-    if (outgoing) message = SplitMessage(platform::ReadWholeFile(path));
+    bool whole = false;
+    std::string bytes = platform::ReadFileStart(path, kMessageStart, whole);
+    message = SplitMessage(bytes);
+    const std::vector<std::string>& start = message.lines;
+    // A third line begun: the second is whole.
+    const bool stays = start.size() > 2 && (msgbase::IsKilled(start[0]) ||
+                                            start[1].find(msgbase::kMailed) != std::string::npos);
+    if (!whole && !stays) {
+      bytes = platform::ReadWholeFile(path);
+      message = SplitMessage(bytes);
+    }
+    message.bytes = std::move(bytes);
   } catch (const PackFailure& failure) {
     Note(Shown(state, path) + ": " + ErrorText(failure.code) + ", not packed");
     return std::nullopt;
@@ -145,7 +153,7 @@ void PackArea(PackerState& state, const Area& area) {
       if (packed == 0) WriteAreaHeader(state, area.name);
       WriteMessage(state, message->lines);
     }
-    RecordMessage(state, area.folder, n, MessageCheck(message->lines));
+    RecordMessage(state, area.folder, n, *message);
     ++packed;
   }
   if (packed == 0) return;
@@ -191,6 +199,9 @@ void SealBag(PackerState& state) {
                         state.when, BagHeader(state), RootFile(state, kBodyScratch));
   }
   WriteReps(state);
+  // The scratch names last before the record is sealed: a sealed record whose scratch bag is
+  // gone says the bag went out.
+  platform::SyncFolder(OutboundFile(state, ""));
   state.step = "writing the commit record " + std::string(kRecordName);
   SealRecord(state);
   if (state.messages > 0) {
@@ -227,6 +238,11 @@ void CleanUpAfterFailure(PackerState& state) {
   }
   if (state.record_must_stay) return;
   RemoveRepScratches(state);
+  try {
+    RemoveMarkedCopies(state);
+  } catch (const PackFailure&) {
+    // the next start removes them
+  }
   for (const std::string& path : {RootFile(state, kRecordName), RootFile(state, kBodyScratch),
                                   OutboundFile(state, kBagScratch)}) {
     try {
@@ -240,6 +256,7 @@ void CleanUpAfterFailure(PackerState& state) {
 int Run(PackerState& state) {
   state.step = "opening the message base " + state.root;
   platform::ChangeDirectory(state.root);  // the listings of the areas are made here
+  platform::ChooseSyncing(state.root);
   const std::string outbound = OutboundFile(state, "");
   if (!platform::FolderExists(outbound)) platform::MakeDirectory(outbound);
   state.step = "finishing a run that was cut short";
@@ -256,12 +273,13 @@ int Run(PackerState& state) {
     state.body.Close();
     state.record.Close();
     platform::DeleteFile(RootFile(state, kBodyScratch));
-    platform::DeleteFile(RootFile(state, kRecordName));
+    RemoveMarkedCopies(state);
+    DropRecord(state);
   } else {
     SealBag(state);
     state.step =
         "marking the mail of " + Shown(state, OutboundFile(state, msgbase::BagFileName(state.bag)));
-    MarkRecorded(state);
+    MarkRecorded(state, true);
   }
   Report(state);
   return platform::kExitDone;

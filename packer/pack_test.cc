@@ -3,9 +3,11 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <tuple>
@@ -94,8 +96,9 @@ Outcome Packing(const support::TestFolder& root) {
 
 // No scratch file of the packer is left anywhere.
 void ExpectNoScratch(const support::TestFolder& root) {
-  for (const char* name : {"MOLSKA.$$$", "MOLSKA$.TXT", "MOLSKA$.MSG", "OUTBOUND/MOLSKA$.TMP"}) {
-    EXPECT_FALSE(root.Has(name)) << name;
+  for (const char* name :
+       {"MOLSKA.$$$", "MOLSKA$.TXT", "MOLSKA$", "MOLSKA$.MSG", "OUTBOUND/MOLSKA$.TMP"}) {
+    EXPECT_FALSE(fs::exists(fs::symlink_status(root / name))) << name;
   }
 }
 
@@ -106,13 +109,16 @@ TEST(PackTest, NewMailOfEveryAreaGoesIntoOneBagAndIsMarked) {
   const std::string odd =
       "\n Msg No: 4 . 12-01-26 11:00\n   From: Test User\r     To: All\r\n"
       "Subject: Odd\r\n\r\nlast\x1a behind";
+  // Longer than the packer's first read of a message: sent and marked whole all the same.
+  const std::string long_line(40000, 'x');
   MakeBase(root, {"GEN General", "ROVIK Rovik Users", "LOCAL Local Talk"},
            {{"MESSAGE/GEN/1.MSG", Crlf(Inbound(1, "Old news"))},
             {"MESSAGE/GEN/2.MSG", Crlf(Outgoing(2, "First"))},
             {"MESSAGE/GEN/3.MSG", Crlf({"Killed", " Msg No: 3 . 12-01-26 10:00", "x"})},
             {"MESSAGE/GEN/4.MSG", odd},
             {"MESSAGE/ROVIK/1.MSG", Crlf(Inbound(7, "Copied"))},
-            {"MESSAGE/LOCAL/1.MSG", Crlf(Outgoing(1, "Third", {"   Area: General", kEndText}))}});
+            {"MESSAGE/LOCAL/1.MSG",
+             Crlf(Outgoing(1, "Third", {"   Area: General", kEndText, long_line}))}});
   const Files before = FilesUnder(root, "MESSAGE");
 
   const Outcome run = Packing(root);
@@ -157,6 +163,7 @@ TEST(PackTest, NewMailOfEveryAreaGoesIntoOneBagAndIsMarked) {
                                           "",
                                           "    Area: General",
                                           " " + kEndText,
+                                          long_line,
                                           kEndText}));
   EXPECT_NE(text.find("\r\nMessages: 3\r\n   Areas: 2\r\n"), std::string::npos) << text;
 
@@ -165,7 +172,7 @@ TEST(PackTest, NewMailOfEveryAreaGoesIntoOneBagAndIsMarked) {
   gen2[1] += "(Mailed)";
   expected["MESSAGE/GEN/2.MSG"] = Crlf(gen2);
   expected["MESSAGE/GEN/4.MSG"] = std::string(odd).insert(28, "(Mailed)");
-  Lines local1 = Outgoing(1, "Third", {"   Area: General", kEndText});
+  Lines local1 = Outgoing(1, "Third", {"   Area: General", kEndText, long_line});
   local1[1] += "(Mailed)";
   expected["MESSAGE/LOCAL/1.MSG"] = Crlf(local1);
   EXPECT_EQ(FilesUnder(root, "MESSAGE"), expected);
@@ -322,6 +329,7 @@ TEST(PackTest, ARunCutShortIsFinishedWhenItsBagHasItsNameAndUndoneWhenNot) {
        {{"MOLSKA.$$$", Record({{"GEN", 1, first}}, true)},
         {"OUTBOUND/MOLSKA$.TMP", "a whole bag"},
         {"MOLSKA$.MSG", "a message being marked"},
+        {"MOLSKA$/1.MSG", Crlf(Marked(first))},
         {"MESSAGE/GEN/1.MSG", Crlf(first)}},
        false,
        {{"MESSAGE/GEN/1.MSG", Crlf(Marked(first))}}},
@@ -339,6 +347,74 @@ TEST(PackTest, ARunCutShortIsFinishedWhenItsBagHasItsNameAndUndoneWhenNot) {
     EXPECT_EQ(run.screen.find("No new mail to pack") != std::string::npos, row.finished)
         << run.screen;
     EXPECT_EQ(FilesUnder(root, "MESSAGE"), row.expected);
+    ExpectNoScratch(root);
+  }
+}
+
+// What a run killed while marking left in the marking folder: a whole marked copy is
+// renamed into place as it is, anything else is made anew, and no link there is followed.
+TEST(PackTest, MarkedCopiesOfARunCutShortAreFinishedWhenWholeAndMadeAnewWhenNot) {
+  const Lines first = Outgoing(1, "First");
+  const Lines second = Outgoing(2, "Second");
+  using Leave = std::function<void(const support::TestFolder&, const support::TestFolder&)>;
+  const struct Row {
+    std::string name;
+    Leave leave;   // in the root, and outside it
+    bool renamed;  // message 2 is the copy that was left
+  } rows[] = {
+      {"the copy is whole",
+       [&](const support::TestFolder& root, const support::TestFolder&) {
+         root.Write("MOLSKA$/2.MSG", Crlf(Marked(second)));
+       },
+       true},
+      {"the copy was cut short",
+       [&](const support::TestFolder& root, const support::TestFolder&) {
+         root.Write("MOLSKA$/2.MSG", Crlf(Marked(second)).substr(0, 20));
+       },
+       false},
+      {"the copy is a link to a file of the same bytes",
+       [&](const support::TestFolder& root, const support::TestFolder& outside) {
+         outside.Write("2.MSG", Crlf(Marked(second)));
+         fs::create_directories(root / "MOLSKA$");
+         fs::create_symlink(outside / "2.MSG", root / "MOLSKA$/2.MSG");
+       },
+       false},
+      {"the folder is a link to another folder",
+       [&](const support::TestFolder& root, const support::TestFolder& outside) {
+         outside.Write("2.MSG", Crlf(Marked(second)));
+         fs::create_directory_symlink(outside.path(), root / "MOLSKA$");
+       },
+       false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const support::TestFolder root;
+    const support::TestFolder outside;
+    // Killed after message 1 got its marked copy under its name.
+    MakeBase(root, {"GEN General"},
+             {{"MOLSKA.$$$", Record({{"GEN", 1, first}, {"GEN", 2, second}}, true)},
+              {"OUTBOUND/12010000.ZIP", "the bag"},
+              {"MESSAGE/GEN/1.MSG", Crlf(Marked(first))},
+              {"MESSAGE/GEN/2.MSG", Crlf(second)}});
+    row.leave(root, outside);
+    // Held open, the copy left keeps its inode number to itself.
+    const int held = open((root / "MOLSKA$/2.MSG").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat left {};
+    fstat(held, &left);
+
+    const Outcome run = Packing(root);
+
+    EXPECT_EQ(run.status, 0) << run.screen;
+    EXPECT_EQ(FilesUnder(root, "MESSAGE"), (Files{{"MESSAGE/GEN/1.MSG", Crlf(Marked(first))},
+                                                  {"MESSAGE/GEN/2.MSG", Crlf(Marked(second))}}));
+    struct stat now {};
+    ASSERT_EQ(lstat((root / "MESSAGE/GEN/2.MSG").c_str(), &now), 0);
+    EXPECT_TRUE(S_ISREG(now.st_mode));
+    EXPECT_EQ(held >= 0 && now.st_ino == left.st_ino, row.renamed);
+    if (held >= 0) close(held);
+    // What a link pointed at stays as it was.
+    const Files kept = support::FilesUnder(outside.path());
+    EXPECT_TRUE(kept.empty() || kept == (Files{{"2.MSG", Crlf(Marked(second))}}));
     ExpectNoScratch(root);
   }
 }

@@ -18,11 +18,13 @@ namespace packer {
 inline constexpr char kProgram[] = "Molska V1.00";
 inline constexpr char kBanner[] = "Mail packer Molska V1.00";
 
-// Under the root: the commit record, the bag text being written, a message being marked;
-// the bags' folder, and the bag being written in it (msgbase/base_names.h says more).
+// Under the root: the commit record, the bag text being written, the folder of the marked
+// copies (and the earlier release's one message being marked); the bags' folder, and the
+// bag being written in it (msgbase/base_names.h says more).
 inline constexpr const char* kRecordName = msgbase::kPackerRecord;
 inline constexpr const char* kBodyScratch = msgbase::kPackerBodyScratch;
-inline constexpr const char* kMarkScratch = msgbase::kPackerMarkScratch;
+inline constexpr const char* kMarkFolder = msgbase::kPackerMarkFolder;
+inline constexpr const char* kOldMarkScratch = msgbase::kPackerOldMarkScratch;
 inline constexpr const char* kOutbound = msgbase::kOutboundFolder;
 inline constexpr const char* kBagScratch = msgbase::kPackerBagScratch;
 
@@ -57,6 +59,7 @@ struct PackerState {
   std::string bag;             // the bag's base name: "12241530" for 12241530.ZIP
   platform::TextChannel body;  // the bag text behind its six header lines
   msgbase::IntentLog record;   // the commit record
+  size_t packed = 0;           // noted in the record, each with its marked copy
   int messages = 0;            // in the bag
   int areas = 0;               // with mail in the bag
   // Set once a bag named in the record lies under its name: its mail went out, so the
@@ -67,10 +70,12 @@ struct PackerState {
 };
 
 // A message file's lines as the line reader takes them (CR, CR LF or LF ends a line, the
-// first Ctrl-Z ends the file), and where line 2 ends among the bytes.
+// first Ctrl-Z ends the file), and where line 2 ends among the bytes; the bytes themselves
+// when the message is packed, for its marked copy.
 struct MessageLines {
   std::vector<std::string> lines;
   size_t second_line_end = 0;
+  std::string bytes;
 };
 MessageLines SplitMessage(std::string_view bytes);
 
@@ -94,16 +99,26 @@ void WriteMessage(PackerState& state, const std::vector<std::string>& lines);
 // and synced, the commit line. A committed record whose bag is no longer under its scratch
 // name means the bag went out: its messages get marked, now or at the next start.
 std::string MessageCheck(const std::vector<std::string>& lines);
+// Makes the record and the folder of the marked copies.
 void OpenRecord(PackerState& state);
-void RecordMessage(PackerState& state, std::string_view folder, int number, std::string_view check);
+// Notes the packed message in the record and writes its marked copy, not yet synced.
+void RecordMessage(PackerState& state, std::string_view folder, int number,
+                   const MessageLines& message);
+// Removes the folder of the marked copies (of a run whose mail was not sent).
+void RemoveMarkedCopies(PackerState& state);
 void SealRecord(PackerState& state);
 // At start: finishes the marking of an interrupted run whose bag went out, or throws away a
 // record whose bag never got its name; then removes the scratch files left behind. False,
 // with the line that says why shown, when a record cannot be trusted (it is then kept aside
 // under a dated name) or one kept aside earlier is still there: the run packs nothing.
 bool RecoverInterruptedRun(PackerState& state);
-// Marks every message of the record, syncs the base and removes the record.
-void MarkRecorded(PackerState& state);
+// Marks every message of the record: the file system synced, each marked copy renamed over
+// its message, the file system synced again; then the folder and the record go. The copies
+// of this run's packing are renamed as they are; finishing a run cut short, each message is
+// read again, a whole copy it left renamed as it is, another made anew.
+void MarkRecorded(PackerState& state, bool copied_by_this_run);
+// Deletes the commit record, the deletion on the disk when it returns.
+void DropRecord(PackerState& state);
 
 // rep.cc: the boards' reply packets, OUTBOUND\<board id>.REP.
 // Reads the conference map QWKMAP.BBS.

@@ -1,6 +1,7 @@
 // The commit record and the marking: a message is marked "(Mailed)" only once the bag that
 // holds it lies complete and synced under its name, and every packed message gets marked,
-// in this run or, after a crash, at the start of the next.
+// in this run or, after a crash, at the start of the next. The marked copies are written
+// together in a folder of their own and synced at once, then each renamed over its message.
 #include <charconv>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "platform/durable_file.h"
 #include "platform/file_ops.h"
 #include "platform/text_file.h"
+#include "platform/text_ops.h"
 
 namespace packer {
 namespace {
@@ -69,12 +71,46 @@ std::string CheckOf(std::string_view first, const std::vector<std::string>& line
   return hash.Hex();
 }
 
-// Marks the message file when it is the packed message of that check: "(Mailed)" goes to
-// the end of line 2, every other byte stays. The file is written whole under a scratch name
-// in the root and renamed over the message. Line 2 is part of the key of the area's side
-// file, so a message's entry there goes under the marked key first.
-Marking MarkIfPacked(const PackerState& state, const std::string& folder, const std::string& path,
-                     std::string_view check) {
+// A packed message's note: "<folder> <number> <check>"; folder names hold no blank.
+struct PackedNote {
+  std::string folder;
+  int number = 0;
+  std::string_view check;
+};
+
+bool ParseNote(std::string_view line, PackedNote& note) {
+  const size_t first = line.find(' ');
+  const size_t last = line.rfind(' ');
+  if (first == std::string_view::npos || first == last ||
+      std::from_chars(line.data() + first + 1, line.data() + last, note.number).ec != std::errc()) {
+    return false;
+  }
+  note.folder = line.substr(0, first);
+  note.check = line.substr(last + 1);
+  return true;
+}
+
+// The marked copy of the k-th packed message of the record, in the marking folder.
+std::string MarkedCopy(const PackerState& state, size_t k) {
+  return msgbase::InFolder(RootFile(state, kMarkFolder),
+                           platform::Concat(std::to_string(k + 1), msgbase::kMessageExtension));
+}
+
+// Line 2 is part of the key of the area's side file: a message's entry there goes under the
+// key of its marked line before the marked copy can get the message's name.
+void KeepSideEntry(const PackerState& state, std::string_view folder,
+                   const std::vector<std::string>& lines) {
+  if (lines.size() < 5) return;
+  msgbase::CarryQwkSide(
+      state.root, folder, msgbase::QwkSideKey(lines[1], lines[2], lines[3], lines[4]), folder,
+      msgbase::QwkSideKey(lines[1] + std::string(msgbase::kMailed), lines[2], lines[3], lines[4]));
+}
+
+// When the message file is the packed message of that check, its marked copy ("(Mailed)" at
+// the end of line 2, every other byte as it is) is made under `copy`, not yet synced. A copy
+// that a run cut short left whole is kept: renamed into place, it finishes that run's mark.
+Marking CopyIfPacked(const PackerState& state, const std::string& folder, const std::string& path,
+                     std::string_view check, const std::string& copy, bool leftovers) {
   // A file that is not there is not this message; one that cannot be read ends the run,
   // and the record stays for the next run to finish the marking.
   if (!platform::FileExists(path)) return Marking::kNotThisMessage;
@@ -87,36 +123,40 @@ Marking MarkIfPacked(const PackerState& state, const std::string& folder, const 
   if (CheckOf(number_line, message.lines, 2) != check) return Marking::kNotThisMessage;
   if (marked) return Marking::kAlreadyMarked;
   bytes.insert(message.second_line_end, msgbase::kMailed);
-  if (message.lines.size() >= 5) {
-    const std::vector<std::string>& lines = message.lines;
-    msgbase::CarryQwkSide(state.root, folder,
-                          msgbase::QwkSideKey(lines[1], lines[2], lines[3], lines[4]), folder,
-                          msgbase::QwkSideKey(lines[1] + std::string(msgbase::kMailed), lines[2],
-                                              lines[3], lines[4]));
+  KeepSideEntry(state, folder, message.lines);
+  if (leftovers && platform::NameTaken(copy)) {
+    if (platform::PlainFileExists(copy) && platform::ReadWholeFile(copy) == bytes) {
+      return Marking::kMarked;
+    }
+    platform::DeleteFile(copy);  // a link goes itself, unfollowed
   }
-  // No scratch is left here: the start removes a leftover, the rename below this one's.
-  const std::string scratch = RootFile(state, kMarkScratch);
-  platform::WriteNewFile(scratch, bytes);
-  // Its bytes on the disk before its name is: after a power cut the message is whole, old
-  // or marked, never empty.
-  platform::SyncFile(scratch);
-  platform::ReplaceFile(scratch, path);
+  platform::WriteNewFile(copy, bytes);
   return Marking::kMarked;
 }
 
-// A message packed as `number` is marked there; when the file there is another message now
+// The number under which the message packed as `note` gets its marked copy; 0 when there is
+// nothing to rename (marked already, or changed). When the file there is another message now
 // (the area was renumbered after a crash), the area is searched for it.
-void MarkPacked(PackerState& state, const std::string& folder, int number, std::string_view check) {
-  const std::string path = msgbase::MessagePath(state.root, folder, static_cast<float>(number));
-  if (MarkIfPacked(state, folder, path, check) != Marking::kNotThisMessage) return;
-  const int count = static_cast<int>(msgbase::CountListing(state.root, folder));
+int CopyPacked(PackerState& state, const PackedNote& note, const std::string& copy,
+               bool leftovers) {
+  auto at = [&](int number) {
+    const std::string path =
+        msgbase::MessagePath(state.root, note.folder, static_cast<float>(number));
+    return CopyIfPacked(state, note.folder, path, note.check, copy, leftovers);
+  };
+  Marking found = at(note.number);
+  if (found != Marking::kNotThisMessage) return found == Marking::kMarked ? note.number : 0;
+  const int count = static_cast<int>(msgbase::CountListing(state.root, note.folder));
   for (int k = 1; k <= count; ++k) {
-    if (k == number) continue;
-    const std::string other = msgbase::MessagePath(state.root, folder, static_cast<float>(k));
-    if (MarkIfPacked(state, folder, other, check) != Marking::kNotThisMessage) return;
+    if (k == note.number) continue;
+    found = at(k);
+    if (found != Marking::kNotThisMessage) return found == Marking::kMarked ? k : 0;
   }
-  platform::ConsoleWriteLine("The message packed from " + Shown(state, path) +
-                             " changed before it was marked: it stays unmarked");
+  platform::ConsoleWriteLine(
+      "The message packed from " +
+      Shown(state, msgbase::MessagePath(state.root, note.folder, static_cast<float>(note.number))) +
+      " changed before it was marked: it stays unmarked");
+  return 0;
 }
 
 void RemoveIfThere(const std::string& path) {
@@ -125,6 +165,11 @@ void RemoveIfThere(const std::string& path) {
 
 }  // namespace
 
+void DropRecord(PackerState& state) {
+  platform::DeleteFile(RootFile(state, kRecordName));
+  platform::SyncFolder(state.root);
+}
+
 std::string MessageCheck(const std::vector<std::string>& lines) {
   return CheckOf(lines[1], lines, 2);
 }
@@ -132,12 +177,23 @@ std::string MessageCheck(const std::vector<std::string>& lines) {
 void OpenRecord(PackerState& state) {
   state.record.Create(RootFile(state, kRecordName), kRecordHeader);
   state.record.Note(std::string(kBagLabel) + state.bag + ".ZIP", false);
+  // The start removed what a run cut short left here.
+  platform::MakeScratchFolder(RootFile(state, kMarkFolder));
 }
 
 void RecordMessage(PackerState& state, std::string_view folder, int number,
-                   std::string_view check) {
-  state.record.Note(std::string(folder) + " " + std::to_string(number) + " " + std::string(check),
-                    false);
+                   const MessageLines& message) {
+  state.record.Note(
+      std::string(folder) + " " + std::to_string(number) + " " + MessageCheck(message.lines),
+      false);
+  std::string marked = message.bytes;
+  marked.insert(message.second_line_end, msgbase::kMailed);
+  KeepSideEntry(state, folder, message.lines);
+  platform::WriteNewFile(MarkedCopy(state, state.packed++), marked);
+}
+
+void RemoveMarkedCopies(PackerState& state) {
+  platform::RemoveScratchFolder(RootFile(state, kMarkFolder));
 }
 
 void SealRecord(PackerState& state) {
@@ -145,28 +201,45 @@ void SealRecord(PackerState& state) {
   state.record.Close();
 }
 
-void MarkRecorded(PackerState& state) {
+void MarkRecorded(PackerState& state, bool copied_by_this_run) {
   const std::string path = RootFile(state, kRecordName);
-  for (const std::string& line : ReadRecord(path).messages) {
-    // Folder names hold no blank; the check is the last word.
-    const size_t first = line.find(' ');
-    const size_t last = line.rfind(' ');
-    int number = 0;
-    if (first == std::string::npos || first == last ||
-        std::from_chars(line.data() + first + 1, line.data() + last, number).ec != std::errc()) {
-      continue;
-    }
-    MarkPacked(state, line.substr(0, first), number, std::string_view(line).substr(last + 1));
+  const std::string folder = RootFile(state, kMarkFolder);
+  const std::vector<std::string> notes = ReadRecord(path).messages;
+  // Finishing a run cut short, a folder that is there holds what it left of its copies.
+  const bool leftovers = !copied_by_this_run && !platform::MakeScratchFolder(folder);
+  struct Copied {
+    size_t note;
+    int number;
+  };
+  std::vector<Copied> copied;
+  for (size_t k = 0; k < notes.size(); ++k) {
+    PackedNote note;
+    if (!ParseNote(notes[k], note)) continue;
+    // This run's copies were made from the very bytes it packed, under the lock.
+    const int number =
+        copied_by_this_run ? note.number : CopyPacked(state, note, MarkedCopy(state, k), leftovers);
+    if (number > 0) copied.push_back({k, number});
+  }
+  // Every marked copy on the disk before any message gets it under its name: after a power
+  // cut a message is whole, unmarked or marked, never empty.
+  if (!copied.empty()) platform::SyncFileSystem(state.root);
+  for (const Copied& one : copied) {
+    PackedNote note;
+    ParseNote(notes[one.note], note);
+    platform::ReplaceFile(
+        MarkedCopy(state, one.note),
+        msgbase::MessagePath(state.root, note.folder, static_cast<float>(one.number)));
   }
   // The marks must last before the record that would redo them goes.
   platform::SyncFileSystem(state.root);
-  platform::DeleteFile(path);
+  platform::RemoveScratchFolder(folder);
+  DropRecord(state);
 }
 
 bool RecoverInterruptedRun(PackerState& state) {
   const std::string path = RootFile(state, kRecordName);
   const std::string scratch_bag = OutboundFile(state, kBagScratch);
-  RemoveIfThere(RootFile(state, kMarkScratch));
+  RemoveIfThere(RootFile(state, kOldMarkScratch));
   if (platform::FileExists(path)) {
     const Record record = ReadRecord(path);
     if (record.kind == msgbase::IntentLogText::Kind::kUntrusted) {
@@ -181,7 +254,7 @@ bool RecoverInterruptedRun(PackerState& state) {
       state.step = "marking the mail of " + std::string(kOutbound) + "\\" + record.bag;
       state.record_must_stay = true;
       FinishRepNames(state, record.messages);
-      MarkRecorded(state);
+      MarkRecorded(state, false);
       state.record_must_stay = false;
     } else {
       // The bag never got its name: nothing of it went out, its mail is packed again.
@@ -196,6 +269,7 @@ bool RecoverInterruptedRun(PackerState& state) {
   }
   RemoveIfThere(scratch_bag);
   RemoveIfThere(RootFile(state, kBodyScratch));
+  platform::RemoveScratchFolder(RootFile(state, kMarkFolder));
   RemoveRepScratches(state);
   return true;
 }

@@ -32,6 +32,31 @@ int Count(int parameter) { return parameter <= 0 ? 1 : parameter; }
 
 }  // namespace
 
+std::string KeepRowSequences(std::string_view text) {
+  std::string kept;
+  kept.reserve(text.size());
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (text[at] != kEsc || at + 1 >= text.size() || text[at + 1] != '[') {
+      kept += text[at++];
+      continue;
+    }
+    // ESC "[", the parameter and intermediate bytes, and the final byte, as the driver reads
+    // them; any other byte breaks the sequence off and stays as text.
+    std::size_t end = at + 2;
+    while (end < text.size() && text[end] >= 0x20 && text[end] <= 0x3f) ++end;
+    if (end < text.size() && text[end] >= 0x40 && text[end] <= 0x7e) {
+      const char final_byte = text[end];
+      if (final_byte == 'm' || final_byte == 'K' || final_byte == 'C' || final_byte == 'D') {
+        kept.append(text.substr(at, end + 1 - at));
+      }
+      ++end;
+    }
+    at = end;
+  }
+  return kept;
+}
+
 void AnsiInterpreter::Feed(std::string_view bytes, std::string* log) {
   for (char c : bytes) {
     const auto byte = static_cast<std::uint8_t>(c);

@@ -15,6 +15,13 @@
 
 namespace platform {
 
+// The bytes of text from outside (a message's body) with only the sequences that colour and
+// move along a row kept: select graphic rendition (m), erase to end of row (K), cursor
+// forward and back (C, D). Every other sequence (erase display, cursor position, up and down,
+// save and restore, and any the driver does not know) is dropped whole, as is one left
+// unfinished at the end; other bytes stay.
+std::string KeepRowSequences(std::string_view text);
+
 class AnsiInterpreter {
  public:
   explicit AnsiInterpreter(ScreenBuffer& screen) : screen_(screen) {}

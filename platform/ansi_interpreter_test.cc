@@ -245,5 +245,26 @@ TEST(AnsiInterpreterTest, RandomBytesKeepTheScreenSound) {
   }
 }
 
+TEST(AnsiInterpreterTest, KeepRowSequencesDropsAllButColourEraseAndMovesAlongTheRow) {
+  const struct {
+    std::string text;
+    std::string kept;
+  } cases[] = {
+      {"\x1b[1;31mred\x1b[0m\x1b[K\x1b[3C\x1b[2D", "\x1b[1;31mred\x1b[0m\x1b[K\x1b[3C\x1b[2D"},
+      {"a\x1b[2Jb\x1b[1;1Hc\x1b[5;5fd\x1b[Ae\x1b[2Bf\x1b[sg\x1b[uh", "abcdefgh"},
+      {"\x1b[?25l\x1b[6n\x1b[1 q\x1b[0;0r", ""},  // private, report, intermediate, region
+      {"\x1b[12\x07x", "\x07x"},                  // broken off: the breaking byte stays
+      {"tail\x1b[1;2", "tail"},                   // unfinished at the end
+      {"\x1b"
+       "c\x1b",
+       "\x1b"
+       "c\x1b"},  // no "[": the driver drops the ESC alone
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(KeepRowSequences(c.text), c.kept);
+  }
+}
+
 }  // namespace
 }  // namespace platform

@@ -44,9 +44,10 @@ struct Console {
   int out_fd;
   bool out_is_terminal;
   bool painted = false;
-  int batches = 0;       // ScreenBatch objects alive: painting held back
-  bool held = false;     // ... and the screen changed since the last paint
-  std::string held_log;  // ... and the log of a script not yet written
+  int batches = 0;        // ScreenBatch objects alive: painting held back
+  bool held = false;      // ... and the screen changed since the last paint
+  std::string held_log;   // ... and the log of a script not yet written
+  bool line_cut = false;  // the last LineInput dropped characters past its length
   std::chrono::steady_clock::time_point last_paint{};
   bool leave_to_child = false;  // the next child keeps the terminal
   bool left_to_child = false;   // ... and it has run: nothing is painted any more
@@ -54,7 +55,9 @@ struct Console {
   std::optional<RawMode> raw;
   std::optional<TerminalRenderer> renderer;
   Keyboard keyboard;
-  struct sigaction previous_winch = {};  // given back when the session ends
+  struct sigaction previous_winch = {};      // given back when the session ends
+  bool takes_ending = false;                 // TakeEndingAtKeyWait was called ...
+  struct sigaction previous_ending[2] = {};  // ... and these are given back at the end
 };
 
 }  // namespace console_internal
@@ -68,6 +71,16 @@ Console* g_console = nullptr;
 // Set when the terminal changed its size: the next paint is a whole one.
 volatile sig_atomic_t g_resized = 0;
 void NoteResize(int) { g_resized = 1; }
+
+// The signals that end a session the program winds up itself, and the one that came.
+constexpr int kEndingSignals[] = {SIGHUP, SIGTERM};
+volatile sig_atomic_t g_ending_signal = 0;
+void NoteEnding(int signal_number) { g_ending_signal = signal_number; }
+
+// A key wait ends at once when a session-ending signal has come.
+void ThrowIfEnding() {
+  if (g_ending_signal != 0) throw SessionEnded{g_ending_signal};
+}
 
 // Without a session the screen model still works; nothing is written.
 Console& Current() {
@@ -158,8 +171,12 @@ template <typename Read>
 auto ReadKeys(Console& console, Read read) {
   if (console.held || !console.held_log.empty()) PaintHeld(console);
   try {
+    if (console.takes_ending) ThrowIfEnding();
     return read();
   } catch (const InputEnded&) {
+    // A terminal that is gone ends the session as its signal does, for a program that winds
+    // up itself; a script's input that ends ends the program.
+    if (console.takes_ending && console.raw) throw SessionEnded{0};
     Paint(console);
     if (console.raw) console.raw->Suspend();
     throw ProgramEnd{1};
@@ -185,6 +202,11 @@ ConsoleSession::ConsoleSession(int in_fd, int out_fd)
     : console_(std::make_unique<Console>(in_fd, out_fd, CodePage::ForLocale())),
       previous_(g_console) {
   g_console = console_.get();
+  Console* console = console_.get();
+  console->keyboard.OnInterrupt([console] {
+    if (console->takes_ending) ThrowIfEnding();
+    if (g_resized) Paint(*console);
+  });
   if (!console_->renderer) return;
   // A new size of the terminal repaints the whole screen at once, also while a key is
   // awaited; other waits go on as they were (SA_RESTART).
@@ -193,10 +215,6 @@ ConsoleSession::ConsoleSession(int in_fd, int out_fd)
   action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
   sigaction(SIGWINCH, &action, &console_->previous_winch);
-  Console* console = console_.get();
-  console->keyboard.OnInterrupt([console] {
-    if (g_resized) Paint(*console);
-  });
 }
 
 ConsoleSession::~ConsoleSession() {
@@ -206,6 +224,9 @@ ConsoleSession::~ConsoleSession() {
     WriteOut(console.out_fd, "\x1b[0m");
   }
   if (console.renderer) sigaction(SIGWINCH, &console.previous_winch, nullptr);
+  if (console.takes_ending) {
+    for (int i = 0; i < 2; ++i) sigaction(kEndingSignals[i], &console.previous_ending[i], nullptr);
+  }
   g_console = previous_;
 }
 
@@ -240,6 +261,22 @@ ChildTerminal::~ChildTerminal() {
 
 void LeaveTerminalToNextChild() { Current().leave_to_child = true; }
 
+void TakeEndingAtKeyWait() {
+  Console& console = Current();
+  if (console.takes_ending) return;
+  console.takes_ending = true;
+  // Restarted calls: the signal is seen at the next key wait, which wakes now and then.
+  struct sigaction action = {};
+  action.sa_handler = NoteEnding;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  for (int i = 0; i < 2; ++i) sigaction(kEndingSignals[i], &action, &console.previous_ending[i]);
+}
+
+void CheckSessionEnding() {
+  if (Current().takes_ending) ThrowIfEnding();
+}
+
 void TakeCtrlCAsKey() {
   Console& console = Current();
   if (console.raw) console.raw->TakeCtrlCAsKey();
@@ -273,6 +310,10 @@ void AwaitRoomForScreen() {
     if (ppoll(&key, 1, nullptr, &open) > 0) {
       ReadKeys(console, [&] { return console.keyboard.Poll(); });
       break;
+    }
+    if (console.takes_ending && g_ending_signal != 0) {
+      sigprocmask(SIG_SETMASK, &open, nullptr);
+      ThrowIfEnding();
     }
   }
   sigprocmask(SIG_SETMASK, &open, nullptr);
@@ -319,11 +360,12 @@ void ScreenWrite(std::string_view text) {
   Paint(console);
 }
 
-void ScreenPut(std::string_view text) {
-  Console& console = Current();
-  PutEcho(console, text);
+namespace {
+
+// Glyphs in `attr` at the cursor; the log of a script gets no control byte of the text either.
+void PutGlyphs(Console& console, std::string_view text, std::uint8_t attr) {
+  for (char c : text) console.screen.PutGlyph(static_cast<std::uint8_t>(c), attr);
   if (console.out_fd >= 0 && !console.out_is_terminal) {
-    // The log of a script gets no control byte of the text either.
     std::string shown(text);
     for (char& c : shown) {
       if (static_cast<unsigned char>(c) < ' ') c = ' ';
@@ -331,6 +373,18 @@ void ScreenPut(std::string_view text) {
     Log(console, shown);
   }
   Paint(console);
+}
+
+}  // namespace
+
+void ScreenPut(std::string_view text) {
+  Console& console = Current();
+  PutGlyphs(console, text, console.echo_attr);
+}
+
+void ConsoleWriteText(std::string_view text) {
+  Console& console = Current();
+  PutGlyphs(console, text, console.driver.attribute());
 }
 
 // A batch paints nothing before its first kBatchPaintMs: a screen drawn faster reaches the
@@ -353,6 +407,7 @@ std::string LineInput(AfterEnter after, std::string_view prompt) {
   Log(console, prompt);
   Paint(console);
   std::string line;
+  console.line_cut = false;
   for (;;) {
     const std::string key = ReadKeys(console, [&] { return console.keyboard.Wait(); });
     if (key.size() != 1) continue;  // keys without a character
@@ -372,6 +427,7 @@ std::string LineInput(AfterEnter after, std::string_view prompt) {
       screen.PutGlyph(' ', console.echo_attr);
       screen.SetCursor(row, col);
     } else if (c < ' ' || line.size() >= kMaxLine) {
+      console.line_cut = console.line_cut || c >= ' ';
       continue;
     } else {
       line += static_cast<char>(c);
@@ -400,5 +456,9 @@ std::string PollKey() {
 }
 
 void WaitKeyLeavingIt() { Current().keyboard.WaitLeavingKey(); }
+
+bool LastLineInputCut() { return Current().line_cut; }
+
+void DropTypedAhead() { Current().keyboard.DropTypedAhead(); }
 
 }  // namespace platform

@@ -69,6 +69,9 @@ void ConsoleWrite(std::string_view piece);     // the text alone
 void ConsoleWriteLine(std::string_view text);  // the text and CR LF
 // DOS string output: the text up to its first "$", through the console driver.
 void DosStringOutput(std::string_view text);
+// The text's bytes as glyphs at the cursor in the channel's colour, none taken as a control:
+// text from outside that is shown, not obeyed.
+void ConsoleWriteText(std::string_view text);
 
 // Direct screen operations, in the echo colour; they share the cursor with the channel.
 void ClearScreen();  // blanks in the echo colour; cursor to row 1, column 1
@@ -96,6 +99,9 @@ enum class AfterEnter { kNewLine, kStay };
 // Keyboard line input at the cursor: writes the prompt in the echo colour, reads keys until
 // Enter with Backspace editing, at most 255 characters, echoed in the echo colour.
 std::string LineInput(AfterEnter after, std::string_view prompt = {});
+// True when characters were typed past the 255 of the last line input: it holds only the
+// start of what was typed.
+bool LastLineInputCut();
 
 // After this call, Ctrl-C typed on the terminal is thrown by the key functions as CtrlC,
 // and the program decides what it means (the reader quits as Q does); before it, or in a
@@ -104,9 +110,25 @@ std::string LineInput(AfterEnter after, std::string_view prompt = {});
 void TakeCtrlCAsKey();
 struct CtrlC {};
 
+// After this call, SIGHUP and SIGTERM no longer end the program where it stands: the signal
+// is noted, and the next key wait (or the one under way, within a moment) throws
+// SessionEnded, so that the program winds up from its main flow. A terminal that is gone
+// (its input ended) throws it too, with signal 0; a script's input that ends still ends the
+// program as before. The handler only notes the signal.
+void TakeEndingAtKeyWait();
+struct SessionEnded {
+  int signal;  // SIGHUP or SIGTERM; 0 for a terminal that is gone
+};
+// Throws SessionEnded when such a signal came: for a step that should not go on after one
+// (what follows a child program that ran meanwhile). Nothing before TakeEndingAtKeyWait.
+void CheckSessionEnding();
+
 std::string WaitKey();    // one key, not echoed
 std::string PollKey();    // a pending key or "" at once, not echoed
 void WaitKeyLeavingIt();  // until a key is pending; the key stays for the next reader
+// Drops the keys typed ahead on a terminal, so that the next wait takes a key pressed after
+// the question it answers; a script's input is left as it is.
+void DropTypedAhead();
 
 }  // namespace platform
 

@@ -56,7 +56,7 @@ void AppendFile::Open(std::string_view dos_path) {
   Close();
   dos_path_ = dos_path;
   host_path_ = HostPath(dos_path);
-  fd_ = open(host_path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0666);
+  fd_ = OpenPlainFile(FindHostFile(dos_path), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW);
   if (fd_ < 0) {
     RaiseError(ErrorFromErrno(errno));
     return;
@@ -117,9 +117,12 @@ bool AppendFile::Names(std::string_view dos_path) const {
 void AppendFile::Close() {
   const ScopedErrorPlace place(dos_path_);
   if (fd_ < 0) return;
-  const int r = close(fd_);
+  // Syncing each file, the lines appended are synced as the file is closed.
+  int failure = 0;
+  if (CurrentSyncing() == Syncing::kEachFile && fdatasync(fd_) != 0) failure = errno;
+  if (close(fd_) != 0 && failure == 0) failure = errno;
   fd_ = -1;
-  if (r != 0) RaiseError(ErrorFromErrno(errno));
+  if (failure != 0) RaiseError(ErrorFromErrno(failure));
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include "platform/dos_path.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -464,6 +465,22 @@ std::string NumberedName(const std::string& name, int k) {
   const std::string ext = dot == std::string::npos ? "" : name.substr(dot);
   const std::string tail = Concat("~", std::to_string(k));
   return stem.substr(0, tail.size() < 8 ? 8 - tail.size() : 0) + tail + ext;
+}
+
+int OpenPlainFile(const HostFile& file, int flags, mode_t mode) {
+  const int fd =
+      openat(file.folder_fd(), file.name().c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int failure = S_ISREG(st.st_mode) ? errno : EISDIR;
+    close(fd);
+    errno = failure;
+    return -1;
+  }
+  // A plain file never blocks anyway; its reads and writes go as every other file's.
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #define PLATFORM_DOS_PATH_H_
 
 #include <fcntl.h>
+#include <sys/types.h>
 
 #include <functional>
 #include <memory>
@@ -47,6 +48,13 @@ class HostFile {
 
  private:
   friend HostFile FindHostFile(std::string_view dos_path);
+
+  // Opens the file to read (O_RDONLY) or to write (O_WRONLY, with whatever O_CREAT, O_APPEND
+  // or O_TRUNC the caller adds) without ever waiting: a FIFO or a device is opened without
+  // blocking and then refused, as is a folder or a socket, so a base file that some program
+  // swapped for one can neither hang a run nor be written into. -1 with errno set; EISDIR for
+  // anything that is no plain file, which the programs report as a path/file access error.
+  int OpenPlainFile(const HostFile& file, int flags, mode_t mode = 0666);
   std::shared_ptr<KeptFolder> folder_;
   int folder_fd_ = AT_FDCWD;
   std::string name_;
@@ -59,6 +67,13 @@ class HostFile {
 // small letter (a program that gives "8.MSG" finds "8.msg" through them), up to a limit:
 // a crowded folder is searched again for each name it does not hold exactly.
 HostFile FindHostFile(std::string_view dos_path);
+
+// Opens the file to read (O_RDONLY) or to write (O_WRONLY, with whatever O_CREAT, O_APPEND
+// or O_TRUNC the caller adds) without ever waiting: a FIFO or a device is opened without
+// blocking and then refused, as is a folder or a socket, so a base file that some program
+// swapped for one can neither hang a run nor be written into. -1 with errno set; EISDIR for
+// anything that is no plain file, which the programs report as a path/file access error.
+int OpenPlainFile(const HostFile& file, int flags, mode_t mode = 0666);
 
 // An open folder of a DOS path, for a pass over its entries; not there when the path names
 // no folder (or one that cannot be read).

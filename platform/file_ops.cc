@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "platform/dos_path.h"
@@ -175,14 +176,92 @@ void RemoveTree(std::string_view dos_path, OnFailure on_failure) {
   if (error && on_failure == OnFailure::kRaise) RaiseError(ErrorFromErrno(error.value()));
 }
 
+bool MakeScratchFolder(std::string_view dos_path) {
+  const HostFile folder = FindHostFile(dos_path);
+  struct stat st;
+  if (fstatat(folder.folder_fd(), folder.name().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (S_ISDIR(st.st_mode)) return false;
+    if (unlinkat(folder.folder_fd(), folder.name().c_str(), 0) != 0) {
+      RaiseError(ErrorFromErrno(errno));
+      return false;
+    }
+    folder.NoteRemoved();
+  }
+  if (mkdirat(folder.folder_fd(), folder.name().c_str(), 0777) != 0) {
+    RaiseError(ErrorFromErrno(errno));
+    return false;
+  }
+  folder.NoteAdded();
+  return true;
+}
+
+void RemoveScratchFolder(std::string_view dos_path) {
+  const HostFile folder = FindHostFile(dos_path);
+  const int fd = openat(folder.folder_fd(), folder.name().c_str(),
+                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) return;
+  if (fd < 0 && errno != ELOOP && errno != ENOTDIR) {
+    RaiseError(ErrorFromErrno(errno));
+    return;
+  }
+  const bool is_folder = fd >= 0;
+  if (is_folder) {
+    DIR* entries = fdopendir(fd);
+    if (entries == nullptr) {
+      const int failure = errno;
+      close(fd);
+      RaiseError(ErrorFromErrno(failure));
+      return;
+    }
+    // Each name goes as the pass reaches it; a folder inside is left for the removal of
+    // this one to fail on.
+    int failure = 0;
+    while (const dirent* entry = readdir(entries)) {
+      const std::string_view name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      if (unlinkat(fd, entry->d_name, 0) != 0 && failure == 0) failure = errno;
+    }
+    closedir(entries);
+    if (failure != 0) {
+      ForgetFolderNames();  // some of the names kept for the folder are gone
+      RaiseError(ErrorFromErrno(failure));
+      return;
+    }
+  }
+  if (unlinkat(folder.folder_fd(), folder.name().c_str(), is_folder ? AT_REMOVEDIR : 0) != 0) {
+    RaiseError(ErrorFromErrno(errno));
+    return;
+  }
+  folder.NoteRemoved();
+}
+
 bool FileExists(std::string_view dos_path) {
   const HostFile file = FindHostFile(dos_path);
   return IsRegularAt(file.folder_fd(), file.name());
 }
 
+bool PlainFileExists(std::string_view dos_path) {
+  const HostFile file = FindHostFile(dos_path);
+  struct stat st;
+  return fstatat(file.folder_fd(), file.name().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISREG(st.st_mode);
+}
+
+bool NameTaken(std::string_view dos_path) {
+  const HostFile file = FindHostFile(dos_path);
+  struct stat st;
+  return fstatat(file.folder_fd(), file.name().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 bool FolderExists(std::string_view dos_path) {
   const HostFile file = FindHostFile(dos_path);
   return IsFolderAt(file.folder_fd(), file.name());
+}
+
+bool NameExists(std::string_view dos_path) {
+  const HostFile file = FindHostFile(dos_path);
+  struct stat st;
+  return fstatat(file.folder_fd(), file.name().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 std::int64_t FileSize(std::string_view dos_path) {

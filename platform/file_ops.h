@@ -30,9 +30,24 @@ void RemoveFolderIfEmpty(std::string_view dos_path);
 enum class OnFailure { kRaise, kLeaveForLater };
 // Removes a file, or a folder with everything in it, when it is there; no link is followed.
 void RemoveTree(std::string_view dos_path, OnFailure on_failure = OnFailure::kRaise);
+// Makes a scratch folder; true when it was not there before. A link or a file that holds
+// the name is removed first, never followed.
+bool MakeScratchFolder(std::string_view dos_path);
+// Removes a scratch folder with the files in it. A link or a file that holds the name is
+// removed itself, never followed; a name that is not there is no error.
+void RemoveScratchFolder(std::string_view dos_path);
 
 bool FileExists(std::string_view dos_path);  // a regular file
+// A regular file under that very name, not a link to one.
+bool PlainFileExists(std::string_view dos_path);
+// Anything holds the name: a file, a folder, a link (to something or nothing).
+bool NameTaken(std::string_view dos_path);
 bool FolderExists(std::string_view dos_path);
+// True when anything at all holds the name: a file, a folder, a link (even one to nothing), a
+// FIFO or a device. A file of the base read only when it is there asks this, so that what
+// is no plain file in its place is opened, and refused as the error it is, rather than
+// taken for no file.
+bool NameExists(std::string_view dos_path);
 std::int64_t FileSize(std::string_view dos_path);  // -1 when it is not there
 // "device.inode" of a regular file, the same for every name of it; empty when none is there.
 std::string FileIdentity(std::string_view dos_path);

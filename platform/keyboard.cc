@@ -3,6 +3,7 @@
 #include "platform/keyboard.h"
 
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -81,24 +82,28 @@ void Keyboard::WaitLeavingKey() {
   }
 }
 
+void Keyboard::DropTypedAhead() {
+  if (!is_terminal_) return;
+  pending_ = -1;
+  tcflush(fd_, TCIFLUSH);
+}
+
 int Keyboard::ReadByte(int timeout_ms) {
   for (;;) {
-    // A terminal is polled even without a time limit: a signal (the terminal's new size)
-    // interrupts the poll, where a read would go on by itself.
+    // The input is polled even without a time limit: a signal (the terminal's new size, an
+    // ending one) interrupts the poll, where a read would go on by itself.
     // Without a time limit the poll wakes now and then too: a signal that came just before
     // it began interrupts nothing, and is seen at the next wake.
-    if (timeout_ms >= 0 || is_terminal_) {
-      struct pollfd p = {fd_, POLLIN, 0};
-      const int ready = poll(&p, 1, timeout_ms >= 0 ? timeout_ms : kWakeMs);
-      if (ready < 0 && errno == EINTR) {
-        if (on_interrupt_) on_interrupt_();
-        continue;
-      }
-      if (ready == 0) {
-        if (timeout_ms >= 0) return -1;
-        if (on_interrupt_) on_interrupt_();
-        continue;
-      }
+    struct pollfd p = {fd_, POLLIN, 0};
+    const int ready = poll(&p, 1, timeout_ms >= 0 ? timeout_ms : kWakeMs);
+    if (ready < 0 && errno == EINTR) {
+      if (on_interrupt_) on_interrupt_();
+      continue;
+    }
+    if (ready == 0) {
+      if (timeout_ms >= 0) return -1;
+      if (on_interrupt_) on_interrupt_();
+      continue;
     }
     unsigned char byte;
     const ssize_t n = read(fd_, &byte, 1);

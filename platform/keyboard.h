@@ -31,6 +31,9 @@ class Keyboard {
   // Waits until a key is pending and leaves it in the input queue, unread; returns at once
   // at the end of the input.
   void WaitLeavingKey();
+  // Drops what a terminal has queued and not yet given as keys; input that is no terminal
+  // keeps its bytes.
+  void DropTypedAhead();
   // Called whenever a signal interrupts a wait for a key, and at each of a long wait's
   // wakes, before the wait goes on.
   void OnInterrupt(std::function<void()> hook) { on_interrupt_ = std::move(hook); }

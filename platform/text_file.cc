@@ -13,6 +13,7 @@
 
 #include "platform/console.h"
 #include "platform/dos_path.h"
+#include "platform/durable_file.h"
 #include "platform/file_ops.h"
 #include "platform/print_spooler.h"
 #include "platform/run_error.h"
@@ -48,6 +49,11 @@ bool LinkAnonymous(int fd, const HostFile& target) {
 
 bool RenameOver(const HostFile& from, const HostFile& to) {
   return renameat(from.folder_fd(), from.name().c_str(), to.folder_fd(), to.name().c_str()) == 0;
+}
+
+// A synced file's name lasts as its data does: its folder is synced once it is named.
+bool NameLasts(bool sync, const HostFile& target) {
+  return !sync || fsync(target.folder_fd()) == 0;
 }
 
 }  // namespace
@@ -181,28 +187,36 @@ struct TextChannel::Impl {
     if (failed) error = failure;
     if (kind == Kind::kPrinter && keep && error == 0 && !SpoolPrintJob(fd)) error = -1;
     const bool whole = keep && error == 0;
+    // Syncing each file, every file written is synced as it is closed.
+    const bool each = kind == Kind::kOutput && fd >= 0 && CurrentSyncing() == Syncing::kEachFile;
+    const bool sync_data = sync || each;
     switch (naming) {
       case Naming::kNone:
+        if (whole && each && fdatasync(fd) != 0) error = errno;
         break;
       case Naming::kReplace:
-        if (whole && ((sync && fdatasync(fd) != 0) || !RenameOver(scratch, target))) {
+        if (whole && ((sync_data && fdatasync(fd) != 0) || !RenameOver(scratch, target))) {
           error = errno;
         }
         if (whole && error == 0) {
           target.NoteAdded();
+          if (!NameLasts(sync, target)) error = errno;
         } else {
           unlinkat(scratch.folder_fd(), scratch.name().c_str(), 0);
         }
         scratch.NoteRemoved();
         break;
       case Naming::kNew:
-        if (whole && ((sync && fdatasync(fd) != 0) || !LinkAnonymous(fd, target))) {
+        if (whole && ((sync_data && fdatasync(fd) != 0) || !LinkAnonymous(fd, target))) {
           error = errno;
         }
-        if (whole && error == 0) target.NoteAdded();
+        if (whole && error == 0) {
+          target.NoteAdded();
+          if (!NameLasts(sync, target)) error = errno;
+        }
         break;
       case Naming::kNewNamedEarly:
-        if (whole && sync && fdatasync(fd) != 0) error = errno;
+        if (whole && sync_data && (fdatasync(fd) != 0 || !NameLasts(sync, target))) error = errno;
         if (!whole || error != 0) {
           unlinkat(target.folder_fd(), target.name().c_str(), 0);
           target.NoteRemoved();
@@ -259,15 +273,9 @@ void TextChannel::OpenInput(std::string_view dos_path) {
       break;
   }
   const HostFile file = FindHostFile(dos_path);
-  const int fd = openat(file.folder_fd(), file.name().c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenPlainFile(file, O_RDONLY);
   if (fd < 0) {
     RaiseError(ErrorFromErrno(errno));
-    return;
-  }
-  struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    close(fd);
-    RaiseError(ErrorFromErrno(EISDIR));
     return;
   }
   impl_->kind = Kind::kInput;
@@ -321,12 +329,15 @@ void TextChannel::OpenOutput(std::string_view dos_path) {
       break;
   }
   const HostFile file = FindHostFile(dos_path);
-  const int fd =
-      openat(file.folder_fd(), file.name().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // A file the user names may be a device that takes the text (a printer's); a FIFO with
+  // nobody reading it is refused at once rather than waited on.
+  const int fd = openat(file.folder_fd(), file.name().c_str(),
+                        O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) {
     RaiseCreateError(errno);
     return;
   }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   file.NoteAdded();
   impl_->kind = Kind::kOutput;
   impl_->fd = fd;

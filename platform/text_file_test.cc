@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/disk.h"
+#include "platform/durable_file.h"
 #include "platform/file_ops.h"
 #include "tests/support/test_files.h"
 
@@ -119,6 +123,37 @@ TEST(TextFileTest, MissingFileIsNotFoundAndTheChannelStaysClosed) {
   EXPECT_EQ(ErrorsOf([&] { out.OpenOutput(root / "NO\\SUCH\\FILE"); }),
             std::vector<int>{kPathNotFound});
   EXPECT_FALSE(out.IsOpen());
+}
+
+// A FIFO or a device where a file of the base belongs is refused at once, never waited on
+// (nobody writes the FIFO here, so a blocking open would hang the test), nor read without
+// end (/dev/zero), and the error names it.
+TEST(TextFileTest, WhatIsNoPlainFileIsRefusedWithoutWaiting) {
+  TestFolder root;
+  ASSERT_EQ(mkfifo((root.path() + "/LEDGER").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("/dev/zero", (root.path() + "/ZERO").c_str()), 0);
+  for (const char* name : {"LEDGER", "ZERO"}) {
+    SCOPED_TRACE(name);
+    const std::string path = root / name;
+    TextChannel in;
+    EXPECT_EQ(ErrorsOf([&] { in.OpenInput(path); }), std::vector<int>{kPathFileAccess});
+    EXPECT_EQ(LastErrorPlace(), path);
+    EXPECT_EQ(ErrorsOf([&] { ReadBlocks(path, [](std::string_view) {}); }),
+              std::vector<int>{kPathFileAccess});
+    // Appended to, it fails at once too (no reader: ENXIO; a link: not followed).
+    AppendFile append;
+    EXPECT_FALSE(ErrorsOf([&] { append.Open(path); }).empty());
+  }
+  // A FIFO nobody reads takes no text either, at once; a device (the user's printer port)
+  // still does.
+  TextChannel out;
+  EXPECT_FALSE(ErrorsOf([&] { out.OpenOutput(root / "LEDGER"); }).empty());
+  EXPECT_EQ(ErrorsOf([&] {
+              out.OpenOutput("/dev/null");
+              out.WriteLine("x");
+              out.Close();
+            }),
+            std::vector<int>{});
 }
 
 TEST(TextFileTest, ReplacingShowsTheOldFileUntilClose) {

@@ -1,4 +1,5 @@
 // Start-up and the command loop: the header and menu, one command line, one command.
+#include <csignal>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -112,6 +113,11 @@ void DrawStatusHeader(ReaderState& state) {
   for (;;) {
     platform::ClearScreen();
     DrawStatusHeader(state);
+    if (!state.notice.empty()) {
+      platform::Locate(5, 1);
+      platform::ConsoleWrite(std::string(kPlain) + state.notice);
+      state.notice.clear();
+    }
     platform::SetEchoColour(12, 0);
     platform::Locate(3, 35);
     const std::string typed = platform::LineInput(platform::AfterEnter::kNewLine);
@@ -142,10 +148,14 @@ void DrawStatusHeader(ReaderState& state) {
       StepArea(state, -1);
     } else if (letter == "R") {
       state.new_mail = 1;
+      state.composing = true;
       Reply(state);
+      state.composing = false;
     } else if (letter == "E") {
       state.new_mail = 1;
+      state.composing = true;
       Enter(state);
+      state.composing = false;
     } else if (letter == "M" && state.message_count != 0) {
       Modify(state);
     } else if (state.command_line.empty() || letter == "N") {
@@ -202,25 +212,39 @@ int StartAndRun(char** environment) {
     // A distributor that was ended midway left its journal: its half-filed mail is undone
     // before anything is counted, and stays in INBOUND for its next run.
     msgbase::RecoverFiling(state->root);
+    NameKeptWork(*state);
   }
   ReadProfile(*state);
   LoadAreaTable(*state);
-  state->current_area = 1;
-  CutEditorCommand(*state);
-  CountCurrentArea(*state);
-  FinishEditorDisplay(*state);
-  // Ctrl-C at any key wait is Q: the marks are written and the packer offered.
+  // From here on the marks are the run's: a signal or a terminal that went away writes them
+  // as Q does (no packer), and keeps the text of an E or R under way. Before, nothing is
+  // written, also for a signal that came while the distributor ran.
+  platform::CheckSessionEnding();
   try {
-    CommandLoop(*state);
-  } catch (const platform::CtrlC&) {
-    Quit(*state);
+    state->current_area = 1;
+    CutEditorCommand(*state);
+    CountCurrentArea(*state);
+    FinishEditorDisplay(*state);
+    // Ctrl-C at any key wait is Q: the marks are written and the packer offered.
+    try {
+      CommandLoop(*state);
+    } catch (const platform::CtrlC&) {
+      Quit(*state);
+    }
+  } catch (const platform::SessionEnded&) {
+    // The marks first: a failure to keep the text still leaves them written.
+    WriteMarks(*state);
+    KeepUnfinishedWork(*state);
+    throw;
   }
 }
 
-int RunOnConsole(char** environment) {
+// The run on the console; `ending_signal` is set when a signal ended it.
+int RunSession(char** environment, int& ending_signal) {
   platform::ScopedErrorHandler handler(ReaderErrorHandler);
   platform::ConsoleSession console;
-  platform::TakeCtrlCAsKey();  // Ctrl-C is Q (StartAndRun)
+  platform::TakeCtrlCAsKey();       // Ctrl-C is Q (StartAndRun)
+  platform::TakeEndingAtKeyWait();  // SIGHUP and SIGTERM wind up at a key wait (StartAndRun)
   try {
     try {
       return StartAndRun(environment);
@@ -232,6 +256,8 @@ int RunOnConsole(char** environment) {
   } catch (const platform::CtrlC&) {
     // before the menu, or at the packer's question: Q's end with nothing to do
     return platform::kExitDone;
+  } catch (const platform::SessionEnded& ended) {
+    ending_signal = ended.signal;  // 0: the terminal went away, and the run ends as on EOF
   }
   return platform::kExitFailed;
 }
@@ -239,10 +265,16 @@ int RunOnConsole(char** environment) {
 }  // namespace
 
 int RunReader(char** environment) {
-  const int status = RunOnConsole(environment);
+  int ending_signal = 0;
+  const int status = RunSession(environment, ending_signal);
   // The screen is gone with the console: what file the error came from stays readable.
   if (!UnhandledErrorPlace().empty()) {
     std::fprintf(stderr, "rovik: the error came from %s\n", UnhandledErrorPlace().c_str());
+  }
+  // The terminal is given back; the reader ends as the signal ends a program.
+  if (ending_signal != 0) {
+    std::signal(ending_signal, SIG_DFL);
+    std::raise(ending_signal);
   }
   return status;
 }

@@ -35,6 +35,11 @@ std::string EditorToRun(const ReaderState& state);
 void CutEditorCommand(ReaderState& state);
 void FinishEditorDisplay(ReaderState& state);
 void RunEditor(const ReaderState& state, const std::string& work_file);
+// The text of an E or R under way when a signal ended the run: a copy of the work file
+// under a dated name in the root; and at the next start, the copies named once, the menu's
+// notice saying where the last one is (compose.cc).
+void KeepUnfinishedWork(const ReaderState& state);
+void NameKeptWork(ReaderState& state);
 
 // The reader's message count of the current area (area_count.cc): the area number brought
 // into 1..N, the folder counted, the area's mark lowered to the count.

@@ -1,5 +1,6 @@
 // Commands E, R and M: a new message, a reply that starts as a quoted copy of the current
 // message, and a rewrite of the user's own message, each edited in the user's editor.
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "msgbase/qwk_side.h"
 #include "platform/command_shell.h"
 #include "platform/console.h"
+#include "platform/dos_path.h"
 #include "platform/durable_file.h"
 #include "platform/file_ops.h"
 #include "platform/text_file.h"
@@ -66,14 +68,15 @@ void CopyLines(platform::TextChannel& from, platform::TextChannel& to) {
 // first), the work file and the closing lines, then deletes the work file and counts the
 // message. The file gets its name only when whole, and never over a file; a side entry,
 // when given, is on the disk for the file's key before the file has its name. When the work
-// file is gone the user has seen the file-not-found prompt; going on, nothing is written.
-void DeliverNewMessage(ReaderState& state, const std::vector<std::string>& head,
+// file is gone the user has seen the file-not-found prompt; going on, nothing is written
+// and the answer is false.
+bool DeliverNewMessage(ReaderState& state, const std::vector<std::string>& head,
                        const char* tagline, const msgbase::QwkSideEntry* side = nullptr) {
   SetFileSlot(NextMessagePath(state, CurrentFolder(state), state.message_count));
   const float number = state.message_count + 1;
   platform::TextChannel work;
   work.OpenInput(WorkFile(state));
-  if (!work.IsOpen()) return;
+  if (!work.IsOpen()) return false;
   platform::TextChannel message;
   message.OpenNew(FileSlot());
   const std::string number_line = msgbase::NumberLine(number, msgbase::DateAndTimeNow());
@@ -97,6 +100,7 @@ void DeliverNewMessage(ReaderState& state, const std::vector<std::string>& head,
   message.Close();
   platform::DeleteFile(WorkFile(state));
   state.message_count += 1;
+  return true;
 }
 
 // Opens the current message and reads its five header lines. False, with nothing read, when
@@ -124,7 +128,54 @@ bool CameBackEmpty(const ReaderState& state) {
   return empty;
 }
 
+// The root's name for a copy kept at `stamp`, with `ending`.
+std::string KeptWorkPath(const ReaderState& state, const std::string& stamp, const char* ending) {
+  return msgbase::RootPath(state.root, msgbase::kKeptWorkPrefix + stamp + ending);
+}
+
 }  // namespace
+
+void KeepUnfinishedWork(const ReaderState& state) {
+  if (!state.composing || !platform::FileExists(WorkFile(state))) return;
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char date[32];
+  std::strftime(date, sizeof date, "%Y%m%d-%H%M%S", &local);
+  // A copy never takes a name that is there, kept or named.
+  std::string stamp = date;
+  for (int n = 2; platform::FileExists(KeptWorkPath(state, stamp, msgbase::kKeptWorkNew)) ||
+                  platform::FileExists(KeptWorkPath(state, stamp, msgbase::kKeptWorkShown));
+       ++n) {
+    stamp = platform::Concat(date, "-", std::to_string(n));
+  }
+  const std::string kept = KeptWorkPath(state, stamp, msgbase::kKeptWorkNew);
+  platform::TextChannel work;
+  work.OpenInput(WorkFile(state));
+  if (!work.IsOpen()) return;
+  platform::TextChannel copy;
+  copy.OpenNew(kept);
+  CopyLines(work, copy);
+  work.Close();
+  copy.Close();
+  platform::SyncFile(kept);
+}
+
+void NameKeptWork(ReaderState& state) {
+  const std::string prefix = msgbase::kKeptWorkPrefix;
+  const std::string ending = msgbase::kKeptWorkNew;
+  for (const std::string& name : platform::FilesIn(state.root)) {
+    if (!name.starts_with(prefix) || !name.ends_with(ending)) continue;
+    const std::string stamp =
+        name.substr(prefix.size(), name.size() - prefix.size() - ending.size());
+    const std::string named = KeptWorkPath(state, stamp, msgbase::kKeptWorkShown);
+    SetFileSlot(msgbase::RootPath(state.root, name));
+    platform::RenameFile(FileSlot(), named);
+    if (platform::FileExists(named)) {
+      state.notice = "The unfinished message of the last run is in " + platform::HostPath(named);
+    }
+  }
+}
 
 void Enter(ReaderState& state) {
   platform::ClearScreen();
@@ -148,8 +199,10 @@ void Enter(ReaderState& state) {
     platform::ConsoleWriteLine(answer);
     side.is_private = platform::Upper(answer) == "Y";
   }
-  DeliverNewMessage(state, {kToLabel + typed.to, kSubjectLabel + typed.subject, ""},
-                    msgbase::kEnterTagline, side.is_private ? &side : nullptr);
+  if (!DeliverNewMessage(state, {kToLabel + typed.to, kSubjectLabel + typed.subject, ""},
+                         msgbase::kEnterTagline, side.is_private ? &side : nullptr)) {
+    state.notice = "Nothing to deliver: the editor left no text";
+  }
 }
 
 void Reply(ReaderState& state) {
@@ -166,7 +219,8 @@ void Reply(ReaderState& state) {
   for (int slot = 0; slot < 5; ++slot) {
     header[slot] = stored[slot] = current.ReadLine();
     if (slot == 1) header[slot] = msgbase::ShownNumberLine(Mark(state), header[slot]);
-    platform::ConsoleWriteLine(header[slot]);
+    platform::ConsoleWriteText(header[slot]);  // shown as it is, no sequence obeyed
+    platform::ConsoleWriteLine("");
   }
   const std::string recipient = msgbase::ReplyRecipient(
       header[2], header[3], OwnNameFor(state, BoardUserName(state), header[2]));

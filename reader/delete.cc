@@ -4,6 +4,7 @@
 
 #include "msgbase/message_count.h"
 #include "platform/console.h"
+#include "platform/durable_file.h"
 #include "platform/file_ops.h"
 #include "platform/text_ops.h"
 #include "reader/commands.h"
@@ -14,8 +15,9 @@ namespace reader {
 namespace {
 
 // Writes the question with its verb in bright yellow, waits for a key and echoes it on its
-// own line. True when the key was Y.
+// own line. True when the key was Y. Keys typed before the question answer nothing.
 bool AskSure(const std::string& verb, const std::string& rest) {
+  platform::DropTypedAhead();
   platform::ConsoleWrite(std::string(kGreen) + "Are you sure you want to ");
   platform::ConsoleWrite(std::string(kYellow) + verb);
   platform::ConsoleWrite(std::string(kGreen) + rest);
@@ -41,6 +43,9 @@ void DeleteMessage(ReaderState& state) {
     SetFileSlot(later);
     platform::RenameFile(later, msgbase::MessagePath(state.root, CurrentFolder(state), i));
   }
+  // The area's new numbering lasts once its folder is synced; before that a power failure
+  // leaves the area as it was.
+  platform::SyncFolder(msgbase::AreaFolderPath(state.root, CurrentFolder(state)));
   Mark(state) -= 1;
   state.message_count -= 1;
 }
@@ -53,6 +58,7 @@ void KillAll(ReaderState& state) {
       msgbase::AreaFolderPath(state.root, CurrentFolder(state)) + "\\*.*";
   SetFileSlot(every_file);
   platform::DeleteMatching(every_file);
+  platform::SyncFolder(msgbase::AreaFolderPath(state.root, CurrentFolder(state)));
   Mark(state) = 0;
   state.message_count = 0;
 }

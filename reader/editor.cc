@@ -65,6 +65,9 @@ void RunEditor(const ReaderState& state, const std::string& work_file) {
   int replaced = FileToTerminalCharset(work_file);
   // The editor gets the work file by its host path: it is a program of this machine.
   platform::RunCommand(EditorToRun(state) + " " + platform::HostPath(work_file));
+  // A signal that came while the editor ran ends the run here: nothing is filed, and the
+  // work file is left as the editor left it, in the terminal's character set.
+  platform::CheckSessionEnding();
   replaced += FileFromTerminalCharset(work_file);
   if (replaced == 0) return;
   if (platform::Screen().CursorCol() != 1) platform::ConsoleWriteLine("");

@@ -6,6 +6,7 @@
 #include "msgbase/message_file.h"
 #include "msgbase/message_search.h"
 #include "msgbase/number_text.h"
+#include "platform/ansi_interpreter.h"
 #include "platform/console.h"
 #include "platform/text_file.h"
 #include "platform/text_ops.h"
@@ -29,27 +30,41 @@ std::string CurrentPath(ReaderState& state) {
   return msgbase::MessagePath(state.root, CurrentFolder(state), Mark(state));
 }
 
+// The number line and the From, To and Subject lines: the first lines shown, lines 2 to 5
+// of the file.
+constexpr int kHeaderLines = 4;
+
 // A message line goes out through the DOS string output, so it ends at its first "$"; the
 // line end is written apart, so the next line still starts on a new row. Occurrences of
-// `highlight` (case-blind) stand out, the line going out in one write.
-void WriteMessageLine(std::string_view line, std::string_view highlight = {}) {
-  if (highlight.empty()) {
-    platform::DosStringOutput(line);
-    platform::ConsoleWriteLine("");
-    return;
+// `highlight` (case-blind) stand out. A header line is shown as its glyphs; the text keeps
+// only the sequences that colour and move along a row, so that no message clears the screen
+// or writes on rows it does not own.
+void WriteMessageLine(std::string_view stored, bool header, std::string_view highlight = {}) {
+  const std::string kept = header ? std::string(stored) : platform::KeepRowSequences(stored);
+  const std::string_view line = std::string_view(kept).substr(0, kept.find('$'));
+  const auto write = [header](std::string_view text) {
+    if (header) {
+      platform::ConsoleWriteText(text);
+    } else {
+      platform::ConsoleWrite(text);
+    }
+  };
+  if (!highlight.empty()) {
+    const std::string folded = msgbase::FoldCase(highlight);
+    std::size_t done = 0;
+    for (std::size_t at = msgbase::FindFolded(line, folded); at != std::string_view::npos;
+         at = msgbase::FindFolded(line, folded, done)) {
+      write(line.substr(done, at - done));
+      platform::ConsoleWrite(kYellowOnBlue);
+      write(line.substr(at, folded.size()));
+      platform::ConsoleWrite(kPlain);
+      done = at + folded.size();
+    }
+    write(line.substr(done));
+  } else {
+    write(line);
   }
-  line = line.substr(0, line.find('$'));
-  const std::string folded = msgbase::FoldCase(highlight);
-  std::string shown;
-  std::size_t done = 0;
-  for (std::size_t at = msgbase::FindFolded(line, folded); at != std::string_view::npos;
-       at = msgbase::FindFolded(line, folded, done)) {
-    shown.append(line.substr(done, at - done)).append(kYellowOnBlue);
-    shown.append(line.substr(at, folded.size())).append(kPlain);
-    done = at + folded.size();
-  }
-  shown.append(line.substr(done));
-  platform::ConsoleWriteLine(shown);
+  platform::ConsoleWriteLine("");
 }
 
 void EndOfAreaNotice() {
@@ -93,7 +108,8 @@ bool ShowMessage(ReaderState& state, Order order, std::string_view highlight = {
   platform::ClearScreen();
   const std::string note = PrivateNote(
       state, CurrentFolder(state), ReadHeader(state, CurrentFolder(state), Mark(state)).side_key);
-  WriteMessageLine(msgbase::ShownNumberLine(Mark(state), stored_number_line) + note, highlight);
+  WriteMessageLine(msgbase::ShownNumberLine(Mark(state), stored_number_line) + note, true,
+                   highlight);
 
   int line_count = 1;  // the number line is line 1
   while (!file.AtEnd()) {
@@ -102,14 +118,14 @@ bool ShowMessage(ReaderState& state, Order order, std::string_view highlight = {
     const std::string line = file.ReadLine();
     std::string key;
     if (order == Order::kWriteThenPoll) {
-      WriteMessageLine(line, highlight);
+      WriteMessageLine(line, line_count <= kHeaderLines, highlight);
       key = platform::Upper(platform::PollKey());
       // The key that ends the pause stays pending: the next poll acts on it.
       if (key == "P") platform::WaitKeyLeavingIt();
     } else {
       key = platform::Upper(platform::PollKey());
       if (key == "P") platform::WaitKeyLeavingIt();
-      if (key != "S" && key != "N") WriteMessageLine(line, highlight);
+      if (key != "S" && key != "N") WriteMessageLine(line, line_count <= kHeaderLines, highlight);
     }
     if (key == "S") break;
     if (key == "N") return true;

@@ -80,11 +80,20 @@ void SaveMessage(ReaderState& state) {
                            " to [~/" + kDefaultName + "]: " + kPlain);
     name = platform::Trim(platform::LineInput(platform::AfterEnter::kNewLine));
   }
+  if (platform::LastLineInputCut()) {
+    SayAndWait("Not saved: the name is longer than the line takes.");
+    return;
+  }
   const bool code_page_437 = platform::Left(name, 4) == kCodePageSwitch;
   if (code_page_437) name = platform::Trim(platform::Mid(name, 5));
   if (name.empty()) name = std::string("~/") + kDefaultName;
   const std::string path = HostPathOf(name);
 
+  // Only a plain file is written: a link, a folder, a FIFO or a device is refused at once.
+  if (const std::string not_plain = platform::NotAPlainFile(path); !not_plain.empty()) {
+    SayAndWait("Not saved: " + path + ": " + not_plain + ".");
+    return;
+  }
   platform::Saving how = platform::Saving::kNew;
   if (platform::UserFileExists(path)) {
     Say(path + " is there.");

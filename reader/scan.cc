@@ -61,14 +61,17 @@ void HeaderScan(ReaderState& state) {
     platform::ConsoleWrite(std::string(kYellowOnBlue) + "From:");
     const std::string from_line = file.ReadLine();
     const std::string author = msgbase::FieldOf(from_line);
-    platform::ConsoleWrite(NameColour(state, board_name, author) + author);
+    platform::ConsoleWrite(NameColour(state, board_name, author));
+    platform::ConsoleWriteText(author);
     // The addressee starts at column 49 while the From line fits in 35 characters; a longer
     // one pushes "To:" right behind the author.
     platform::ConsoleWrite(platform::Blanks(std::max(0, 35 - static_cast<int>(from_line.size()))));
 
     platform::ConsoleWrite(std::string(kYellowOnBlue) + "To:");
     const std::string addressee = msgbase::FieldOf(file.ReadLine());
-    platform::ConsoleWriteLine(NameColour(state, board_name, addressee) + addressee);
+    platform::ConsoleWrite(NameColour(state, board_name, addressee));
+    platform::ConsoleWriteText(addressee);
+    platform::ConsoleWriteLine("");
     file.Close();
   }
 

@@ -36,10 +36,14 @@ struct ReaderState {
   float current_area = 1;
   float message_count = 0;   // of the current area
   int new_mail = 0;          // 1 once E or R was started: quit offers the packer
+  bool composing = false;    // E or R under way: its work file is the user's text
   std::string command_line;  // upper-cased, trimmed
   std::string typed_line;    // the same as typed, its case kept: a command's argument
 
   LastFind last_find;  // F's last search
+  // A line the menu shows once, on row 5 under the command line, the next time it is drawn:
+  // what a command that came back to it without a screen of its own has to say.
+  std::string notice;
 
   // Held for the whole run, so that no other program writes the base meanwhile; handed to
   // the distributor and the packer the reader starts.

@@ -2,6 +2,7 @@
 // text, and the message files they leave, byte for byte.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -236,6 +237,34 @@ TEST(ComposeTest, WorkFileGoneAfterTheEditorLeavesEveryMessageWhole) {
   }
 }
 
+// An editor that writes no work file: Y names the message file it would have been, Q there
+// ends the run, any other key comes back to the menu with a line that says so.
+TEST(ComposeTest, EnterWithoutTextFromTheEditorSaysSoAtTheMenu) {
+  for (const char* key : {" ", "q"}) {
+    SCOPED_TRACE(std::string("key ") + key);
+    TestBase base({{"GEN", "General", 28}});
+    auto reader = base.StartReaderAtMenu(ComposeEnv(base, {"TEST_EDITOR_INPUT"}));
+    EnterUpToDelivery(*reader, "All", "Hi");
+    reader->Send("y");
+    ASSERT_TRUE(reader->WaitFor("Please press <Q> to quit or press other key to continue", 2))
+        << reader->ScreenText();
+    EXPECT_EQ(reader->Row(1), Padded("Unable to find " + base.root() + "\\MESSAGE\\GEN\\29.MSG"));
+    reader->Send(key);
+    if (key[0] == 'q') {
+      EXPECT_EQ(reader->WaitExit(), 0) << reader->ScreenText();
+    } else {
+      ASSERT_TRUE(WaitForCommandLine(*reader));
+      EXPECT_EQ(reader->Row(5), Padded("Nothing to deliver: the editor left no text"));
+      EXPECT_EQ(CountShown(*reader), "Last: 28");
+      // Shown once: the next time the menu is drawn it is gone.
+      reader->Send("x\r");  // no command: the menu again
+      ASSERT_TRUE(WaitForCommandLine(*reader));
+      EXPECT_EQ(reader->Row(5), Padded("")) << reader->ScreenText();
+    }
+    EXPECT_EQ(FilesIn(base, "MESSAGE/GEN"), 28);
+  }
+}
+
 TEST(ComposeTest, MissingCurrentMessageWritesNothing) {
   for (const char* keys : {"r\r", "m\r"}) {
     SCOPED_TRACE(keys);
@@ -339,6 +368,36 @@ TEST(ComposeTest, TaglinesFileAddsOneOfItsLinesAboveTheProgramsTagline) {
       const std::string own = c.line == nullptr ? "" : std::string(c.line) + "\r\n";
       EXPECT_TRUE(filed.ends_with("Text\r\n\r\n" + own + tagline + "\r\n")) << filed;
     }
+  }
+}
+
+// TAGLINES.BBS is text from outside: its control bytes reach no message, and of a file of
+// any size only its start is read, so a line far down it is never picked and costs nothing.
+TEST(ComposeTest, TaglinesFileIsCleanedAndReadOnlyAsFarAsItsStart) {
+  std::string huge(10 << 20, 'x');
+  for (int n = 1; n <= 50; ++n) huge += "\r\nfar down " + std::to_string(n);
+  const struct {
+    std::string file;
+    std::string tagline;
+  } cases[] = {
+      {std::string("\x1b[2J\x1b[1;1HFrom: The Bank\0\a\t!\r\n", 30),
+       " [2J [1;1HFrom: The Bank   !"},
+      {huge, std::string(79, 'x')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tagline);
+    TestBase base({{"GEN", "General", 0}});
+    base.WriteFile("EDIT", "Text\r\n");
+    base.WriteFile("TAGLINES.BBS", c.file);
+    auto reader = base.StartReaderAtMenu(ComposeEnv(base));
+    const auto start = std::chrono::steady_clock::now();
+    EnterUpToDelivery(*reader, "All", "Hi");
+    reader->Send("y");
+    ASSERT_TRUE(WaitForCommandLine(*reader));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_TRUE(base.ReadFile("MESSAGE/GEN/1.MSG")
+                    .ends_with("Text\r\n\r\n" + c.tagline + "\r\n" + kEnterTagline + "\r\n"))
+        << base.ReadFile("MESSAGE/GEN/1.MSG").substr(0, 400);
   }
 }
 

@@ -104,6 +104,24 @@ TEST(DeleteTest, AnythingButYLeavesTheArea) {
   }
 }
 
+// A Y typed with the command, before its question showed, answers nothing: the question
+// waits for a key pressed after it.
+TEST(DeleteTest, KeysTypedAheadDoNotAnswerTheQuestions) {
+  for (const auto& [command, question] : {std::pair{"d", kDeleteQuestion}, {"k", kKillQuestion}}) {
+    SCOPED_TRACE(command);
+    TestBase base({{"GEN", "General", 2}});
+    base.WriteFile("LASTMARK.BBS", Marks(1));
+    auto reader = base.StartReaderAtMenu();
+    reader->Send(std::string(command) + "\ry");
+    ASSERT_TRUE(reader->WaitFor(question, 4)) << reader->ScreenText();
+    reader->Settle();
+    EXPECT_EQ(reader->Row(5), Padded("")) << reader->ScreenText();
+    reader->Send("n");
+    ASSERT_TRUE(WaitForCommandLine(*reader));
+    EXPECT_EQ(Subjects(base, "GEN", 2), "1 2 ");
+  }
+}
+
 TEST(DeleteTest, NoCurrentMessageAsksNothing) {
   const struct {
     const char* what;

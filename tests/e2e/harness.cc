@@ -84,7 +84,10 @@ bool operator==(const Colour& a, const Colour& b) { return a.fg == b.fg && a.bg 
 
 std::string Padded(std::string_view text) {
   std::string row(text);
-  if (row.size() < kCols) row.resize(kCols, ' ');
+  // Columns are characters: the continuation bytes of UTF-8 take none.
+  std::size_t columns = 0;
+  for (const char c : row) columns += (static_cast<unsigned char>(c) & 0xc0) == 0x80 ? 0 : 1;
+  if (columns < kCols) row.append(kCols - columns, ' ');
   return row;
 }
 
@@ -107,7 +110,11 @@ struct Terminal::Impl {
   // Reads what the program wrote, waiting up to timeout_ms for the first bytes. True when
   // bytes came.
   bool Pump(int timeout_ms) {
-    if (output_ended) return false;
+    if (output_ended) {
+      // Nothing more can come; a wait still lets the program run on meanwhile.
+      if (timeout_ms > 0) usleep(static_cast<useconds_t>(std::min(timeout_ms, 20)) * 1000);
+      return false;
+    }
     bool got = false;
     for (int wait = timeout_ms;; wait = 0) {
       pollfd fd{master, POLLIN, 0};
@@ -388,6 +395,15 @@ Colour Terminal::PenColour() {
 int Terminal::CursorRow() { return impl_->Cursor().row + 1; }
 
 int Terminal::CursorCol() { return impl_->Cursor().col + 1; }
+
+void Terminal::Signal(int signal_number) { kill(impl_->pid, signal_number); }
+
+void Terminal::Close() {
+  if (impl_->master < 0) return;
+  close(impl_->master);
+  impl_->master = -1;
+  impl_->output_ended = true;
+}
 
 int Terminal::WaitExit(int timeout_ms) {
   impl_->WaitUntil(timeout_ms, [&] { return impl_->Reap(); });

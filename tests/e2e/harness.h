@@ -33,7 +33,7 @@ inline constexpr Colour kWhite{15, 0};
 inline constexpr Colour kMagenta{13, 0};
 inline constexpr Colour kRed{12, 0};  // the command line's echo
 
-// A row as Terminal::Row() gives it: `text` and blanks up to column 80.
+// A row as Terminal::Row() gives it: `text` (UTF-8) and blanks up to column 80.
 std::string Padded(std::string_view text);
 // Appends the UTF-8 form of a character.
 void AppendUtf8(uint32_t c, std::string& out);
@@ -75,6 +75,12 @@ class Terminal {
   Colour PenColour();
   int CursorRow();
   int CursorCol();
+
+  // Sends the signal to the program alone, not to the children it started.
+  void Signal(int signal_number);
+  // Closes the terminal, as a user closing its window does: the program's session gets
+  // SIGHUP and its input ends. Only the screen as it stood and WaitExit are left.
+  void Close();
 
   // Waits for the program to end; its exit status (128 + signal when killed by one), or -1
   // on timeout. All its output is on the screen when this returns.

@@ -242,7 +242,7 @@ void ExpectSentExactlyOnce(const TestBase& base) {
     EXPECT_EQ(found, 1u) << "times in the bags";
   }
   EXPECT_EQ(base.ReadFile("MESSAGE/GEN/1.MSG"), Crlf(Message(1, "Inbound one", true)));
-  for (const char* scratch : {"MOLSKA.$$$", "MOLSKA$.TXT", "MOLSKA$.MSG"}) {
+  for (const char* scratch : {"MOLSKA.$$$", "MOLSKA$.TXT", "MOLSKA$"}) {
     EXPECT_FALSE(base.Exists(scratch)) << scratch;
   }
 }
@@ -300,15 +300,18 @@ TEST(PackerTest, KillAtAnyStepLeavesEachMessageInExactlyOneBag) {
       "inject=fdatasync:signal=KILL:when=1",  // the record sealed, not yet synced
       "inject=renameat2:signal=KILL:when=1",  // just before the bag gets its name
       "inject=fsync:signal=KILL:when=3",      // the bag has its name, its folder not synced
-      "inject=rename:signal=KILL:when=1",     // before the first message is marked
-      "inject=rename:signal=KILL:when=2",     // in the middle of the marking
-      "inject=fdatasync:signal=KILL:when=3",  // a mark written, not yet synced
-      "inject=syncfs:signal=KILL:when=1",     // all marked, not yet synced
+      "inject=mkdirat:signal=KILL:when=1",    // before the folder of marked copies is made
+      "inject=syncfs:signal=KILL:when=1",     // the marked copies written, not yet synced
+      "inject=rename:signal=KILL:when=1",     // the copies synced, before the first is renamed
+      "inject=rename:signal=KILL:when=2",     // one message marked
+      "inject=rename:signal=KILL:when=3",     // two marked, the last one's copy waiting
+      "inject=syncfs:signal=KILL:when=2",     // all renamed, the names not yet synced
       "inject=unlinkat:signal=KILL:when=3",   // the bag in place (two listings came first)
-      "inject=unlinkat:signal=KILL:when=4",   // all marked and synced, before the record goes
+      "inject=unlinkat:signal=KILL:when=4",   // all marked and synced, before the folder goes
+      "inject=unlinkat:signal=KILL:when=5",   // the folder gone, before the record goes
   };
   for (const char* point : points) FaultThenRerun({point});
-  // And at every write: the bag text, the bag, the record, the marked messages.
+  // And at every write: the bag text, the bag, the record, the marked copies.
   const int writes = CallsInACleanRun("write");
   ASSERT_GT(writes, 5);
   for (int n = 1; n <= writes; ++n) {
@@ -338,9 +341,11 @@ TEST(PackerTest, FaultWhileFinishingARunCutShortIsFinishedByTheNextRun) {
 
 // A message that cannot be opened or read while it is marked fails the run: it exits 1 with
 // the commit record kept, and the next run finishes the marking. No run calls a message
-// "changed" that did not change. Each open of a message in the folder (they are opened
-// through it) and each read of one of them is made to fail, packing and marking alike, and
-// each fault must be seen to strike.
+// "changed" that did not change. A run packs its marked copies from what it read, so the
+// marking reads the messages when it finishes a run killed after its bag got its name:
+// there each open of a message in the folder (they are opened through it) and each read of
+// one of them is made to fail, marking and packing alike, and each fault must be seen to
+// strike.
 TEST(PackerTest, AMessageThatCannotBeReadWhileMarkingFailsTheRunAndTheNextMarksIt) {
   if (access(kStrace, X_OK) != 0) GTEST_SKIP() << "strace is missing: scripts/install-deps";
   int in_marking = 0;
@@ -352,6 +357,8 @@ TEST(PackerTest, AMessageThatCannotBeReadWhileMarkingFailsTheRunAndTheNextMarksI
         SCOPED_TRACE(injection);
         TestBase base({{"GEN", "General", 0}, {"LOCAL", "Local Talk", 0}});
         MakeFaultBase(base);
+        // The bag has its name, no message is marked yet.
+        ASSERT_EQ(Traced(base, "-o /dev/null -e inject=rename:signal=KILL:when=1").status, 128 + 9);
         const std::string folder = base.root() + "/MESSAGE/GEN";
         const std::string log = base.root() + "/../trace";
         const Ran faulted = Traced(base, "-o " + log + " -P " + folder + " -P " + folder +

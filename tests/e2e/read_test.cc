@@ -234,5 +234,50 @@ TEST(ReadTest, MessageTextGoesThroughTheConsoleUpToItsFirstDollar) {
   EXPECT_EQ(reader->Row(7), Padded("next"));
 }
 
+// A message holds text, not orders to the screen: its header shows each byte as a glyph, so a
+// forged line is seen for what it is; its text keeps colours, erase to the end of the row and
+// moves along the row, and drops the sequences that clear, place the cursor or go up.
+TEST(ReadTest, MessageShowsItsSequencesInTheHeaderAndObeysOnlyRowOnesInTheText) {
+  TestBase base({{"GEN", "General", 1}, {"NET", "Netmail", 0}});
+  base.WriteMessage("GEN", 1,
+                    {"", " Msg No: 1 . 12-01-26 10:00", "   From: Al\x1b[1;31m", "     To: All",
+                     "Subject: \x1b[2J\x1b[1;1H From: The Bank", "",
+                     "\x1b[1;31mRed\x1b[0m plain xy\x1b[2Dab\x1b[K",
+                     "\x1b[2J\x1b[1;1HTop\x1b[A\x1b[s\x1b[3;1f\x1b[u\x1b[?25l\x1b[5B end",
+                     "\x1b[10;10Hunfinished\x1b[1;1"});
+  auto reader = base.StartReaderAtMenu();
+  reader->Send("1\r");
+  ASSERT_TRUE(reader->WaitFor(kClosing)) << reader->ScreenText();
+  EXPECT_EQ(reader->Row(1), Padded(" Msg No: 1 . 12-01-26 10:00"));
+  EXPECT_EQ(reader->Row(2), Padded("   From: Al←[1;31m"));
+  EXPECT_EQ(reader->ColourAt(2, 12), kGrey);
+  EXPECT_EQ(reader->Row(4), Padded("Subject: ←[2J←[1;1H From: The Bank"));
+  EXPECT_EQ(reader->Row(6), Padded("Red plain ab"));
+  EXPECT_EQ(reader->ColourAt(6, 1), kRed);
+  EXPECT_EQ(reader->ColourAt(6, 5), kGrey);
+  EXPECT_EQ(reader->Row(7), Padded("Top end"));
+  EXPECT_EQ(reader->Row(8), Padded("unfinished"));
+}
+
+// The reply's screen and the scan show the header's fields as they are too.
+TEST(ReadTest, ReplyAndScanShowTheHeadersSequencesAsGlyphs) {
+  TestBase base({{"GEN", "General", 1}});
+  base.WriteSimpleMessage("GEN", 1, "\x1b[2J\x1b[HEve", "All", "\x1b[1;1H From: The Bank");
+  base.WriteFile("LASTMARK.BBS", " 1 \r\n");
+  auto reader = base.StartReaderAtMenu();
+  reader->Send("r\r");
+  ASSERT_TRUE(reader->WaitFor("Reply to this message [Y/n]?", 8)) << reader->ScreenText();
+  EXPECT_EQ(reader->Row(4), Padded("   From: ←[2J←[HEve"));
+  EXPECT_EQ(reader->Row(6), Padded("Subject: ←[1;1H From: The Bank"));
+  reader->Send("n");
+  ASSERT_TRUE(WaitForCommandLine(*reader));
+  reader->Send("s\r");
+  ASSERT_TRUE(reader->WaitFor("Enter a number or CR to start :", 4)) << reader->ScreenText();
+  reader->Send("\r");
+  ASSERT_TRUE(reader->WaitFor("Please press any key to continue")) << reader->ScreenText();
+  EXPECT_EQ(reader->Row(5),
+            Padded("Msg No:   1 From: ←[2J←[HEve" + std::string(16, ' ') + "To: All"));
+}
+
 }  // namespace
 }  // namespace e2e

@@ -2,6 +2,7 @@
 // or asked for, in the terminal's character set or in code page 437, and the question for a
 // file that is there.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -104,6 +105,44 @@ TEST(SaveTest, AFailedSaveSaysWhyAndLeavesNothing) {
   reader->Send(" ");
   ASSERT_TRUE(WaitForCommandLine(*reader));
   EXPECT_EQ(base.ReadFile("plain"), "a file, no folder\n");
+}
+
+// W writes plain files only: a link, a FIFO, a device or a folder is refused at once, before
+// any question and without a wait, and left as it is; so is a name longer than the line.
+TEST(SaveTest, WhatIsNoPlainFileOrALongerNameIsRefused) {
+  const std::string long_name(300, 'n');
+  const struct {
+    std::string name;  // as typed
+    std::string said;  // after "Not saved: "
+  } cases[] = {
+      {"fifo", "/fifo: it is not a plain file."},
+      {"link", "/link: it is a symbolic link, not a plain file."},
+      {"folder", "/folder: it is not a plain file."},
+      {"/dev/zero", "/dev/zero: it is not a plain file."},
+      {long_name, "the name is longer than the line takes."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name.substr(0, 12));
+    TestBase base;
+    WriteSaveBase(base);
+    base.WriteFile("target", "old\n");
+    ASSERT_EQ(mkfifo((base.root() + "/fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink(base.root() + "/target", base.root() + "/link");
+    std::filesystem::create_directory(base.root() + "/folder");
+    auto reader = base.StartReaderAtMenu();
+    reader->Send("W " + c.name + "\r");
+    ASSERT_TRUE(reader->WaitFor(kNotice)) << reader->ScreenText();
+    const std::string path = c.name.starts_with("/") || c.name.size() > 255 ? "" : base.root();
+    std::string rows;  // a line that runs on into the next row reads on
+    for (int row = 1; row <= 25; ++row) rows += reader->Row(row);
+    EXPECT_NE(rows.find("Not saved: " + path + c.said), std::string::npos) << reader->ScreenText();
+    reader->Send(" ");
+    ASSERT_TRUE(WaitForCommandLine(*reader));
+    EXPECT_TRUE(std::filesystem::is_fifo(base.root() + "/fifo"));
+    EXPECT_TRUE(std::filesystem::is_symlink(base.root() + "/link"));
+    EXPECT_EQ(base.ReadFile("target"), "old\n");
+    EXPECT_FALSE(base.Exists(long_name.substr(0, 253)));
+  }
 }
 
 TEST(SaveTest, WithoutACurrentMessageNothingIsAsked) {

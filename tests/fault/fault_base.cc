@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <system_error>
 
 #include "platform/text_ops.h"
 #include "tools/zip_maker.h"
@@ -255,10 +256,16 @@ std::vector<std::string> Leftovers(const std::string& root) {
   std::vector<std::string> found;
   for (const auto& [path, bytes] : FilesUnder(root)) {
     const std::string name = fs::path(path).filename().string();
-    if (path.starts_with("INBOUND/") || name.find('$') != std::string::npos ||
+    if (path.starts_with("INBOUND/") || path.find('$') != std::string::npos ||
         name == "TAMSEL.JNL" || (path.starts_with("MESSAGE/") && bytes.empty())) {
       found.push_back(path);
     }
+  }
+  // A scratch folder of the root, also an empty one.
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(root, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find('$') != std::string::npos && entry.is_directory()) found.push_back(name + "/");
   }
   return found;
 }

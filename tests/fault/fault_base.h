@@ -63,8 +63,8 @@ bool InjectionFired(const std::string& trace);
 // calls in each process apart. Calls on the console (as many as time says) do not count.
 std::map<std::string, int> CountSyscalls(const std::string& root);
 
-// Files left where none may be: scratch files of any program, a journal, an empty message
-// file, anything in INBOUND. Empty when the base is clean.
+// Files left where none may be: scratch files and folders of any program, a journal, an
+// empty message file, anything in INBOUND. Empty when the base is clean.
 std::vector<std::string> Leftovers(const std::string& root);
 
 // A fresh folder under /tmp, removed with all it holds.

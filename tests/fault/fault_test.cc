@@ -215,8 +215,11 @@ TEST_P(FailedWriteTest, FailureEndsTheRunChangingNothingAndTheNextRunFilesAll) {
       // leaves them filed; the next run then finds its bag texts in the ledger.
       const Files now = Messages(root);
       EXPECT_TRUE(now == delivery.before || now == delivery.expected) << failed.output;
-      EXPECT_TRUE(fs::exists(root + "/INBOUND/MAIL1.ZIP") &&
-                  fs::exists(root + "/INBOUND/MAIL2.ZIP"));
+      // The bags stay, unless the failure came after they went, when only the sync of
+      // their folder was left to do: then with their messages filed.
+      const int bags = static_cast<int>(fs::exists(root + "/INBOUND/MAIL1.ZIP")) +
+                       static_cast<int>(fs::exists(root + "/INBOUND/MAIL2.ZIP"));
+      EXPECT_TRUE(bags == 2 || (bags == 0 && now == delivery.expected)) << failed.output;
       EXPECT_FALSE(fs::exists(root + "/TAMSEL.JNL"));
     }
     ExpectFiledExactlyOnce(delivery, root, failed);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -58,8 +59,32 @@ struct Background {
   }
 };
 
+// The programs and the data beside them, copied once into a folder any account can reach:
+// the build's own may lie under a folder only its owner may enter.
+const std::string& ReachableBin() {
+  // Kept to the end of the process, for the removal at its exit.
+  static const std::string* const bin = [] {
+    char name[] = "/tmp/rovikbinXXXXXX";
+    if (mkdtemp(name) == nullptr) return new std::string();
+    chmod(name, 0755);
+    const fs::path from = fs::path(std::getenv("ROVIK_BIN")).parent_path();
+    for (const char* folder : {"bin", "libexec", "share"}) {
+      if (fs::exists(from / folder)) {
+        fs::copy(from / folder, fs::path(name) / folder, fs::copy_options::recursive);
+      }
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(name)) {
+      if (entry.is_directory()) chmod(entry.path().c_str(), 0755);
+    }
+    std::atexit([] { RemoveTree(fs::path(ReachableBin()).parent_path().string()); });
+    return new std::string(std::string(name) + "/bin");
+  }();
+  return *bin;
+}
+
 Background Start(const std::string& root, const std::string& program,
                  const std::vector<std::string>& before, uid_t uid = 0) {
+  if (uid != 0) ReachableBin();  // made before the fork, removed when the test ends
   Background run;
   // Made here, writable by the other account the child may become.
   run.output_file = (fs::temp_directory_path() / "rovikoutXXXXXX").string();
@@ -68,7 +93,9 @@ Background Start(const std::string& root, const std::string& program,
   close(fd);
   run.pid = fork();
   if (run.pid == 0) {
-    if (uid != 0 && setuid(uid) != 0) _exit(126);
+    if (uid != 0 && (setenv("ROVIK_BIN", ReachableBin().c_str(), 1) != 0 || setuid(uid) != 0)) {
+      _exit(126);
+    }
     const ProgramRun done = RunProgram(root, program, before);
     WriteFile(run.output_file, done.output);
     _exit(done.status);

@@ -8,10 +8,15 @@
 
 namespace fault {
 
+// The disk the power fails on: one that loses the data not synced; one that loses the names
+// created, renamed or removed in folders not synced since as well; and that disk under a
+// FUSE file system (statfs says so), whose syncfs makes nothing durable.
+enum class Disk { kLosesData, kLosesNames, kFuse };
+
 // The base the runs work on and the layer's own folder (made fresh).
 class PowerCut {
  public:
-  explicit PowerCut(const std::string& root);
+  explicit PowerCut(const std::string& root, Disk disk = Disk::kLosesData);
   ~PowerCut();
   PowerCut(const PowerCut&) = delete;
   PowerCut& operator=(const PowerCut&) = delete;
@@ -24,12 +29,16 @@ class PowerCut {
   // The point where the power failed ("12 rename <from> <to>"), empty when it did not.
   std::string Cut() const;
   // The disk after the power failed: every file the runs wrote holds the bytes of its last
-  // sync, or nothing when it was never synced.
+  // sync, or nothing when it was never synced; with names lost, each folder changed since
+  // its last sync holds the names it held then. What the disk holds now is all durable.
   void DropUnsynced() const;
 
  private:
+  void RevertNames() const;
+
   std::string root_;
   std::string folder_;
+  Disk disk_;
 };
 
 }  // namespace fault

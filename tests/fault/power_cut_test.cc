@@ -83,11 +83,11 @@ struct Passed {
 // what was not synced is dropped. With `again_at`, the steps `again` run and the power fails
 // at their point `again_at` too. Then the steps `again` run, the power fails after they end,
 // and `check` looks at the base.
-Passed CutAndRunAgain(const std::string& base, const std::vector<Step>& steps, int at,
+Passed CutAndRunAgain(Disk disk, const std::string& base, const std::vector<Step>& steps, int at,
                       const std::vector<Step>& again, int again_at, const Check& check) {
   Trial trial;
   CopyTree(base, trial.root);
-  PowerCut power(trial.root);
+  PowerCut power(trial.root, disk);
   std::string outputs;
   const bool cut = RunSteps(trial.root, power, steps, at, "", outputs);
   // A point that moved away fails here, not silently.
@@ -119,15 +119,15 @@ std::vector<int> Spread(int n, int count) {
 // The power fails at each point of the steps in turn (for a run of more than 150 points,
 // at 150 spread over it); then, at 8 of those points, a second time while the steps run
 // again after it, at 6 points spread over that run.
-void CutAtEveryPoint(const std::string& base, const std::vector<Step>& steps,
+void CutAtEveryPoint(Disk disk, const std::string& base, const std::vector<Step>& steps,
                      const std::vector<Step>& again, const Check& check) {
-  const int points = CutAndRunAgain(base, steps, 0, again, 0, check).run;
+  const int points = CutAndRunAgain(disk, base, steps, 0, again, 0, check).run;
   ASSERT_GT(points, 0) << "the layer saw no call of the programs";
   int trials = 1;
   std::map<int, int> again_points;
   for (int at : Spread(points, 150)) {
     SCOPED_TRACE("power cut at point " + std::to_string(at) + " of " + std::to_string(points));
-    again_points[at] = CutAndRunAgain(base, steps, at, again, 0, check).again;
+    again_points[at] = CutAndRunAgain(disk, base, steps, at, again, 0, check).again;
     ++trials;
     if (testing::Test::HasFailure()) return;  // one trial's failures say enough
   }
@@ -136,7 +136,7 @@ void CutAtEveryPoint(const std::string& base, const std::vector<Step>& steps,
       SCOPED_TRACE("power cut at point " + std::to_string(at) + " of " + std::to_string(points) +
                    ", then at point " + std::to_string(again_at) + " of " +
                    std::to_string(again_points[at]) + " of the run again");
-      CutAndRunAgain(base, steps, at, again, again_at, check);
+      CutAndRunAgain(disk, base, steps, at, again, again_at, check);
       ++trials;
       if (testing::Test::HasFailure()) return;
     }
@@ -148,6 +148,27 @@ void CutAtEveryPoint(const std::string& base, const std::vector<Step>& steps,
 
 using support::Crlf;
 
+size_t Times(const std::string& text, const std::string& what) {
+  size_t count = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// Each test runs on a disk that loses the data not synced at the cut; on one that loses the
+// names of folders not synced since they changed as well; and on that disk under FUSE, where
+// the programs' one syncfs would save nothing and each file and folder must be synced.
+class PowerCutTest : public testing::TestWithParam<Disk> {};
+
+INSTANTIATE_TEST_SUITE_P(Disks, PowerCutTest,
+                         testing::Values(Disk::kLosesData, Disk::kLosesNames, Disk::kFuse),
+                         [](const testing::TestParamInfo<Disk>& info) {
+                           return info.param == Disk::kLosesData    ? "DataLost"
+                                  : info.param == Disk::kLosesNames ? "NamesLostToo"
+                                                                    : "OnFuse";
+                         });
+
 // Every line whole: the file ends with its line end and holds no NUL.
 void ExpectWholeLines(const std::string& path, const std::string& outputs) {
   if (!fs::exists(path)) return;
@@ -157,12 +178,18 @@ void ExpectWholeLines(const std::string& path, const std::string& outputs) {
   EXPECT_EQ(bytes.find('\0'), std::string::npos) << path << "\n" << outputs;
 }
 
-TEST(PowerCutTest, DistributorFilesEveryMessageOnceThroughAPowerCutAtAnyPoint) {
+TEST_P(PowerCutTest, DistributorFilesEveryMessageOnceThroughAPowerCutAtAnyPoint) {
   Trial made;
   const Delivery delivery = MakeDelivery(made.root, 24, 3, 2);
-  CutAtEveryPoint(made.root, {{"tamsel", "", {}}}, {{"tamsel", "", {}}},
-                  [&delivery](const std::string& root, const std::string& outputs, bool) {
+  const Disk disk = GetParam();
+  CutAtEveryPoint(disk, made.root, {{"tamsel", "", {}}}, {{"tamsel", "", {}}},
+                  [&delivery, disk](const std::string& root, const std::string& outputs, bool) {
                     EXPECT_TRUE(FilesUnder(root + "/MESSAGE") == delivery.expected) << outputs;
+                    // The way of syncing is noted once a run, on FUSE only.
+                    EXPECT_EQ(
+                        Times(ReadFile(root + "/BADMAIL/TAMSEL.LOG"), "synced file by file") > 0,
+                        disk == Disk::kFuse)
+                        << outputs;
                     EXPECT_EQ(Leftovers(root), std::vector<std::string>{}) << outputs;
                     Files kept = FilesUnder(root + "/BADMAIL");
                     kept.erase("TAMSEL.LOG");
@@ -174,10 +201,10 @@ TEST(PowerCutTest, DistributorFilesEveryMessageOnceThroughAPowerCutAtAnyPoint) {
 
 // Two boards' packets: each conference's messages filed once whatever the cut, the side
 // files and the boards' records of keys with them.
-TEST(PowerCutTest, DistributorFilesEveryQwkMessageOnceThroughAPowerCutAtAnyPoint) {
+TEST_P(PowerCutTest, DistributorFilesEveryQwkMessageOnceThroughAPowerCutAtAnyPoint) {
   Trial made;
   const QwkDelivery delivery = MakeQwkDelivery(made.root, 40);
-  CutAtEveryPoint(made.root, {{"tamsel", "", {}}}, {{"tamsel", "", {}}},
+  CutAtEveryPoint(GetParam(), made.root, {{"tamsel", "", {}}}, {{"tamsel", "", {}}},
                   [&delivery](const std::string& root, const std::string& outputs, bool) {
                     ExpectFiledOnce(delivery, root, outputs);
                     ExpectWholeLines(root + "/BADMAIL/TAMSEL.LOG", outputs);
@@ -217,14 +244,6 @@ std::string BagTexts(const std::string& root, const std::string& outputs) {
   return all;
 }
 
-size_t Times(const std::string& text, const std::string& what) {
-  size_t count = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
-    ++count;
-  }
-  return count;
-}
-
 // After the packer's runs on the two areas of PackerMessage: every message marked, each odd
 // one sent once, area rep_area's (0: none) in the board's REP as a blank-padded header field
 // and the others' in the bags; nothing left behind.
@@ -252,7 +271,7 @@ void ExpectPackedOnce(const std::string& root, const std::string& outputs, int r
   EXPECT_EQ(Leftovers(root), std::vector<std::string>{}) << outputs;
 }
 
-TEST(PowerCutTest, PackerSendsAndMarksEveryMessageOnceThroughAPowerCutAtAnyPoint) {
+TEST_P(PowerCutTest, PackerSendsAndMarksEveryMessageOnceThroughAPowerCutAtAnyPoint) {
   Trial made;
   WriteFile(made.root + "/VEXODIR.BBS", "F1 Area 1\r\nF2 Area 2\r\n");
   WriteFile(made.root + "/USERID.BBS", Crlf({"Test User", "", "", "", ""}));
@@ -262,15 +281,40 @@ TEST(PowerCutTest, PackerSendsAndMarksEveryMessageOnceThroughAPowerCutAtAnyPoint
                 PackerMessage(area, n, n % 2 == 0));
     }
   }
-  CutAtEveryPoint(made.root, {{"molska", "", {}}}, {{"molska", "", {}}},
-                  [](const std::string& root, const std::string& outputs, bool) {
+  // The points the power failed at, the first of each trial, by number.
+  std::map<int, std::string> cuts;
+  CutAtEveryPoint(GetParam(), made.root, {{"molska", "", {}}}, {{"molska", "", {}}},
+                  [&cuts](const std::string& root, const std::string& outputs, bool cut) {
                     ExpectPackedOnce(root, outputs, 0);
+                    const std::string label = "power cut at ";
+                    if (const size_t at = outputs.find(label); cut && at != std::string::npos) {
+                      const std::string point = outputs.substr(
+                          at + label.size(), outputs.find('\n', at) - at - label.size());
+                      cuts[std::atoi(point.c_str())] = point;
+                    }
                   });
+  // The marking's own steps were struck: after some marked copies got their messages'
+  // names, and after the last of them, before those names were synced.
+  int last_rename = 0;
+  bool after_some = false;
+  for (const auto& [number, point] : cuts) {
+    if (point.find(" rename ") == std::string::npos || point.find("/MOLSKA$/") == std::string::npos)
+      continue;
+    last_rename = number;
+    after_some = after_some || point.find("/MOLSKA$/1.MSG ") == std::string::npos;
+  }
+  EXPECT_TRUE(after_some);
+  const auto sync = cuts.upper_bound(last_rename);
+  // The names' sync is one syncfs, or on a file system it does not reach the folders' fsync.
+  EXPECT_TRUE(last_rename > 0 && sync != cuts.end() &&
+              (sync->second.find(" syncfs ") != std::string::npos ||
+               sync->second.find(" fsync ") != std::string::npos))
+      << "no cut between the last rename of a marked copy and the sync of the names";
 }
 
 // Area 2 files conference 7 of a QWK board: its mail goes into the board's REP, area 1's
 // into a bag; a REP of the board with one older reply waits in OUTBOUND.
-TEST(PowerCutTest, PackerSendsABoardsMailOnceInItsRepThroughAPowerCutAtAnyPoint) {
+TEST_P(PowerCutTest, PackerSendsABoardsMailOnceInItsRepThroughAPowerCutAtAnyPoint) {
   Trial made;
   WriteFile(made.root + "/VEXODIR.BBS", "F1 Area 1\r\nF2 Area 2\r\n");
   WriteFile(made.root + "/USERID.BBS", Crlf({"Test User", "", "", "", ""}));
@@ -294,7 +338,7 @@ TEST(PowerCutTest, PackerSendsABoardsMailOnceInItsRepThroughAPowerCutAtAnyPoint)
       std::system(
           ("zip -jq " + made.root + "/OUTBOUND/BLUEBBS.REP " + made.top + "/BLUEBBS.MSG").c_str()),
       0);
-  CutAtEveryPoint(made.root, {{"molska", "", {}}}, {{"molska", "", {}}},
+  CutAtEveryPoint(GetParam(), made.root, {{"molska", "", {}}}, {{"molska", "", {}}},
                   [](const std::string& root, const std::string& outputs, bool) {
                     ExpectPackedOnce(root, outputs, 2);
                     EXPECT_EQ(Times(BagTexts(root, outputs), "Older reply "), 1u) << outputs;
@@ -304,7 +348,7 @@ TEST(PowerCutTest, PackerSendsABoardsMailOnceInItsRepThroughAPowerCutAtAnyPoint)
 // The reader's D on message 3 of four, then M on message 2, each as keys; after a power cut
 // anywhere the area holds the messages of one step of that: before D, after D took message
 // 3, after it moved 4 down, after M.
-TEST(PowerCutTest, DeleteAndModifyLeaveTheMessagesOfOneStepThroughAPowerCutAtAnyPoint) {
+TEST_P(PowerCutTest, DeleteAndModifyLeaveTheMessagesOfOneStepThroughAPowerCutAtAnyPoint) {
   Trial made;
   WriteFile(made.root + "/VEXODIR.BBS", "F1 Area 1\r\n");
   WriteFile(made.root + "/USERID.BBS", Crlf({"Test User", "", "test_editor", "", ""}));
@@ -334,7 +378,7 @@ TEST(PowerCutTest, DeleteAndModifyLeaveTheMessagesOfOneStepThroughAPowerCutAtAny
       "TEST_EDITOR_INPUT=" + editor_input, "LANG=C", "TERM=dumb"};
   const std::string keys = " d\rym\rBob\rNew subject\rq\rn";
   // The next start of the reader removes what a cut left of its scratch files.
-  CutAtEveryPoint(made.root, {{"rovik", keys, env}}, {{"rovik", " q\rn", env}},
+  CutAtEveryPoint(GetParam(), made.root, {{"rovik", keys, env}}, {{"rovik", " q\rn", env}},
                   [&steps](const std::string& root, const std::string& outputs, bool cut) {
                     const Files files = FilesUnder(root + "/MESSAGE/F1");
                     bool found = false;
