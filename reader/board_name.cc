@@ -58,19 +58,21 @@ long BoardNumberOf(const std::string& number_line) {
 
 }  // namespace
 
-bool BoardReplyEntry(const ReaderState& state, const std::string (&answered)[6],
-                     msgbase::QwkSideEntry& entry) {
-  entry = {};
-  if (!IsBoardFolder(state, CurrentFolder(state))) return false;
+BoardReply BoardReplyOf(const ReaderState& state, const std::string (&answered)[6]) {
+  BoardReply reply;
+  reply.board = IsBoardFolder(state, CurrentFolder(state));
+  if (!reply.board) return reply;
   msgbase::QwkSideEntry answered_entry;
   // A reply to a private message stays private.
   if (msgbase::FindQwkSide(state.root, CurrentFolder(state),
                            msgbase::QwkSideKey(answered[1], answered[2], answered[3], answered[4]),
                            answered_entry)) {
-    entry.is_private = answered_entry.is_private;
+    reply.entry.is_private = answered_entry.is_private;
+    reply.answered_utf8 = answered_entry.utf8;
   }
-  entry.reply_to = BoardNumberOf(answered[1]);
-  return entry.is_private || entry.reply_to != 0;
+  reply.entry.reply_to = BoardNumberOf(answered[1]);
+  reply.record = reply.entry.is_private || reply.entry.reply_to != 0;
+  return reply;
 }
 
 PrivateMarks LoadPrivateMarks(const ReaderState& state, std::string_view folder) {

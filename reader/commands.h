@@ -100,12 +100,15 @@ std::string OwnNameFor(const ReaderState& state, std::string_view board_name,
                        std::string_view from_line);
 // True for an area folder that files a board's conference (by the conference map).
 bool IsBoardFolder(const ReaderState& state, std::string_view folder);
-// The side entry of a reply in the current area, from the answered message's header lines
-// 1 to 5 as stored: private when that one is, with the board's number of it (0 when its
-// number line holds none). False in an area of no board, and when the entry would say
-// nothing.
-bool BoardReplyEntry(const ReaderState& state, const std::string (&answered)[6],
-                     msgbase::QwkSideEntry& entry);
+// What a reply in the current area takes from the board, by the answered message's header
+// lines 1 to 5 as stored.
+struct BoardReply {
+  bool board = false;           // the area files a board's conference
+  bool record = false;          // the entry says something: it goes into the side file
+  msgbase::QwkSideEntry entry;  // private when the answered one is; the board's number of it
+  bool answered_utf8 = false;   // the answered message file is UTF-8
+};
+BoardReply BoardReplyOf(const ReaderState& state, const std::string (&answered)[6]);
 // The messages of an area that its side file keeps as private, by side key; `board` is
 // false, and no key kept, for an area of no board, where nothing is marked.
 struct PrivateMarks {

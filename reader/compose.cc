@@ -230,9 +230,10 @@ void Reply(ReaderState& state) {
   platform::ConsoleWriteLine("");
   platform::ConsoleWrite("Reply to this message [Y/n]?");
   if (platform::Upper(platform::WaitKey()) == "N") return;
-  msgbase::QwkSideEntry side;
-  const bool board_reply = BoardReplyEntry(state, stored, side);
-  if (side.is_private) {
+  // In a board's area the reply is as boards expect it: one "Re: " before the subject, the
+  // quote wrapped at words within the row.
+  const BoardReply board = BoardReplyOf(state, stored);
+  if (board.entry.is_private) {
     platform::ConsoleWriteLine("");
     platform::ConsoleWriteLine("This reply is private");
   }
@@ -241,7 +242,10 @@ void Reply(ReaderState& state) {
   work.OpenOutput(WorkFile(state));
   current.ReadLine();  // the blank line behind the header
   while (!current.AtEnd()) {
-    for (const std::string& quoted : msgbase::QuoteLine(current.ReadLine(), prefix)) {
+    const std::string line = current.ReadLine();
+    for (const std::string& quoted :
+         board.board ? msgbase::BoardQuoteLine(line, prefix, board.answered_utf8)
+                     : msgbase::QuoteLine(line, prefix)) {
       work.WriteLine(quoted);
     }
   }
@@ -258,9 +262,11 @@ void Reply(ReaderState& state) {
   }
 
   DeliverNewMessage(state,
-                    {kToLabel + recipient, msgbase::ReplySubjectLine(header[4]), "",
-                     msgbase::AttributionLine(date, recipient), ""},
-                    msgbase::kReplyTagline, board_reply ? &side : nullptr);
+                    {kToLabel + recipient,
+                     board.board ? msgbase::BoardReplySubjectLine(header[4])
+                                 : msgbase::ReplySubjectLine(header[4]),
+                     "", msgbase::AttributionLine(date, recipient), ""},
+                    msgbase::kReplyTagline, board.record ? &board.entry : nullptr);
 }
 
 void Modify(ReaderState& state) {

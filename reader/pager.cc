@@ -1,5 +1,6 @@
 // Command V: the current message in a view that scrolls both ways, from its number line
-// to its last line; lines longer than the screen go on in the next row. The mark stays.
+// to its last line; lines longer than the screen go on in the next row, broken at a blank
+// where one fits. The mark stays.
 // Only the position is kept: each page is read afresh from the file.
 #include <algorithm>
 #include <string>
@@ -19,10 +20,10 @@ namespace {
 
 constexpr int kTextRows = 24;  // rows 1 to 24; row 25 says where the view stands
 
-// The rows one line of the message takes: tabs to the next column 8k + 1, then cut into
-// pieces of the screen's width (an empty line takes one row).
-int RowsOf(const std::string& line) { return std::max<int>(1, (line.size() + 79) / 80); }
+// A row of the view: the screen's width, each byte one glyph.
+constexpr std::size_t kRowWidth = 80;
 
+// Tabs to the next column 8k + 1.
 std::string Expanded(const std::string& line) {
   std::string out;
   for (const char c : line) {
@@ -49,8 +50,8 @@ void EachRow(const ReaderState& state, const std::string& path, std::string_view
     std::string line = Expanded(file.ReadLine());
     if (first) line = msgbase::ShownNumberLine(CurrentArea(state).mark, line) + std::string(note);
     first = false;
-    for (int piece = 0; piece < RowsOf(line); ++piece) {
-      if (!row(line.substr(static_cast<std::size_t>(piece) * 80, 80))) return;
+    for (const std::string& piece : msgbase::WrapAtWords(line, kRowWidth, false)) {
+      if (!row(piece)) return;
     }
   }
   file.Close();

@@ -1,6 +1,7 @@
 // The areas of a QWK board in the reader: the board's spelling of the user's name, in any
-// case, is the user's own there (S, R, M), R records the answered message's number, and
-// private mail is marked, asked for by E and kept by R.
+// case, is the user's own there (S, R, M), R records the answered message's number and
+// writes its subject and quote as boards expect, and private mail is marked, asked for by E
+// and kept by R.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -256,6 +257,68 @@ TEST(BoardNameTest, ReplyToAPrivateMessageSaysSoAndIsPrivate) {
   ASSERT_TRUE(WaitForCommandLine(*reader));
   const std::string side = base.ReadFile("MESSAGE/BLUEB002.QWK");
   EXPECT_NE(side.find(" P 1041\r\n"), std::string::npos) << side;
+}
+
+TEST(BoardNameTest, ReplyInABoardsAreaHasOneReAndQuotesWrappedAtWords) {
+  // 35 words of 4 letters, 174 characters; a line of 76 accented letters, 152 bytes.
+  std::string words = "abcd";
+  for (int k = 1; k < 35; ++k) words += " abcd";
+  std::string accented;
+  for (int k = 0; k < 76; ++k) accented += "\xc3\xa9";
+  const std::vector<std::string> message = {"",
+                                            " Msg No: 1041 . 12-01-26 10:00(Mailed)",
+                                            "   From: Bob",
+                                            "     To: Anna Amalia",
+                                            "Subject: Re:RE: Hard disk crash",
+                                            "",
+                                            words,
+                                            accented};
+  const std::string hub_cut = words.substr(0, 75);
+  const struct {
+    const char* area;
+    const char* folder;
+    std::vector<std::string> reply;  // lines 5 to 11 of the reply
+  } cases[] = {
+      {"a1",
+       "BLUEB002",
+       {"Subject: Re: Hard disk crash", "",
+        "-----> In a message posted on <12-01-26> Bob wrote:", "", "B> " + words.substr(0, 74),
+        "B> " + words.substr(75, 74), "B> " + words.substr(150, 24)}},
+      // The hub's rules, byte for byte: one cut at 75 bytes, the rest whole.
+      {"a2",
+       "LOCAL",
+       {"Subject: Re:Re:RE: Hard disk crash", "",
+        "-----> In a message posted on <12-01-26> Bob wrote:", "", "B> " + hub_cut + "-",
+        "B> -" + words.substr(75), "B> " + accented.substr(0, 75) + "-"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.area);
+    TestBase base(kAreas, kProfile);
+    base.WriteFile("QWKMAP.BBS", "BOARD BLUEBBS ANNA AMALIA\r\nCONF BLUEBBS 2 BLUEB002\r\n");
+    base.WriteMessage(c.folder, 1, message);
+    base.WriteFile(
+        std::string("MESSAGE/") + c.folder + ".QWK",
+        msgbase::QwkSideKey(message[1], message[2], message[3], message[4]) + " - 0 U - -\r\n");
+    base.WriteFile("LASTMARK.BBS", " 1 \r\n 1 \r\n");
+    auto reader = base.StartReaderAtMenu();
+    reader->Send(std::string(c.area) + "\r");
+    ASSERT_TRUE(WaitForCommandLine(*reader));
+    reader->Send("r\r");
+    ASSERT_TRUE(reader->WaitFor("Reply to this message [Y/n]?")) << reader->ScreenText();
+    reader->Send("y");
+    ASSERT_TRUE(WaitForCommandLine(*reader));
+    const std::string reply = base.ReadFile(std::string("MESSAGE/") + c.folder + "/2.MSG");
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = reply.find("\r\n", at)) != std::string::npos;
+         at = end + 2) {
+      lines.push_back(reply.substr(at, end - at));
+    }
+    ASSERT_GE(lines.size(), 12u) << reply;
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 4, lines.begin() + 11), c.reply) << reply;
+    if (c.area == std::string("a1")) {
+      EXPECT_EQ(lines[11], "B> " + accented);  // 79 columns: whole
+    }
+  }
 }
 
 }  // namespace
