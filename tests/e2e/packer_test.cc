@@ -401,13 +401,22 @@ TEST(PackerTest, AMessageThatCannotBeReadWhileMarkingFailsTheRunAndTheNextMarksI
   RecordProperty("faults_while_marking", in_marking);
 }
 
+// Message n of a board's area, and the area's side file of one line for it holding `fields`.
+void WriteBoardMessage(TestBase& base, const std::string& folder, int n, const Lines& lines,
+                       const std::string& fields) {
+  base.WriteMessage(folder, n, lines);
+  base.WriteFile(
+      "MESSAGE/" + folder + ".QWK",
+      msgbase::QwkSideKey(lines[1], lines[2], lines[3], lines[4]) + " " + fields + "\r\n");
+}
+
 // The REP fault tests' base: a board's area with two messages to send and one from the
 // network, a REP of the board still waiting in OUTBOUND with one older reply, and one
 // message of a local area for the bag.
 void MakeRepFaultBase(TestBase& base) {
   base.WriteFile("QWKMAP.BBS", "BOARD BLUEBBS ANNA AMALIA\r\nCONF BLUEBBS 3 BLUEB003\r\n");
   base.WriteMessage("BLUEB003", 1, Message(1, "Board inbound", true));
-  base.WriteMessage("BLUEB003", 2, Message(2, "Board one", false));
+  WriteBoardMessage(base, "BLUEB003", 2, Message(2, "Board one", false), "P 1041");
   base.WriteMessage("BLUEB003", 3, Message(3, "Board two", false, {"Two lines", "of text"}));
   base.WriteMessage("GEN", 1, Message(1, "Bag one", false));
   msgbase::QwkMessage old;
@@ -423,15 +432,6 @@ void MakeRepFaultBase(TestBase& base) {
   base.WriteFile("../BLUEBBS.MSG", block0 + msgbase::WriteQwkMessage(old));
   fs::create_directories(fs::path(base.root()) / "OUTBOUND");
   Shell("zip -jq " + base.root() + "/OUTBOUND/BLUEBBS.REP " + msg.string());
-}
-
-// Message n of a board's area, and the area's side file of one line for it holding `fields`.
-void WriteBoardMessage(TestBase& base, const std::string& folder, int n, const Lines& lines,
-                       const std::string& fields) {
-  base.WriteMessage(folder, n, lines);
-  base.WriteFile(
-      "MESSAGE/" + folder + ".QWK",
-      msgbase::QwkSideKey(lines[1], lines[2], lines[3], lines[4]) + " " + fields + "\r\n");
 }
 
 // The messages of OUTBOUND\BLUEBBS.REP, read with the layout's reader.
@@ -488,6 +488,13 @@ void ExpectRepSentExactlyOnce(const TestBase& base) {
        {"MESSAGE/BLUEB003/2.MSG", "MESSAGE/BLUEB003/3.MSG", "MESSAGE/GEN/1.MSG"}) {
     EXPECT_NE(base.ReadFile(path).find("(Mailed)\r\n"), std::string::npos) << path;
   }
+  // Marked, the private one keeps its side entry under the key of its new number line.
+  msgbase::QwkSideEntry side;
+  EXPECT_TRUE(msgbase::FindQwkSide(
+                  base.root(), "BLUEB003",
+                  msgbase::QwkSideKeyOfFile(base.root() + "\\MESSAGE\\BLUEB003\\2.MSG"), side) &&
+              side.is_private && side.reply_to == 1041)
+      << base.ReadFile("MESSAGE/BLUEB003.QWK");
   for (const auto& entry : fs::directory_iterator(base.root())) {
     EXPECT_FALSE(entry.path().filename().string().starts_with("MOLSKA$")) << entry.path();
     EXPECT_NE(entry.path().filename(), "MOLSKA.$$$");
