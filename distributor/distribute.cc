@@ -483,6 +483,7 @@ Result FileInbound(DistributorState& state) {
   SayLine(state, "");
   SayLine(state, "Total Messages: " + msgbase::NumberText(state.total) + " ");
   ReportKept(state);
+  ReportQwkPackets(state);
   SayLine(state, "Press any key to continue");
   FlushScreen(state);
   return {Ending::kKeyWait, state.kept > 0 ? kExitKeptMail : platform::kExitDone};

@@ -34,7 +34,9 @@
 #include "msgbase/ledger.h"
 #include "msgbase/message_count.h"
 #include "msgbase/message_file.h"
+#include "msgbase/qwk_filed.h"
 #include "msgbase/qwk_format.h"
+#include "msgbase/qwk_headers.h"
 #include "msgbase/qwk_map.h"
 #include "msgbase/qwk_seen.h"
 #include "msgbase/qwk_side.h"
@@ -55,6 +57,10 @@ struct QwkPacket {
   std::string path;   // in the holding folder
   std::string shown;  // its name as it came
   std::string why;    // why it is kept in BADMAIL; empty when it was filed
+  // Its board, and how many of its conferences with messages found no room for an area:
+  // then the packet goes back into INBOUND, to file them once they are mapped.
+  std::string board;
+  std::vector<std::uint16_t> unmapped;
 };
 
 struct QwkRun {
@@ -142,7 +148,7 @@ void TakePackets(DistributorState& state) {
   const std::string holding = HoldingFolder(state);
   for (const std::string& name : platform::FilesIn(holding)) {
     if (platform::Upper(name) == kCapture) continue;
-    state.qwk->packets.push_back({holding + "\\" + name, name, ""});
+    state.qwk->packets.push_back({holding + "\\" + name, name, "", "", {}});
   }
   // Of the files the run took from INBOUND, the packets; the rest go to the archiver.
   const std::set<std::string> packets =
@@ -157,7 +163,7 @@ void TakePackets(DistributorState& state) {
     if (!platform::FolderExists(holding)) platform::MakeDirectory(holding);
     const std::string held = FreeName(holding, HoldingName(file.name));
     platform::RenameFile(path, held);
-    state.qwk->packets.push_back({held, file.name, ""});
+    state.qwk->packets.push_back({held, file.name, "", "", {}});
   }
   state.listed = std::move(bags);
   if (state.qwk->packets.empty()) return;
@@ -282,14 +288,32 @@ std::string NewFolder(const DistributorState& state, const std::string& board,
   return folder;
 }
 
+// A bulletin area's folder: the board id's first letters and BLT, its tail changed where
+// that name is taken.
+std::string FirstBulletinFolder(const std::string& board) { return board.substr(0, 5) + "BLT"; }
+
+std::string NewBulletinFolder(const DistributorState& state, const std::string& board) {
+  const std::string stem = board.substr(0, 5);
+  std::string folder = stem + "BLT";
+  static constexpr char kMarks[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  for (int k = 0; FolderTaken(state, folder) && k < 36; ++k) {
+    folder = stem.substr(0, std::min<std::size_t>(stem.size(), 4)) + kMarks[k] + "BLT";
+  }
+  return folder;
+}
+
+std::string BulletinAreaName(const std::string& board) { return board + " Bulletins"; }
+
 // The areas of the conferences met first: each named "<board id> <conference name>" (the
 // conference number behind when another area has that name), so that every board's areas
-// tell themselves apart from the hub's and from each other's; appended to VEXODIR.BBS with
-// one sync, and its map line added to `map_lines`. The lines already there keep their names.
+// tell themselves apart from the hub's and from each other's, and, when `bulletin_area` is
+// -2, the board's bulletin area; appended to VEXODIR.BBS with one sync, and their map lines
+// added to `map_lines`. The lines already there keep their names.
 void NewAreas(DistributorState& state, const std::string& board,
               const std::vector<const msgbase::QwkConferenceName*>& fresh,
-              std::map<std::uint16_t, int>& areas, std::vector<std::string>& map_lines) {
-  if (fresh.empty()) return;
+              std::map<std::uint16_t, int>& areas, int& bulletin_area,
+              std::vector<std::string>& map_lines) {
+  if (fresh.empty() && bulletin_area != -2) return;
   const std::string directory = msgbase::AreaDirectoryPath(state.root);
   const std::string bytes =
       platform::FileExists(directory) ? platform::ReadWholeFile(directory) : "";
@@ -307,6 +331,13 @@ void NewAreas(DistributorState& state, const std::string& board,
     state.areas.push_back({folder, name, 0});
     areas[conference->number] = static_cast<int>(state.areas.size()) - 1;
     map_lines.push_back(msgbase::QwkConferenceLine({board, conference->number, folder}));
+  }
+  if (bulletin_area == -2) {
+    const std::string folder = NewBulletinFolder(state, board);
+    file.AppendLine(folder + " " + BulletinAreaName(board), false);
+    state.areas.push_back({folder, BulletinAreaName(board), 0});
+    bulletin_area = static_cast<int>(state.areas.size()) - 1;
+    map_lines.push_back(msgbase::QwkBulletinsLine({board, folder}));
   }
   file.Sync();
   file.Close();
@@ -330,7 +361,8 @@ void WriteSide(QwkRun::Side& side) {
 
 // One message as a message file: the number line of the packet's number, date and time,
 // the full names and subject, a blank line and the text.
-void WriteMessage(DistributorState& state, int area, const msgbase::QwkMessage& message) {
+void WriteMessage(DistributorState& state, int area, const msgbase::QwkMessage& message,
+                  const msgbase::QwkFiledFields& fields) {
   FolderFiling& filing = FilingOf(state, area);
   if (!filing.noted) PrepareFolder(state, area, filing);
   filing.count = filing.count + 1;
@@ -342,9 +374,9 @@ void WriteMessage(DistributorState& state, int area, const msgbase::QwkMessage& 
   const std::string number_line =
       msgbase::NumberLine(static_cast<float>(header.number), header.date + " " + header.time) +
       std::string(msgbase::kMailed);
-  const std::string from_line = std::string(msgbase::kFromLabel) + message.from;
-  const std::string to_line = std::string(msgbase::kToLabel) + message.to;
-  const std::string subject_line = std::string(msgbase::kSubjectLabel) + message.subject;
+  const std::string from_line = std::string(msgbase::kFromLabel) + fields.from;
+  const std::string to_line = std::string(msgbase::kToLabel) + fields.to;
+  const std::string subject_line = std::string(msgbase::kSubjectLabel) + fields.subject;
   for (const std::string& line :
        {std::string(), number_line, from_line, to_line, subject_line, std::string()}) {
     file.WriteLine(line);
@@ -352,23 +384,32 @@ void WriteMessage(DistributorState& state, int area, const msgbase::QwkMessage& 
   for (const std::string& line : message.lines) file.WriteLine(line);
   file.Close();
   state.total = state.total + 1;
-  const bool is_private = msgbase::QwkStatusIsPrivate(header.status);
-  if (!is_private && header.reply_to == 0) return;
+  const msgbase::QwkSideEntry entry{msgbase::QwkStatusIsPrivate(header.status), header.reply_to,
+                                    fields.utf8, fields.message_id, fields.in_reply_to};
+  if (!entry.is_private && entry.reply_to == 0 && !entry.utf8 && entry.message_id.empty() &&
+      entry.in_reply_to.empty()) {
+    return;
+  }
   QwkRun::Side& side = state.qwk->sides[platform::Upper(state.areas[area].folder)];
   if (!side.file.IsOpen()) {
     side.file.Open(msgbase::QwkSidePath(state.root, state.areas[area].folder));
   }
-  side.pending +=
-      msgbase::QwkSideLine(msgbase::QwkSideKey(number_line, from_line, to_line, subject_line),
-                           {is_private, header.reply_to});
+  side.pending += msgbase::QwkSideLine(
+      msgbase::QwkSideKey(number_line, from_line, to_line, subject_line), entry);
   side.pending += "\r\n";
   if (side.pending.size() >= 65536) WriteSide(side);
 }
 
 // Checks the whole packet before anything of it is filed; the reason it cannot be, or "".
 // Counts the messages to file per conference.
+// A poll (status V): a question whose answers VOTING.DAT holds, no message to file.
+bool IsPoll(const msgbase::QwkHeader& header) { return header.status == 'V'; }
+
+// Counts in `named` the messages whose header block HEADERS.DAT (when there is one) has a
+// section for.
 std::string Check(const std::string& messages, const msgbase::QwkControl& control,
-                  std::vector<long>& per_conference) {
+                  const msgbase::QwkHeadersFile* headers, std::vector<long>& per_conference,
+                  std::size_t& named) {
   std::vector<bool> listed(65536);
   for (const msgbase::QwkConferenceName& conference : control.conferences) {
     listed[conference.number] = true;
@@ -378,6 +419,7 @@ std::string Check(const std::string& messages, const msgbase::QwkControl& contro
   msgbase::QwkMessage message;
   std::string why;
   for (;;) {
+    if (headers != nullptr && headers->Has(reader.offset())) ++named;
     const auto step = reader.Next(message, why, false);
     if (step == msgbase::QwkMessageReader::Step::kEnd) return "";
     if (step == msgbase::QwkMessageReader::Step::kBad) return "MESSAGES.DAT: " + why;
@@ -386,14 +428,20 @@ std::string Check(const std::string& messages, const msgbase::QwkControl& contro
              " is of conference " + std::to_string(message.header.conference) +
              ", which CONTROL.DAT does not list";
     }
-    if (!message.header.deleted) ++per_conference[message.header.conference];
+    if (!message.header.deleted && !IsPoll(message.header))
+      ++per_conference[message.header.conference];
   }
 }
 
 // The area of each conference with messages to file, new ones made; the reason it cannot
 // be, or "".
+// Conferences past the room VEXODIR.BBS has get no area: they are counted in `unmapped`,
+// and their messages wait until the map points them at areas. With `bulletins`, the
+// board's bulletin area comes back in `bulletin_area`, made where there is room after the
+// conferences' (-1: none).
 std::string Areas(DistributorState& state, const msgbase::QwkControl& control,
-                  const std::vector<long>& per_conference, std::map<std::uint16_t, int>& areas) {
+                  const std::vector<long>& per_conference, std::map<std::uint16_t, int>& areas,
+                  std::vector<std::uint16_t>& unmapped, bool bulletins, int& bulletin_area) {
   const msgbase::QwkMap map = msgbase::LoadQwkMap(state.root);
   for (const std::string& problem : map.problems)
     Log(state, msgbase::kQwkMapFile, "passed over " + problem);
@@ -424,19 +472,45 @@ std::string Areas(DistributorState& state, const msgbase::QwkControl& control,
     }
     areas[conference.number] = area;
   }
-  if (state.areas.size() + fresh.size() >
-      static_cast<std::size_t>(msgbase::kDistributorAreas.max_areas)) {
-    return "the area table is full: " + std::to_string(fresh.size()) +
-           " new conferences need areas and VEXODIR.BBS has room for " +
-           std::to_string(msgbase::kDistributorAreas.max_areas -
-                          static_cast<int>(state.areas.size()));
+  const std::size_t room =
+      static_cast<std::size_t>(msgbase::kDistributorAreas.max_areas) -
+      std::min(state.areas.size(), static_cast<std::size_t>(msgbase::kDistributorAreas.max_areas));
+  if (fresh.size() > room) {
+    for (std::size_t k = room; k < fresh.size(); ++k) {
+      unmapped.push_back(fresh[k]->number);
+      areas.erase(fresh[k]->number);
+    }
+    fresh.resize(room);
   }
   const msgbase::QwkBoardEntry* board = msgbase::FindQwkBoard(map, control.board_id);
   if (board == nullptr || board->user_name != control.user_name) {
     map_lines.insert(map_lines.begin(),
                      msgbase::QwkBoardLine({control.board_id, control.user_name}));
   }
-  NewAreas(state, control.board_id, fresh, areas, map_lines);
+  bulletin_area = -1;
+  if (bulletins) {
+    const msgbase::QwkBulletinsEntry* entry = msgbase::FindQwkBulletins(map, control.board_id);
+    const int orphan = AreaOfFolder(state, FirstBulletinFolder(control.board_id));
+    if (entry != nullptr) {
+      bulletin_area = AreaOfFolder(state, entry->folder);
+      if (bulletin_area < 0) {
+        Log(state, msgbase::kQwkMapFile,
+            "points the bulletins of " + control.board_id + " at the folder " + entry->folder +
+                ", which no area of VEXODIR.BBS has: they are not filed");
+      }
+    } else if (orphan >= 0 && state.areas[orphan].name == BulletinAreaName(control.board_id)) {
+      // An area a run made for them before it could write the map line is taken back.
+      bulletin_area = orphan;
+      map_lines.push_back(
+          msgbase::QwkBulletinsLine({control.board_id, state.areas[orphan].folder}));
+    } else if (fresh.size() < room) {
+      bulletin_area = -2;  // made with the conferences' areas
+    } else {
+      Log(state, control.board_id,
+          "its bulletins are not filed: VEXODIR.BBS has no room for their area");
+    }
+  }
+  NewAreas(state, control.board_id, fresh, areas, bulletin_area, map_lines);
   msgbase::AppendQwkMap(state.root, map_lines);
   // The folders that get messages are counted and noted in the journal together, with one
   // sync, rather than one sync at the first message of each.
@@ -446,42 +520,201 @@ std::string Areas(DistributorState& state, const msgbase::QwkControl& control,
     if (!platform::FolderExists(folder)) platform::MakeDirectory(folder);
     headed[static_cast<std::size_t>(area)] = true;
   }
+  if (bulletin_area >= 0) {
+    const std::string folder =
+        msgbase::AreaFolderPath(state.root, state.areas[bulletin_area].folder);
+    if (!platform::FolderExists(folder)) platform::MakeDirectory(folder);
+    headed[static_cast<std::size_t>(bulletin_area)] = true;
+  }
   NoteFoldersAhead(state, headed);
   return "";
 }
 
+// What the filing of one packet's messages needs beside the reader, and what it did.
+struct PacketFiling {
+  const std::string& board;
+  const std::string& shown;                   // the packet's name, for the log
+  const std::map<std::uint16_t, int>& areas;  // by conference; a conference without an area
+                                              // is not filed, and not keyed either
+  const msgbase::QwkHeadersFile* headers;     // nullptr: the packet has no HEADERS.DAT
+  bool file;                                  // false: filed before, its keys are merged only
+  std::set<int> touched;
+  long filed = 0;
+  long notes = 0;  // what of HEADERS.DAT was not used, logged up to a limit
+  long polls = 0;  // left out
+};
+
+void Note(DistributorState& state, PacketFiling& filing, long block, const std::string& what) {
+  if (++filing.notes > static_cast<long>(msgbase::kQwkHeadersReasonsKept)) return;
+  Log(state, filing.shown,
+      "HEADERS.DAT: the message at block " + std::to_string(block) + ": " + what);
+}
+
+// The message at the reader's place, read with the line ends its section asks for, and
+// the fields it is filed with.
+msgbase::QwkFiledFields ReadFiled(DistributorState& state, PacketFiling& filing,
+                                  msgbase::QwkMessageReader& reader, msgbase::QwkMessage& message) {
+  const long long at = reader.offset();
+  msgbase::QwkHeaderFields section;
+  bool has =
+      filing.headers != nullptr && filing.headers->Has(at) && filing.headers->Find(at, section);
+  std::string why;
+  reader.Next(message, why, true,
+              has && section.utf8 ? msgbase::QwkLineEnds::kUtf8 : msgbase::QwkLineEnds::kQwk);
+  if (message.header.deleted) return {};
+  if (has && !msgbase::QwkSectionFits(message.header, section, why)) {
+    Note(state, filing, reader.block(), why);
+    has = false;
+    if (section.utf8) {
+      reader.Seek(at);
+      reader.Next(message, why);
+    }
+  }
+  std::vector<std::string> reasons;
+  msgbase::QwkFiledFields fields =
+      msgbase::QwkFiledFieldsOf(message, has ? &section : nullptr,
+                                filing.headers != nullptr && filing.headers->utf8(), reasons);
+  for (const std::string& reason : reasons) Note(state, filing, reader.block(), reason);
+  return fields;
+}
+
 // Keys a chunk of messages from the reader's place, marks those filed before, and files
-// the others (unless `file` is false); false at the end of the file.
-bool FileChunk(DistributorState& state, msgbase::QwkMessageReader& reader, const std::string& board,
-               const std::map<std::uint16_t, int>& areas, bool file, std::set<int>& touched,
-               long& filed) {
+// the others (unless filing.file is false); false at the end of the file.
+bool FileChunk(DistributorState& state, msgbase::QwkMessageReader& reader, PacketFiling& filing) {
   const long long start = reader.offset();
   std::vector<msgbase::QwkKeyed> keys;
   msgbase::QwkMessage message;
   std::string why;
   std::uint32_t count = 0;
   bool more = true;
+  // The key is of the header block and the text read as QWK has it, whatever HEADERS.DAT
+  // says: the records on disk hold such keys.
   while (count < kChunk) {
     if (reader.Next(message, why) != msgbase::QwkMessageReader::Step::kMessage) {
       more = false;
       break;
     }
-    if (!message.header.deleted) keys.push_back({msgbase::QwkKeyOf(board, message), count});
+    if (!message.header.deleted && !IsPoll(message.header) &&
+        (!filing.file || filing.areas.count(message.header.conference) != 0)) {
+      keys.push_back({msgbase::QwkKeyOf(filing.board, message), count});
+    }
     ++count;
   }
   std::vector<bool> known(count);
-  MergeKeys(state, board, keys, known);
-  if (!file) return more;
+  MergeKeys(state, filing.board, keys, known);
+  if (!filing.file) return more;
   reader.Seek(start);
   for (std::uint32_t k = 0; k < count; ++k) {
-    reader.Next(message, why);
-    if (message.header.deleted || known[k]) continue;
-    const int area = areas.at(message.header.conference);
-    WriteMessage(state, area, message);
-    touched.insert(area);
-    ++filed;
+    if (known[k]) {
+      reader.Next(message, why, false);
+      continue;
+    }
+    const msgbase::QwkFiledFields fields = ReadFiled(state, filing, reader, message);
+    if (IsPoll(message.header)) ++filing.polls;
+    const auto area = filing.areas.find(message.header.conference);
+    if (message.header.deleted || IsPoll(message.header) || area == filing.areas.end()) continue;
+    WriteMessage(state, area->second, message, fields);
+    filing.touched.insert(area->second);
+    ++filing.filed;
   }
   return more;
+}
+
+// The bulletin files of a packet: the three files CONTROL.DAT names after its conference
+// list (whatever their names), then every BLT-n.n, each once, in that order. The packet's
+// own data files are no bulletins, whatever CONTROL.DAT names.
+std::vector<std::string> BulletinFiles(const std::string& unpacked,
+                                       const msgbase::QwkControl& control) {
+  std::vector<std::string> names = platform::FilesIn(unpacked);
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> paths;
+  const auto add = [&](const std::string& name) {
+    const std::string upper = platform::Upper(name);
+    if (upper == msgbase::kQwkControlFile || upper == msgbase::kQwkMessagesFile ||
+        upper == msgbase::kQwkHeadersFile || upper.ends_with(".NDX")) {
+      return;
+    }
+    const std::string path = unpacked + "\\" + name;
+    if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(path);
+  };
+  for (std::size_t k = 0; k < std::min<std::size_t>(3, control.files.size()); ++k) {
+    const std::string wanted = platform::Upper(platform::Trim(control.files[k]));
+    for (const std::string& name : names) {
+      if (!wanted.empty() && platform::Upper(name) == wanted) add(name);
+    }
+  }
+  for (const std::string& name : names) {
+    if (platform::Upper(name).starts_with("BLT-")) add(name);
+  }
+  return paths;
+}
+
+// The packet's date as a number line has it, from CONTROL.DAT's "mm-dd-yyyy,hh:mm:ss".
+void PacketDate(const std::string& created, msgbase::QwkHeader& header) {
+  const auto digits = [&created](std::size_t at, std::size_t count) {
+    if (created.size() < at + count) return false;
+    for (std::size_t k = at; k < at + count; ++k) {
+      if (created[k] < '0' || created[k] > '9') return false;
+    }
+    return true;
+  };
+  if (digits(0, 2) && digits(3, 2) && digits(6, 4) && digits(11, 2) && digits(14, 2)) {
+    header.date = created.substr(0, 2) + "-" + created.substr(3, 2) + "-" + created.substr(8, 2);
+    header.time = created.substr(11, 5);
+    header.time[2] = ':';
+  }
+}
+
+// Each bulletin file becomes a message of the board's bulletin area, from the board to the
+// user, its name the subject: one whose name and bytes the board's record has is not filed
+// again. A file larger than a message may be is passed over. Its keys are merged as the
+// messages' are, also for a packet filed before (whose bulletins were filed where the
+// board has its area).
+void FileBulletins(DistributorState& state, PacketFiling& filing,
+                   const msgbase::QwkControl& control, const std::vector<std::string>& files,
+                   int area) {
+  if (area < 0 || files.empty()) return;
+  std::vector<msgbase::QwkKeyed> keys;
+  for (std::uint32_t k = 0; k < files.size(); ++k) {
+    if (platform::FileSize(files[k]) >
+        msgbase::kQwkMaxBlocks * static_cast<long>(msgbase::kQwkBlock)) {
+      if (filing.file) {
+        Log(state, filing.shown,
+            "the bulletin " + platform::DosBaseNameOf(files[k]) +
+                " is not filed: it is larger than " +
+                std::to_string(msgbase::kQwkMaxBlocks * msgbase::kQwkBlock / 1024) + " KiB");
+      }
+      continue;
+    }
+    keys.push_back({msgbase::QwkFileKeyOf(filing.board, platform::DosBaseNameOf(files[k]),
+                                          msgbase::ContentHash(files[k])),
+                    k});
+  }
+  std::vector<bool> known(files.size());
+  MergeKeys(state, filing.board, keys, known);
+  if (!filing.file) return;
+  std::vector<bool> keyed(files.size());
+  for (const msgbase::QwkKeyed& each : keys) keyed[each.index] = true;
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    if (!keyed[k] || known[k]) continue;
+    const std::string& path = files[k];
+    msgbase::QwkMessage message;
+    FolderFiling& folder = FilingOf(state, area);
+    if (!folder.noted) PrepareFolder(state, area, folder);
+    message.header.number = static_cast<long>(folder.count) + 1;
+    PacketDate(control.created, message.header);
+    platform::TextChannel in;
+    in.OpenInput(path);
+    while (!in.AtEnd()) message.lines.push_back(in.ReadLine());
+    in.Close();
+    msgbase::QwkFiledFields fields;
+    fields.from = msgbase::PlainQwkText(control.board_name);
+    fields.to = control.user_name;
+    fields.subject = msgbase::PlainQwkText(platform::DosBaseNameOf(path));
+    WriteMessage(state, area, message, fields);
+    filing.touched.insert(area);
+    ++filing.filed;
+  }
 }
 
 void FilePacket(DistributorState& state, QwkPacket& packet) {
@@ -502,19 +735,66 @@ void FilePacket(DistributorState& state, QwkPacket& packet) {
     in.Close();
     msgbase::ReadQwkControl(lines, control, packet.why);
   }
+  // HEADERS.DAT is untrusted beside the rest: what of it cannot be used is passed over and
+  // logged, and the packet is filed as it would be without it.
+  std::unique_ptr<msgbase::QwkHeadersFile> headers;
+  const std::string headers_path = MemberPath(unpacked, msgbase::kQwkHeadersFile);
+  if (packet.why.empty() && !known && !messages.empty() && !headers_path.empty()) {
+    headers = std::make_unique<msgbase::QwkHeadersFile>();
+    headers->Open(headers_path, platform::FileSize(messages));
+    for (const std::string& reason : headers->passed_over())
+      Log(state, packet.shown, "HEADERS.DAT: passed over " + reason);
+    const long more =
+        headers->passed_over_count() - static_cast<long>(headers->passed_over().size());
+    if (more > 0) {
+      Log(state, packet.shown, "HEADERS.DAT: passed over " + std::to_string(more) + " more");
+    }
+  }
   std::vector<long> per_conference(65536);
+  std::size_t named = 0;
   if (packet.why.empty() && !messages.empty())
-    packet.why = Check(messages, control, per_conference);
+    packet.why = Check(messages, control, headers.get(), per_conference, named);
+  if (packet.why.empty() && headers && named < headers->sections()) {
+    Log(state, packet.shown,
+        "HEADERS.DAT: passed over " + std::to_string(headers->sections() - named) +
+            " sections that name no message's header block");
+  }
   std::map<std::uint16_t, int> areas;
-  if (packet.why.empty() && !known) packet.why = Areas(state, control, per_conference, areas);
-  std::set<int> touched;
-  long filed = 0;
+  const std::vector<std::string> bulletins =
+      packet.why.empty() ? BulletinFiles(unpacked, control) : std::vector<std::string>{};
+  int bulletin_area = -1;
+  if (packet.why.empty() && !known) {
+    packet.why = Areas(state, control, per_conference, areas, packet.unmapped, !bulletins.empty(),
+                       bulletin_area);
+  } else if (packet.why.empty() && !bulletins.empty()) {
+    const msgbase::QwkMap map = msgbase::LoadQwkMap(state.root);
+    const msgbase::QwkBulletinsEntry* entry = msgbase::FindQwkBulletins(map, control.board_id);
+    if (entry != nullptr) bulletin_area = AreaOfFolder(state, entry->folder);
+  }
+  packet.board = control.board_id;
+  PacketFiling filing{control.board_id, packet.shown, areas, headers.get(), !known, {}, 0, 0, 0};
   if (packet.why.empty() && !messages.empty()) {
     msgbase::QwkMessageReader reader;
     reader.Open(messages);
-    while (FileChunk(state, reader, control.board_id, areas, !known, touched, filed)) {
+    while (FileChunk(state, reader, filing)) {
     }
   }
+  if (packet.why.empty()) FileBulletins(state, filing, control, bulletins, bulletin_area);
+  if (filing.notes > static_cast<long>(msgbase::kQwkHeadersReasonsKept)) {
+    Log(state, packet.shown,
+        "HEADERS.DAT: " +
+            std::to_string(filing.notes - static_cast<long>(msgbase::kQwkHeadersReasonsKept)) +
+            " more of its messages' sections not used whole");
+  }
+  if (filing.polls > 0) {
+    Log(state, packet.shown,
+        "left out " + std::to_string(filing.polls) +
+            (filing.polls == 1 ? " poll (status V): it is" : " polls (status V): they are") +
+            " no message");
+  }
+  headers.reset();
+  const std::set<int>& touched = filing.touched;
+  const long filed = filing.filed;
   for (const std::string& name : platform::FilesIn(unpacked))
     platform::DeleteFile(unpacked + "\\" + name);
   if (!packet.why.empty()) {
@@ -523,8 +803,14 @@ void FilePacket(DistributorState& state, QwkPacket& packet) {
   }
   if (known) {
     Log(state, packet.shown, "skipped: the packet was filed by an earlier run");
-  } else {
+  } else if (packet.unmapped.empty()) {
     state.filed.push_back(id.Line());
+  } else {
+    // Filed again at every run, each message once, until the map gives the rest areas: the
+    // ledger must not take it for filed.
+    Log(state, packet.shown,
+        "stays in INBOUND: " + std::to_string(packet.unmapped.size()) + " conferences of " +
+            control.board_id + " have no area, VEXODIR.BBS has no room");
   }
   SayLine(state, "Packet " + Shown(packet.shown) + ": " + std::to_string(filed) +
                      (filed == 1 ? " message in " : " messages in ") +
@@ -554,6 +840,23 @@ bool FileQwkPackets(DistributorState& state) {
   return !state.qwk->packets.empty();
 }
 
+void ReportQwkPackets(DistributorState& state) {
+  if (!state.qwk) return;
+  std::map<std::string, std::set<std::uint16_t>> unmapped;
+  for (const QwkPacket& packet : state.qwk->packets) {
+    if (packet.why.empty())
+      unmapped[packet.board].insert(packet.unmapped.begin(), packet.unmapped.end());
+  }
+  for (const auto& [board, conferences] : unmapped) {
+    const std::size_t count = conferences.size();
+    if (count == 0) continue;
+    SayLine(state, "Board " + board + ": " + std::to_string(count) +
+                       (count == 1 ? " conference" : " conferences") +
+                       " without an area, its packet waits in " + msgbase::kInboundFolder +
+                       " (see " + msgbase::kQwkMapFile + ")");
+  }
+}
+
 void FinishQwkPackets(DistributorState& state) {
   if (!state.qwk || state.qwk->packets.empty()) return;
   for (const std::string& board : state.qwk->boards) {
@@ -563,7 +866,9 @@ void FinishQwkPackets(DistributorState& state) {
   }
   if (!state.qwk->boards.empty()) platform::SyncFolder(state.root + "\\" + kSeenFolder);
   for (const QwkPacket& packet : state.qwk->packets) {
-    if (packet.why.empty()) {
+    if (packet.why.empty() && !packet.unmapped.empty()) {
+      platform::RenameFile(packet.path, FreeName(InboundFolder(state), packet.shown));
+    } else if (packet.why.empty()) {
       platform::DeleteFile(packet.path);
     } else {
       MoveToBadMail(state, packet.path, HoldingName(packet.shown), packet.why);

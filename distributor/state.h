@@ -194,6 +194,9 @@ bool FileQwkPackets(DistributorState& state);
 // After the commit: the records of the boards take the run's messages, the packets filed
 // go and the bad ones are kept in BADMAIL.
 void FinishQwkPackets(DistributorState& state);
+// After the total: a line per board some conferences of which have no area for want of room,
+// whose packet went back into the inbound folder.
+void ReportQwkPackets(DistributorState& state);
 
 // bad_mail.cc: what cannot be filed goes to root + "\BADMAIL\".
 // Opens the file for an area section whose keyword names no area; `why` says so.

@@ -139,7 +139,9 @@ std::string WriteQwkHeader(const QwkHeader& header) {
   return block;
 }
 
-void ReadQwkText(std::string_view text, QwkMessage& message) {
+void ReadQwkText(std::string_view text, QwkMessage& message, QwkLineEnds ends) {
+  const std::string_view line_ends =
+      ends == QwkLineEnds::kUtf8 ? std::string_view("\r\n") : std::string_view("\xE3\r\n", 3);
   message.to = message.header.to;
   message.from = message.header.from;
   message.subject = message.header.subject;
@@ -151,7 +153,7 @@ void ReadQwkText(std::string_view text, QwkMessage& message) {
   bool subject = false;
   std::size_t at = 0;
   while (at < text.size()) {
-    const std::size_t end = text.find_first_of(std::string_view("\xE3\r\n", 3), at);
+    const std::size_t end = text.find_first_of(line_ends, at);
     const std::string_view line = text.substr(at, end == std::string_view::npos ? end : end - at);
     if (end == std::string_view::npos) {
       at = text.size();
@@ -234,8 +236,8 @@ bool QwkMessageReader::ReadBlocks(std::size_t count, std::string& into) {
 
 void QwkMessageReader::Seek(long long offset) { offset_ = offset; }
 
-QwkMessageReader::Step QwkMessageReader::Next(QwkMessage& message, std::string& why,
-                                              bool read_text) {
+QwkMessageReader::Step QwkMessageReader::Next(QwkMessage& message, std::string& why, bool read_text,
+                                              QwkLineEnds ends) {
   const long long left = size_ - offset_;
   if (left < static_cast<long long>(kQwkBlock)) {
     std::string tail;
@@ -266,7 +268,7 @@ QwkMessageReader::Step QwkMessageReader::Next(QwkMessage& message, std::string& 
     why = "it could not be read";
     return Step::kBad;
   }
-  ReadQwkText(bytes, message);
+  ReadQwkText(bytes, message, ends);
   return Step::kMessage;
 }
 

@@ -98,11 +98,17 @@ inline constexpr char kQwkeTo[] = "To: ";
 inline constexpr char kQwkeFrom[] = "From: ";
 inline constexpr char kQwkeSubject[] = "Subject: ";
 
-// The lines of a message's text blocks: a line ends at 227, at CR (an LF behind it belongs
-// to it) or at a lone LF; the blanks (and NULs) that pad the last block are dropped, and so
-// is the line end of the last line. Leading QWKE kludge lines (To:, From:, Subject:, in any
-// order, each once) fill the message's long fields and are not lines of the text.
-void ReadQwkText(std::string_view text, QwkMessage& message);
+// How the lines of a text end: at 227 (or CR, or LF) as QWK has it, or, in a text the
+// packet's HEADERS.DAT marks UTF-8, at CR or LF alone: 227 is a lead byte of many UTF-8
+// characters (CJK among them), which must stay whole.
+enum class QwkLineEnds { kQwk, kUtf8 };
+
+// The lines of a message's text blocks: a line ends at 227 (not in kUtf8), at CR (an LF
+// behind it belongs to it) or at a lone LF; the blanks (and NULs) that pad the last block
+// are dropped, and so is the line end of the last line. Leading QWKE kludge lines (To:,
+// From:, Subject:, in any order, each once) fill the message's long fields and are not
+// lines of the text.
+void ReadQwkText(std::string_view text, QwkMessage& message, QwkLineEnds ends = QwkLineEnds::kQwk);
 
 // The header block and text blocks of a message: the header's fields from the message's
 // long ones (cut to their width), a kludge line for each field longer than its width, each
@@ -127,7 +133,8 @@ class QwkMessageReader {
   // header block that is no header, a block count that runs past the end of the file, or
   // bytes after the last whole block that are not blank padding; nothing can be read after.
   // Without read_text the text blocks are passed over unread and the message has no lines.
-  Step Next(QwkMessage& message, std::string& why, bool read_text = true);
+  Step Next(QwkMessage& message, std::string& why, bool read_text = true,
+            QwkLineEnds ends = QwkLineEnds::kQwk);
   // The number of the block the last message began at (1 for the first).
   long block() const { return block_; }
   // Where the next message begins, and a return there (to an offset offset() gave).

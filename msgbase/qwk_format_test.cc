@@ -64,6 +64,7 @@ TEST(QwkFormatTest, TextLinesEndsPaddingAndKludges) {
     std::string text;
     std::vector<std::string> lines;
     const char* subject;
+    QwkLineEnds ends = QwkLineEnds::kQwk;
   } rows[] = {
       {"227 and CR LF end lines",
        "a\xE3"
@@ -81,12 +82,23 @@ TEST(QwkFormatTest, TextLinesEndsPaddingAndKludges) {
        "hi\xE3Subject: late\xE3",
        {"hi", "Subject: late"},
        "short"},
+      // U+3042 and U+30FC begin with 227: in a UTF-8 text they stay whole.
+      {"UTF-8 lines end at LF and CR, never inside a character",
+       "\xE3\x81\x82\xE3\x83\xBC\nb\r\nc\rSubject: late\n   ",
+       {"\xE3\x81\x82\xE3\x83\xBC", "b", "c", "Subject: late"},
+       "short",
+       QwkLineEnds::kUtf8},
+      {"UTF-8 kludges lead as in QWK",
+       "Subject: \xE6\x97\xA5\xE6\x9C\xAC\nbody\n",
+       {"body"},
+       "\xE6\x97\xA5\xE6\x9C\xAC",
+       QwkLineEnds::kUtf8},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     QwkMessage message;
     message.header.subject = "short";
-    ReadQwkText(row.text, message);
+    ReadQwkText(row.text, message, row.ends);
     EXPECT_EQ(message.lines, row.lines);
     EXPECT_EQ(message.subject, row.subject);
   }

@@ -267,7 +267,9 @@ class Parser {
 // Reads [from, to) (to the end when to < 0) into the parser a piece at a time; false, with
 // the run-time error raised, when a read fails.
 bool ReadInto(int fd, long long from, long long to, Parser& parser) {
-  std::string piece(kPiece, '\0');
+  // A section's few lines take a piece of their own size: one is read per message filed.
+  std::string piece(
+      to < 0 ? kPiece : static_cast<std::size_t>(std::min<long long>(kPiece, to - from)), '\0');
   long long at = from;
   while (to < 0 || at < to) {
     const std::size_t want =
@@ -305,14 +307,23 @@ bool QwkHeadersFile::Open(std::string_view dos_path, long long messages_size) {
     return false;
   }
   std::vector<bool> named(static_cast<std::size_t>(std::max<long long>(0, messages_size / kBlock)));
-  Parser parser(messages_size, 0, Reasons{&passed_over_, &passed_over_count_}, &named,
-                [this](long long offset, long long begin, long long end, const QwkHeaderFields&) {
-                  index_.push_back({offset, begin, end});
-                });
+  Parser parser(
+      messages_size, 0, Reasons{&passed_over_, &passed_over_count_}, &named,
+      [this](long long offset, long long begin, long long end, const QwkHeaderFields& fields) {
+        index_.push_back({offset, begin, end});
+        utf8_ = utf8_ || fields.utf8;
+      });
   if (!ReadInto(fd_, 0, -1, parser)) return false;
   std::sort(index_.begin(), index_.end(),
             [](const Section& a, const Section& b) { return a.offset < b.offset; });
   return true;
+}
+
+bool QwkHeadersFile::Has(long long offset) const {
+  const auto section =
+      std::lower_bound(index_.begin(), index_.end(), offset,
+                       [](const Section& s, long long wanted) { return s.offset < wanted; });
+  return section != index_.end() && section->offset == offset;
 }
 
 bool QwkHeadersFile::Find(long long offset, QwkHeaderFields& fields) const {

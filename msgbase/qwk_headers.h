@@ -61,8 +61,13 @@ class QwkHeadersFile {
   // fields as a section without keys has them, when there is none (or it cannot be read).
   bool Find(long long offset, QwkHeaderFields& fields) const;
 
-  // The usable sections.
+  // Whether a usable section names the header block at `offset`; it reads nothing.
+  bool Has(long long offset) const;
+
+  // The usable sections, and whether any of them marks its message UTF-8 (a board that
+  // sends UTF-8 cuts the 25-byte fields of its other messages inside a character too).
   std::size_t sections() const { return index_.size(); }
+  bool utf8() const { return utf8_; }
   // What Open passed over (sections, lines, values), the first kQwkHeadersReasonsKept in
   // the file's order, and how many there were in all.
   const std::vector<std::string>& passed_over() const { return passed_over_; }
@@ -78,6 +83,7 @@ class QwkHeadersFile {
   std::vector<Section> index_;  // by offset
   std::vector<std::string> passed_over_;
   long passed_over_count_ = 0;
+  bool utf8_ = false;
 };
 
 }  // namespace msgbase

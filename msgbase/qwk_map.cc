@@ -36,8 +36,15 @@ std::string ParseLine(const std::string& line, QwkMap& map) {
   const std::string keyword = platform::Upper(TakeWord(rest));
   if (keyword.empty() || keyword.starts_with(";")) return "";
   const std::string board = platform::Upper(TakeWord(rest));
-  if (keyword != "BOARD" && keyword != "CONF") return "no BOARD or CONF line";
+  if (keyword != "BOARD" && keyword != "CONF" && keyword != "BULLETINS") {
+    return "no BOARD, CONF or BULLETINS line";
+  }
   if (!IsQwkBoardId(board)) return "no board id of 1 to 8 letters and digits";
+  if (keyword == "BULLETINS") {
+    if (!IsPlainFolderName(rest)) return "no folder name of MESSAGE";
+    map.bulletins.push_back({board, rest});
+    return "";
+  }
   if (keyword == "BOARD") {
     // A name an earlier version wrote as the board sent it comes without its control bytes.
     map.boards.push_back({board, PlainQwkText(rest)});
@@ -85,6 +92,10 @@ std::string QwkBoardLine(const QwkBoardEntry& board) {
   return "BOARD " + board.id + " " + board.user_name;
 }
 
+std::string QwkBulletinsLine(const QwkBulletinsEntry& bulletins) {
+  return "BULLETINS " + bulletins.board + " " + bulletins.folder;
+}
+
 std::string QwkConferenceLine(const QwkConferenceEntry& conference) {
   return "CONF " + conference.board + " " + std::to_string(conference.number) + " " +
          conference.folder;
@@ -103,6 +114,14 @@ const QwkBoardEntry* FindQwkBoard(const QwkMap& map, std::string_view board) {
   const std::string id = platform::Upper(board);
   for (auto it = map.boards.rbegin(); it != map.boards.rend(); ++it) {
     if (it->id == id) return &*it;
+  }
+  return nullptr;
+}
+
+const QwkBulletinsEntry* FindQwkBulletins(const QwkMap& map, std::string_view board) {
+  const std::string id = platform::Upper(board);
+  for (auto it = map.bulletins.rbegin(); it != map.bulletins.rend(); ++it) {
+    if (it->board == id) return &*it;
   }
   return nullptr;
 }

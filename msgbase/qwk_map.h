@@ -7,6 +7,12 @@
 //   ; a comment
 //   BOARD <board id> <the user's name>
 //   CONF <board id> <conference number> <area folder>
+//   BULLETINS <board id> <area folder>
+//
+// The BULLETINS area takes the board's news, welcome and goodbye files and its bulletins,
+// one message each; it is no conference, so nothing written there goes to the board. (A
+// version before the keyword passes its line over with a line in the log, and files no
+// bulletins.)
 //
 // Keywords and board ids are case-blind; a later line for the same board, or the same
 // board and conference, counts in place of an earlier one.
@@ -31,8 +37,13 @@ struct QwkConferenceEntry {
   std::uint16_t number = 0;
   std::string folder;
 };
+struct QwkBulletinsEntry {
+  std::string board;  // upper case
+  std::string folder;
+};
 struct QwkMap {
   std::vector<QwkBoardEntry> boards;
+  std::vector<QwkBulletinsEntry> bulletins;
   std::vector<QwkConferenceEntry> conferences;
   std::vector<std::string> problems;  // "line n: what is wrong", one per line passed over
 };
@@ -51,11 +62,13 @@ QwkMap LoadQwkMap(std::string_view root);
 
 std::string QwkBoardLine(const QwkBoardEntry& board);
 std::string QwkConferenceLine(const QwkConferenceEntry& conference);
+std::string QwkBulletinsLine(const QwkBulletinsEntry& bulletins);
 // Appends lines to the map, on disk when it returns (the file is made when missing).
 void AppendQwkMap(std::string_view root, const std::vector<std::string>& lines);
 
 // The entries that count for a board, and for a conference of it; nullptr for none.
 const QwkBoardEntry* FindQwkBoard(const QwkMap& map, std::string_view board);
+const QwkBulletinsEntry* FindQwkBulletins(const QwkMap& map, std::string_view board);
 const QwkConferenceEntry* FindQwkConference(const QwkMap& map, std::string_view board,
                                             std::uint16_t number);
 // The conference that files into the area folder (case-blind), the last one listed;

@@ -26,7 +26,7 @@ TEST(QwkMapTest, LaterLinesCountAndBadLinesAreNamed) {
   });
   ASSERT_EQ(map.problems.size(), 4u);
   EXPECT_EQ(map.problems[0], "line 8: no conference number from 0 to 65535");
-  EXPECT_EQ(map.problems[3], "line 11: no BOARD or CONF line");
+  EXPECT_EQ(map.problems[3], "line 11: no BOARD, CONF or BULLETINS line");
   ASSERT_NE(FindQwkBoard(map, "bluebbs"), nullptr);
   EXPECT_EQ(FindQwkBoard(map, "BLUEBBS")->user_name, "Anna Amalia");
   ASSERT_NE(FindQwkConference(map, "BLUEBBS", 0), nullptr);
@@ -38,6 +38,16 @@ TEST(QwkMapTest, LaterLinesCountAndBadLinesAreNamed) {
   EXPECT_EQ(FindQwkFolder(map, "BLUE017"), nullptr);
   ASSERT_NE(FindQwkFolder(map, "local"), nullptr);
   EXPECT_EQ(FindQwkFolder(map, "local")->number, 17);
+
+  // A board's bulletin area is no conference of it.
+  const QwkMap bulletins = ParseQwkMap(
+      {"BULLETINS BLUEBBS BLUEOLD", "bulletins bluebbs BLUEBLT", "BULLETINS BLUEBBS ..\\X"});
+  EXPECT_EQ(bulletins.problems, std::vector<std::string>{"line 3: no folder name of MESSAGE"});
+  ASSERT_NE(FindQwkBulletins(bulletins, "BlueBBS"), nullptr);
+  EXPECT_EQ(FindQwkBulletins(bulletins, "BLUEBBS")->folder, "BLUEBLT");
+  EXPECT_EQ(FindQwkBulletins(bulletins, "REDBBS"), nullptr);
+  EXPECT_EQ(FindQwkFolder(bulletins, "BLUEBLT"), nullptr);
+  EXPECT_EQ(QwkBulletinsLine({"BLUEBBS", "BLUEBLT"}), "BULLETINS BLUEBBS BLUEBLT");
 }
 
 TEST(QwkMapTest, AppendedLinesLoadBack) {

@@ -13,6 +13,7 @@
 #include "platform/dos_path.h"
 #include "platform/run_error.h"
 #include "platform/text_file.h"
+#include "platform/text_ops.h"
 
 namespace msgbase {
 
@@ -21,6 +22,26 @@ namespace {
 constexpr std::size_t kBlock = 65536;  // a multiple of kQwkKeySize
 
 }  // namespace
+
+namespace {
+
+std::uint64_t KeyOf(Digest& digest) {
+  const std::string bytes = digest.Bytes();
+  std::uint64_t key = 0;
+  for (std::size_t k = 0; k < kQwkKeySize; ++k)
+    key = (key << 8) | static_cast<unsigned char>(bytes[k]);
+  return key;
+}
+
+}  // namespace
+
+std::uint64_t QwkFileKeyOf(const std::string& board, std::string_view name,
+                           std::string_view content_hash) {
+  Digest digest;
+  digest.Add(board + '\0' + "FILE" + '\0' + platform::Upper(name) + '\0');
+  digest.Add(content_hash);
+  return KeyOf(digest);
+}
 
 std::uint64_t QwkKeyOf(const std::string& board, const QwkMessage& message) {
   Digest digest;
@@ -33,11 +54,7 @@ std::uint64_t QwkKeyOf(const std::string& board, const QwkMessage& message) {
     digest.Add(line);
     digest.Add("\r\n");
   }
-  const std::string bytes = digest.Bytes();
-  std::uint64_t key = 0;
-  for (std::size_t k = 0; k < kQwkKeySize; ++k)
-    key = (key << 8) | static_cast<unsigned char>(bytes[k]);
-  return key;
+  return KeyOf(digest);
 }
 
 QwkSeenReader::QwkSeenReader(std::string_view dos_path) {

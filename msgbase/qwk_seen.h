@@ -20,6 +20,11 @@ inline constexpr std::size_t kQwkKeySize = 8;
 // (the first 8 bytes of their SHA-256, high byte first). Records on disk hold these values:
 // they never change.
 std::uint64_t QwkKeyOf(const std::string& board, const QwkMessage& message);
+// A bulletin file's key: its board, its name (case-blind) and the hash of its bytes
+// (ContentHash). No message's key is built from the same bytes: a message's has a
+// conference number where this has a mark of its own.
+std::uint64_t QwkFileKeyOf(const std::string& board, std::string_view name,
+                           std::string_view content_hash);
 
 // A record read key by key, in order, a block at a time. A record that is not there reads
 // as empty. Every failure to open or read it is raised as the run-time error of the failure

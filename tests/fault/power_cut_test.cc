@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -199,18 +200,36 @@ TEST_P(PowerCutTest, DistributorFilesEveryMessageOnceThroughAPowerCutAtAnyPoint)
                   });
 }
 
-// Two boards' packets: each conference's messages filed once whatever the cut, the side
-// files and the boards' records of keys with them.
-TEST_P(PowerCutTest, DistributorFilesEveryQwkMessageOnceThroughAPowerCutAtAnyPoint) {
+// Two boards' packets, as older boards and as today's send them: each conference's
+// messages filed once whatever the cut, the side files and the boards' records of keys
+// with them. (One case a test: each cuts at every point.) Today's packets are cut on the
+// disk that loses names too, the strictest of the three.
+class QwkPowerCutTest : public testing::TestWithParam<std::tuple<Disk, const char*>> {};
+
+TEST_P(QwkPowerCutTest, DistributorFilesEveryQwkMessageOnceThroughAPowerCutAtAnyPoint) {
   Trial made;
-  const QwkDelivery delivery = MakeQwkDelivery(made.root, 40);
-  CutAtEveryPoint(GetParam(), made.root, {{"tamsel", "", {}}}, {{"tamsel", "", {}}},
+  const auto [disk, options] = GetParam();
+  const QwkDelivery delivery = MakeQwkDelivery(made.root, 40, 3, options);
+  CutAtEveryPoint(disk, made.root, {{"tamsel", "", {}}}, {{"tamsel", "", {}}},
                   [&delivery](const std::string& root, const std::string& outputs, bool) {
                     ExpectFiledOnce(delivery, root, outputs);
                     ExpectWholeLines(root + "/BADMAIL/TAMSEL.LOG", outputs);
                     ExpectWholeLines(root + "/TAMSEL.LDG", outputs);
                   });
 }
+
+INSTANTIATE_TEST_SUITE_P(Packets, QwkPowerCutTest,
+                         testing::Values(std::make_tuple(Disk::kLosesData, ""),
+                                         std::make_tuple(Disk::kLosesNames, ""),
+                                         std::make_tuple(Disk::kFuse, ""),
+                                         std::make_tuple(Disk::kLosesNames, kBoardsOptions)),
+                         [](const testing::TestParamInfo<std::tuple<Disk, const char*>>& info) {
+                           const Disk disk = std::get<0>(info.param);
+                           return std::string(disk == Disk::kLosesData    ? "DataLost"
+                                              : disk == Disk::kLosesNames ? "NamesLostToo"
+                                                                          : "OnFuse") +
+                                  (*std::get<1>(info.param) == '\0' ? "" : "TodaysBoards");
+                         });
 
 // Two areas of eight messages: the odd ones written here (to be packed), the even ones
 // from the network.

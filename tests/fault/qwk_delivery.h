@@ -29,13 +29,18 @@ struct QwkDelivery {
   std::vector<std::string> packets;                    // as the generator named them
 };
 
-inline QwkDelivery MakeQwkDelivery(const std::string& root, int messages, int seed = 3) {
+// The packets of today's boards: HEADERS.DAT with UTF-8 messages, message ids and replies
+// that change the subject, Ctrl-A codes, bulletins and conference numbers of four digits.
+inline constexpr char kBoardsOptions[] = "--utf8 --threads --ctrl-a --bulletins --wide-numbers";
+
+inline QwkDelivery MakeQwkDelivery(const std::string& root, int messages, int seed = 3,
+                                   const std::string& options = "") {
   QwkDelivery delivery;
   delivery.root = root;
   const std::string command = "python3 " + std::string(ROVIK_SOURCE_DIR) +
                               "/bench/make-qwk --root " + root + " --messages " +
-                              std::to_string(messages) + " --seed " + std::to_string(seed) +
-                              " 2>/dev/null";
+                              std::to_string(messages) + " --seed " + std::to_string(seed) + " " +
+                              options + " 2>/dev/null";
   EXPECT_EQ(std::system(command.c_str()), 0);
   for (const auto& [path, bytes] : support::ReadFloorManifest(root + ".floor")) {
     delivery.messages["MESSAGE/" + path] = bytes;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -31,8 +32,16 @@ const QwkDelivery& Packets() {
   return *delivery;
 }
 
-TEST(QwkFilingTest, PacketsGiveTheGeneratorsFilesOnceAndAgainNothing) {
-  const QwkDelivery& delivery = Packets();
+// The packets of today's boards (HEADERS.DAT, UTF-8, ids, Ctrl-A codes).
+const QwkDelivery& BoardsPackets() {
+  static const QwkDelivery* delivery = [] {
+    static Scratch top;
+    return new QwkDelivery(MakeQwkDelivery(top.path() + "/base", 600, 3, kBoardsOptions));
+  }();
+  return *delivery;
+}
+
+void ExpectPacketsFiledOnceAndAgainNothing(const QwkDelivery& delivery) {
   Scratch trial;
   const std::string root = trial.path() + "/base";
   CopyTree(delivery.root, root);
@@ -86,16 +95,39 @@ TEST(QwkFilingTest, PacketsGiveTheGeneratorsFilesOnceAndAgainNothing) {
   ExpectFiledOnce(delivery, root, same.output + repacked.output);
 }
 
+// As older boards send them and as today's do: the generator's manifest is every file.
+TEST(QwkFilingTest, PacketsGiveTheGeneratorsFilesOnceAndAgainNothing) {
+  for (const QwkDelivery* delivery : {&Packets(), &BoardsPackets()}) {
+    SCOPED_TRACE(delivery->root);
+    ExpectPacketsFiledOnceAndAgainNothing(*delivery);
+  }
+}
+
 // A packet of the bytes given: CONTROL.DAT of board TESTBBS with conferences 0 and 5.
-std::string Control(const std::string& id = "TESTBBS") {
+std::string Control(const std::string& id = "TESTBBS", std::vector<std::string> files = {}) {
   msgbase::QwkControl control;
   control.board_name = "Test Board";
   control.board_id = id;
+  control.created = "12-24-2026,23:59:00";
   control.user_name = "ANNA";
   control.conferences = {{0, "Main"}, {5, "Fifth One"}};
+  control.files = std::move(files);
   std::string text;
   for (const std::string& line : msgbase::WriteQwkControl(control)) text += line + "\r\n";
   return text;
+}
+
+// A header block of conference 0 (but for `conference`), number, From and block count.
+std::string WriteQwkHeaderOf(std::uint16_t conference, long number, const std::string& from,
+                             long blocks) {
+  msgbase::QwkHeader header;
+  header.conference = conference;
+  header.number = number;
+  header.from = from;
+  header.to = "All";
+  header.subject = "Hi";
+  header.blocks = blocks;
+  return msgbase::WriteQwkHeader(header);
 }
 
 std::string OneMessage(std::uint16_t conference, long number) {
@@ -117,11 +149,6 @@ TEST(QwkFilingTest, BadPacketsAreKeptWholeWithTheirReasonAndFileNothing) {
   std::string absurd = good;
   absurd.replace(116, 6, "900000");
   const std::string cut = good.substr(0, good.size() - msgbase::kQwkBlock);
-  std::string areas_full;
-  for (int k = 0; k < 201; ++k) {
-    // Appended to, not "A" + string: GCC 12 at -O3 wrongly reports an overlap there.
-    areas_full.append("A").append(std::to_string(k)).append(" Area ").append("\r\n");
-  }
   const struct Row {
     const char* name;
     std::string control;
@@ -138,7 +165,6 @@ TEST(QwkFilingTest, BadPacketsAreKeptWholeWithTheirReasonAndFileNothing) {
       {"garbled header", Control(), head + good + garbled, "", "", "", "its date is not"},
       {"absurd block count", Control(), head + absurd, "", "", "", "absurd block count"},
       {"no board id", Control("BAD ID"), head + good, "", "", "", "no board id"},
-      {"area table full", Control(), head + good, areas_full, "", "", "area table is full"},
       {"map points nowhere", Control(), head + good, "", "CONF TESTBBS 0 GONE\r\n", "",
        "which no area of VEXODIR.BBS has"},
       {"past the archiver's limits", Control(), head + good, "", "", "ROVIK_MAX_MEMBERS=1",
@@ -173,6 +199,179 @@ TEST(QwkFilingTest, BadPacketsAreKeptWholeWithTheirReasonAndFileNothing) {
     EXPECT_EQ(ReadFile(root + "/VEXODIR.BBS"), directory);
     EXPECT_EQ(Leftovers(root), std::vector<std::string>{});
   }
+}
+
+// A board of more conferences than the area table has room for: the conferences that fit
+// are filed as the manifest says, the packet waits in INBOUND under its name and is filed
+// again at every run, each message once, until QWKMAP.BBS points the rest at areas.
+TEST(QwkFilingTest, ABoardPastTheAreaTableFilesWhatFitsAndWaitsForTheMap) {
+  Scratch top;
+  const QwkDelivery delivery =
+      MakeQwkDelivery(top.path() + "/base", 1500, 3, "--boards 1 --conferences 300");
+  const std::string& root = delivery.root;
+  const ProgramRun run = RunTamsel(root);
+  EXPECT_EQ(run.status, 0) << run.output;
+  Files fitting;
+  std::set<std::string> waiting;  // folders of the manifest that got no area
+  for (const auto& [path, bytes] : delivery.messages) {
+    const std::string folder = path.substr(0, path.rfind('/'));
+    if (fs::is_directory(root + "/" + folder)) {
+      fitting[path] = bytes;
+    } else {
+      waiting.insert(folder);
+    }
+  }
+  ASSERT_FALSE(waiting.empty());
+  EXPECT_TRUE(MessageFiles(root) == fitting);
+  const std::string says = "Board BLUEBBS: " + std::to_string(waiting.size()) +
+                           " conferences without an area, its packet waits in INBOUND (see "
+                           "QWKMAP.BBS)\r\n";
+  EXPECT_NE(run.output.find("Total Messages:  " + std::to_string(fitting.size()) + " \r\n" + says),
+            std::string::npos)
+      << run.output;
+  const auto inbound = [&root] {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(root + "/INBOUND"))
+      names.insert(entry.path().filename().string());
+    return names;
+  };
+  const std::set<std::string> packets(delivery.packets.begin(), delivery.packets.end());
+  EXPECT_EQ(inbound(), packets);
+
+  const ProgramRun again = RunTamsel(root);
+  EXPECT_NE(again.output.find("Total Messages:  0 \r\n" + says), std::string::npos) << again.output;
+  EXPECT_TRUE(MessageFiles(root) == fitting);
+
+  // The user points the rest at the local area: they are filed there, and the packet goes.
+  std::string map = ReadFile(root + "/QWKMAP.BBS");
+  for (const std::string& folder : waiting) {
+    map += "CONF BLUEBBS " + std::to_string(std::stoi(folder.substr(folder.size() - 3))) +
+           " LOCAL\r\n";
+  }
+  WriteFile(root + "/QWKMAP.BBS", map);
+  const ProgramRun mapped = RunTamsel(root);
+  EXPECT_EQ(mapped.status, 0) << mapped.output;
+  EXPECT_EQ(mapped.output.find("without an area"), std::string::npos) << mapped.output;
+  const std::size_t rest = delivery.messages.size() - fitting.size();
+  EXPECT_NE(mapped.output.find("Total Messages:  " + std::to_string(rest) + " \r\n"),
+            std::string::npos)
+      << mapped.output;
+  EXPECT_EQ(inbound(), std::set<std::string>{});
+  Files after = MessageFiles(root);
+  std::size_t local = 0;
+  for (const auto& [path, bytes] : after) local += path.starts_with("MESSAGE/LOCAL/");
+  EXPECT_EQ(local, rest);
+  for (const auto& [path, bytes] : fitting) EXPECT_EQ(after[path], bytes) << path;
+}
+
+// HEADERS.DAT read as untrusted input beside a packet of two messages and a poll: the one
+// usable section gives its message's full fields and UTF-8 kept whole, and what cannot be
+// used (a line before any section, names that are no offset, a section of a text block, a
+// section naming another conference) is logged and never obeyed; the poll is left out.
+TEST(QwkFilingTest, HeadersGiveFieldsAndWhatCannotBeUsedIsLoggedAndPassedOver) {
+  std::string first_header =
+      WriteQwkHeaderOf(0, 1, "Anna Long-Name With \xC3", 2);  // the 25 bytes cut "Ü"
+  const std::string first_text = "\xE3\x81\x82 kana\nsecond line\n";
+  const std::string first = first_header + first_text + std::string(128 - first_text.size(), ' ');
+  std::string poll = WriteQwkHeaderOf(0, 0, "Sysop", 1);
+  poll[0] = 'V';
+  const std::string messages =
+      std::string(msgbase::kQwkBlock, ' ') + first + OneMessage(5, 2) + poll;
+  const std::string headers =
+      "garbage before any section\r\n"
+      "[80]\r\nSender: Anna Long-Name With \xC3\x9Cmlauts\x1B[2J\r\nUtf8: true\r\n"
+      "Message-ID: <a@b.example>\r\n"
+      "[100]\r\nSender: Mallory\r\n"               // the first message's text block
+      "[180]\r\nConference: 7\r\nSender: Eve\r\n"  // the second message is of conference 5
+      "[zz]\r\n[ffffffffffffffffffff]\r\n";
+  Scratch trial;
+  const std::string root = trial.path() + "/base";
+  WriteFile(root + "/VEXODIR.BBS", "LOCAL Local\r\n");
+  fs::create_directories(root + "/INBOUND");
+  fs::create_directories(root + "/MESSAGE/LOCAL");
+  tools::WriteZip(
+      root + "/INBOUND/TESTBBS.QWK",
+      {{"CONTROL.DAT", Control()}, {"MESSAGES.DAT", messages}, {"HEADERS.DAT", headers}});
+  const ProgramRun run = RunTamsel(root);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(ReadFile(root + "/MESSAGE/TESTB000/1.MSG"),
+            "\r\n Msg No: 1 . 01-01-80 00:00(Mailed)\r\n"
+            "   From: Anna Long-Name With \xC3\x9Cmlauts [2J\r\n     To: All\r\n"
+            "Subject: Hi\r\n\r\n\xE3\x81\x82 kana\r\nsecond line\r\n");
+  EXPECT_FALSE(fs::exists(root + "/MESSAGE/TESTB000/2.MSG"));  // no poll
+  EXPECT_NE(ReadFile(root + "/MESSAGE/TESTB005/1.MSG").find("   From: Anna\r\n"),
+            std::string::npos);
+  EXPECT_NE(ReadFile(root + "/MESSAGE/TESTB000.QWK").find(" - 0 U <a@b.example> -\r\n"),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists(root + "/MESSAGE/TESTB005.QWK"));
+  const std::string log = ReadFile(root + "/BADMAIL/TAMSEL.LOG");
+  for (const char* says :
+       {"HEADERS.DAT: passed over a line before the first section",
+        "HEADERS.DAT: passed over section [zz] names no offset",
+        "HEADERS.DAT: passed over section [ffffffffffffffffffff",
+        "HEADERS.DAT: passed over 1 sections that name no message's header block",
+        "HEADERS.DAT: the message at block 3: its section names conference 7",
+        "left out 1 poll (status V)"}) {
+    EXPECT_NE(log.find(says), std::string::npos) << says << "\n" << log;
+  }
+  // The same messages without HEADERS.DAT: each is known by its key, which HEADERS.DAT
+  // never enters, so nothing is filed again.
+  tools::WriteZip(root + "/INBOUND/AGAIN.QWK",
+                  {{"CONTROL.DAT", Control()}, {"MESSAGES.DAT", messages}});
+  fs::last_write_time(root + "/INBOUND/AGAIN.QWK",
+                      fs::file_time_type::clock::now() - std::chrono::minutes(1));
+  const ProgramRun again = RunTamsel(root);
+  EXPECT_NE(again.output.find("Total Messages:  0 \r\n"), std::string::npos) << again.output;
+}
+
+// The bulletin files (the three CONTROL.DAT names after its conferences, whatever they
+// are, and every BLT-n.n) become messages of the board's bulletin area: the same bytes
+// once, other bytes under the same name a new message after the old; a data file of the
+// packet that CONTROL.DAT names is no bulletin.
+TEST(QwkFilingTest, BulletinsAreFiledOnceAndNewBytesAfterTheOld) {
+  Scratch trial;
+  const std::string root = trial.path() + "/base";
+  WriteFile(root + "/VEXODIR.BBS", "LOCAL Local\r\n");
+  fs::create_directories(root + "/INBOUND");
+  fs::create_directories(root + "/MESSAGE/LOCAL");
+  const std::string control = Control("TESTBBS", {"WELCOME.TXT", "MESSAGES.DAT", "BYE"});
+  const std::string messages = std::string(msgbase::kQwkBlock, ' ') + OneMessage(0, 1);
+  tools::WriteZip(root + "/INBOUND/TESTBBS.QWK", {{"CONTROL.DAT", control},
+                                                  {"MESSAGES.DAT", messages},
+                                                  {"WELCOME.TXT", "Hi\r\nthere\r\n"},
+                                                  {"BYE", "Bye\r\n"},
+                                                  {"BLT-1.1", "Rules\r\n"}});
+  const ProgramRun run = RunTamsel(root);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("Packet TESTBBS.QWK: 4 messages in 2 areas"), std::string::npos)
+      << run.output;
+  const std::string bulletin_area = root + "/MESSAGE/TESTBBLT/";
+  EXPECT_EQ(ReadFile(bulletin_area + "1.MSG"),
+            "\r\n Msg No: 1 . 12-24-26 23:59(Mailed)\r\n   From: Test Board\r\n     To: ANNA\r\n"
+            "Subject: WELCOME.TXT\r\n\r\nHi\r\nthere\r\n");
+  EXPECT_NE(ReadFile(bulletin_area + "2.MSG").find("Subject: BYE\r\n"), std::string::npos);
+  EXPECT_NE(ReadFile(bulletin_area + "3.MSG").find("Subject: BLT-1.1\r\n"), std::string::npos);
+  EXPECT_FALSE(fs::exists(bulletin_area + "4.MSG"));
+  EXPECT_NE(ReadFile(root + "/VEXODIR.BBS").find("\r\nTESTBBLT TESTBBS Bulletins\r\n"),
+            std::string::npos);
+  EXPECT_NE(ReadFile(root + "/QWKMAP.BBS").find("\r\nBULLETINS TESTBBS TESTBBLT\r\n"),
+            std::string::npos);
+
+  tools::WriteZip(root + "/INBOUND/AGAIN.QWK", {{"CONTROL.DAT", control},
+                                                {"MESSAGES.DAT", messages},
+                                                {"WELCOME.TXT", "Hi\r\nthere\r\n"},
+                                                {"BYE", "Bye now\r\n"},
+                                                {"BLT-1.1", "Rules\r\n"},
+                                                {"BLT-2.1", "More rules\r\n"}});
+  fs::last_write_time(root + "/INBOUND/AGAIN.QWK",
+                      fs::file_time_type::clock::now() - std::chrono::minutes(1));
+  const ProgramRun again = RunTamsel(root);
+  EXPECT_NE(again.output.find("Total Messages:  2 \r\n"), std::string::npos) << again.output;
+  EXPECT_NE(ReadFile(bulletin_area + "4.MSG").find("Subject: BYE\r\n\r\nBye now\r\n"),
+            std::string::npos);
+  EXPECT_NE(ReadFile(bulletin_area + "5.MSG").find("Subject: BLT-2.1\r\n"), std::string::npos);
+  EXPECT_FALSE(fs::exists(bulletin_area + "6.MSG"));
+  EXPECT_EQ(ReadFile(root + "/VEXODIR.BBS").find("Bulletins 2"), std::string::npos);
 }
 
 // A board's record of filed messages that is damaged or cannot be read ends the run with a
@@ -286,7 +485,8 @@ int OwnCalls(const std::string& root, const std::string& syscall) {
 
 struct Fault {
   const char* syscall;
-  const char* error;  // "KILL" ends the process
+  const char* error;    // "KILL" ends the process
+  bool boards = false;  // over the packets of today's boards
 };
 
 class QwkFaultTest : public testing::TestWithParam<Fault> {};
@@ -304,8 +504,8 @@ std::vector<std::string> InjectAfterChildren(const std::string& syscall, int whe
 // filed exactly once, nothing lost, nothing left behind.
 TEST_P(QwkFaultTest, FaultAnywhereThenRunAgainFilesEveryMessageExactlyOnce) {
   if (!HaveStrace()) GTEST_SKIP() << "strace is not installed: no faults to inject";
-  const QwkDelivery& delivery = Packets();
   const Fault fault = GetParam();
+  const QwkDelivery& delivery = fault.boards ? BoardsPackets() : Packets();
   const int calls = OwnCalls(delivery.root, fault.syscall);
   ASSERT_GT(calls, 0) << fault.syscall << " is not called by a filing run";
   int fired = 0;
@@ -339,6 +539,11 @@ INSTANTIATE_TEST_SUITE_P(Points, QwkFaultTest,
                                          Fault{"syncfs", "KILL"}, Fault{"read", "KILL"},
                                          Fault{"write", "ENOSPC"}, Fault{"linkat", "ENOSPC"},
                                          Fault{"openat", "ENOSPC"}, Fault{"fdatasync", "EIO"}));
+INSTANTIATE_TEST_SUITE_P(
+    Boards, QwkFaultTest,
+    testing::Values(Fault{"linkat", "KILL", true}, Fault{"write", "KILL", true},
+                    Fault{"renameat2", "KILL", true}, Fault{"read", "KILL", true},
+                    Fault{"write", "ENOSPC", true}, Fault{"openat", "ENOSPC", true}));
 
 }  // namespace
 }  // namespace fault
