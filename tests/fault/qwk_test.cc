@@ -69,7 +69,9 @@ void ExpectPacketsFiledOnceAndAgainNothing(const QwkDelivery& delivery, bool nam
   for (const char* line :
        {"\r\nMAINB BLUEBBS Main Board\r\n", "\r\nBLUEB000 BLUEBBS Main Board 0\r\n",
         "\r\nBLUEB011 BLUEBBS General Chat\r\n", "\r\nREDBB000 REDBBS Main Board\r\n"}) {
-    if (named_areas) EXPECT_NE(directory.find(line), std::string::npos) << line << directory;
+    if (named_areas) {
+      EXPECT_NE(directory.find(line), std::string::npos) << line << directory;
+    }
   }
   EXPECT_EQ(directory.find("Quiet Corner"), std::string::npos);  // no messages, no area
 
