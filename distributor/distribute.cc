@@ -318,10 +318,8 @@ bool FileArchiverOutput(DistributorState& state, const std::string& capture_path
 std::string RunArchiver(DistributorState& state) {
   const std::string list_path = InboundPath(state, kListName);
   const std::string capture_path = InboundPath(state, msgbase::kCaptureFile);
-  platform::TextChannel list;
-  list.OpenOutput(list_path);
-  for (const InboundFile& file : state.listed) list.WriteLine(InboundPath(state, file.name));
-  list.Close();
+  WriteArchiveList(state, list_path);
+  ClearScratchName(capture_path, false);
   platform::RunCommand(tools::UnpackCommand("@" + list_path, UnpackFolder(state), true) + " >" +
                        capture_path);
   return capture_path;
@@ -364,9 +362,12 @@ void CommitRun(DistributorState& state) {
 void EmptyInbound(DistributorState& state) {
   std::vector<std::string> unpacked;
   for (const InboundFile& file : state.listed) {
-    if (!Unchanged(state, file)) continue;
+    if (!Unchanged(state, file)) {
+      state.left.push_back({file.name, "waiting: replaced or written to during the run"});
+      continue;
+    }
     const std::string path = InboundPath(state, file.name);
-    const auto outcome = state.outcomes.find(path);
+    const auto outcome = state.outcomes.find(ListedText(state, file));
     if (outcome == state.outcomes.end()) {
       MoveToBadMail(state, path, file.name, "not a mail bag the archiver could read");
     } else if (outcome->second.complete) {
@@ -379,6 +380,25 @@ void EmptyInbound(DistributorState& state) {
   RemoveScratch(state, platform::OnFailure::kLeaveForLater);
   // Gone for good before the journal goes: a bag that came back would be filed again.
   platform::SyncFolder(InboundFolder(state));
+}
+
+// What the run leaves in INBOUND, a log line each.
+void LogLeft(DistributorState& state) {
+  for (const KeptFile& left : state.left) Log(state, left.name, "left in INBOUND: " + left.why);
+}
+
+// ... and a screen line each, after the total.
+void ReportLeft(DistributorState& state) {
+  for (const KeptFile& left : state.left) {
+    SayLine(state, "Left in " + std::string(msgbase::kInboundFolder) + ": " + Shown(left.name) +
+                       ": " + left.why);
+  }
+}
+
+// The run's status: a file it could not read is a failure, whatever else it filed.
+int StatusOf(const DistributorState& state) {
+  if (state.unreadable) return platform::kExitFailed;
+  return state.kept > 0 ? kExitKeptMail : platform::kExitDone;
 }
 
 // The lines after the total: what was kept, skipped or cut, when anything was.
@@ -467,16 +487,21 @@ Result FileInbound(DistributorState& state) {
   } done;
   const bool packets = FileQwkPackets(state);
   const bool found = !state.listed.empty() && FileArchiverOutput(state, RunArchiver(state));
-  if (!found && !packets) {
+  // Nothing to file now nor soon: the files that wait or cannot be read are mail all the same.
+  const bool to_file = state.unreadable || state.waiting > 0;
+  if (!found && !packets && !to_file) {
     SayLine(state, "Can't find any mail bags");
-    FlushScreen(state);
     EmptyInbound(state);
+    ReportLeft(state);
+    FlushScreen(state);
+    LogLeft(state);
     WriteLog(state);
-    return {Ending::kNoMailBags, state.kept > 0 ? kExitKeptMail : platform::kExitDone};
+    return {Ending::kNoMailBags, StatusOf(state)};
   }
   CommitRun(state);
   FinishQwkPackets(state);
   EmptyInbound(state);
+  LogLeft(state);
   WriteLog(state);
   state.journal.Finish();
   running = nullptr;
@@ -484,9 +509,10 @@ Result FileInbound(DistributorState& state) {
   SayLine(state, "Total Messages: " + msgbase::NumberText(state.total) + " ");
   ReportKept(state);
   ReportQwkPackets(state);
+  ReportLeft(state);
   SayLine(state, "Press any key to continue");
   FlushScreen(state);
-  return {Ending::kKeyWait, state.kept > 0 ? kExitKeptMail : platform::kExitDone};
+  return {Ending::kKeyWait, StatusOf(state)};
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 #include "distributor/distribute.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +15,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -325,9 +329,9 @@ TEST(DistributeTest, InboundWithoutMailBagsEndsTheRunWithoutTotal) {
 }
 
 // The inbound folder is a queue a transport fills at any time. A run takes what is there,
-// whole, when it begins: a file under a name a transport copies under, or modified within
-// the last seconds, waits, and so does one that arrives during the run; the screen and the
-// log say nothing of them, and the run that left them ends with status 0.
+// whole, when it begins: a file modified within the last seconds is waited for; one still
+// written to after the wait, or under a name a transport copies under, is left and named
+// after the total; one that arrives during the run waits, and nothing says so.
 TEST(DistributeTest, ArrivalsNotYetWholeOrDuringTheRunWaitForTheNextRun) {
   const support::TestFolder folder;
   const std::string root = MakeBase(folder, {"GEN General"});
@@ -338,18 +342,51 @@ TEST(DistributeTest, ArrivalsNotYetWholeOrDuringTheRunWaitForTheNextRun) {
   for (const char* name : {".MAIL2.ZIP", "MAIL3.ZIP.PART", "MAIL4.TMP", "MAIL5.part"}) {
     PutZip(root, name, {{"BAG.TXT", bag(name)}});
   }
+  PutZip(root, "BUSY.ZIP", {{"BUSY.TXT", bag("busy")}});
+  const Files waiting = FilesUnder(inbound);
   PutZip(root, "FRESH.ZIP", {{"FRESH.TXT", bag("fresh")}});
   fs::last_write_time(inbound + "FRESH.ZIP", fs::file_time_type::clock::now());
-  const Files waiting = FilesUnder(inbound);
+  const std::string transport =
+      "Left in INBOUND: .MAIL2.ZIP: waiting: still being written\r\n"
+      "Left in INBOUND: MAIL3.ZIP.PART: waiting: still being written\r\n"
+      "Left in INBOUND: MAIL4.TMP: waiting: still being written\r\n"
+      "Left in INBOUND: MAIL5.part: waiting: still being written\r\n";
 
-  const Outcome none = Distributing(root);
+  // A transport writes BUSY.ZIP all through the run.
+  fs::last_write_time(inbound + "BUSY.ZIP", fs::file_time_type::clock::now());
+  std::atomic<bool> writing = true;
+  std::thread writer([&] {
+    while (writing) {
+      fs::last_write_time(inbound + "BUSY.ZIP", fs::file_time_type::clock::now());
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  const auto started = std::chrono::steady_clock::now();
+  const Outcome first = Distributing(root);
+  const auto waited = std::chrono::steady_clock::now() - started;
+  writing = false;
+  writer.join();
 
-  EXPECT_EQ(none.screen, "Message Tamsel V1.21\r\nCan't find any mail bags\r\n");
-  EXPECT_EQ(none.status, platform::kExitDone);
+  EXPECT_EQ(first.screen,
+            "Message Tamsel V1.21\r\n\r\nGeneral .\r\nTotal Messages:  1 \r\n"
+            "Left in INBOUND: .MAIL2.ZIP: waiting: still being written\r\n"
+            "Left in INBOUND: BUSY.ZIP: waiting: still being written\r\n"
+            "Left in INBOUND: MAIL3.ZIP.PART: waiting: still being written\r\n"
+            "Left in INBOUND: MAIL4.TMP: waiting: still being written\r\n"
+            "Left in INBOUND: MAIL5.part: waiting: still being written\r\n"
+            "Press any key to continue\r\n");
+  EXPECT_EQ(first.status, platform::kExitDone);
+  EXPECT_GE(waited, std::chrono::milliseconds(3500));
+  EXPECT_LT(waited, std::chrono::seconds(8));
   EXPECT_EQ(FilesUnder(inbound), waiting);
-  EXPECT_FALSE(fs::exists(root + "/BADMAIL"));
+  EXPECT_NE(ReadFile(root + "/BADMAIL/TAMSEL.LOG")
+                .find("  BUSY.ZIP  left in INBOUND: waiting: still being written\r\n"),
+            std::string::npos);
+  EXPECT_TRUE(KeptFiles(root).empty());
 
   // A bag that a transport renames in while the archiver runs.
+  fs::last_write_time(inbound + "BUSY.ZIP",
+                      fs::file_time_type::clock::now() - std::chrono::minutes(1));
   PutZip(root, "MAIL1.ZIP", {{"BAG1.TXT", bag("1")}});
   const support::TestFolder elsewhere;
   tools::WriteZip(elsewhere.path() + "/LATE.ZIP", {{"LATE.TXT", bag("late")}});
@@ -364,28 +401,24 @@ TEST(DistributeTest, ArrivalsNotYetWholeOrDuringTheRunWaitForTheNextRun) {
   const Outcome run = Distributing(root);
   setenv("ROVIK_BIN", real.substr(0, real.rfind('/')).c_str(), 1);
 
-  // The screen of a run of bags alone.
   EXPECT_EQ(run.screen,
-            "Message Tamsel V1.21\r\n\r\nGeneral .\r\nTotal Messages:  1 \r\n"
-            "Press any key to continue\r\n");
+            "Message Tamsel V1.21\r\n\r\nGeneral .\r\nGeneral .\r\nTotal Messages:  2 \r\n" +
+                transport + "Press any key to continue\r\n");
   EXPECT_EQ(run.status, platform::kExitDone);
-  EXPECT_FALSE(fs::exists(root + "/BADMAIL"));
-  Files left = waiting;
-  left["LATE.ZIP"] = late;
-  EXPECT_EQ(FilesUnder(inbound), left);
-  EXPECT_EQ(FilesUnder(root + "/MESSAGE/GEN").size(), 1u);
+  Files now = waiting;
+  now.erase("BUSY.ZIP");
+  now["LATE.ZIP"] = late;
+  EXPECT_EQ(FilesUnder(inbound), now);
+  EXPECT_EQ(FilesUnder(root + "/MESSAGE/GEN").size(), 3u);
 
-  // Once whole, the next run takes them: a name a transport copies under still waits.
-  fs::last_write_time(inbound + "FRESH.ZIP",
-                      fs::file_time_type::clock::now() - std::chrono::minutes(1));
+  // Once whole, the next run takes it: a name a transport copies under still waits.
   fs::last_write_time(inbound + "LATE.ZIP",
                       fs::file_time_type::clock::now() - std::chrono::minutes(1));
   const Outcome next = Distributing(root);
   EXPECT_EQ(next.status, platform::kExitDone);
-  EXPECT_NE(next.screen.find("Total Messages:  2 \r\n"), std::string::npos) << next.screen;
-  left.erase("FRESH.ZIP");
-  left.erase("LATE.ZIP");
-  EXPECT_EQ(FilesUnder(inbound), left);
+  EXPECT_NE(next.screen.find("Total Messages:  1 \r\n"), std::string::npos) << next.screen;
+  now.erase("LATE.ZIP");
+  EXPECT_EQ(FilesUnder(inbound), now);
 }
 
 // What a killed run and its archiver left (the archiver's output, its list, the folder it
@@ -409,6 +442,125 @@ TEST(DistributeTest, WhatAKilledArchiverLeftIsRemovedNeitherFiledNorKept) {
   EXPECT_EQ(FilesUnder(root + "/MESSAGE/GEN"), (Files{{"1.MSG", Filed(" Msg No: 1 . a(Mailed)")}}));
   EXPECT_FALSE(fs::exists(root + "/BADMAIL"));
   EXPECT_TRUE(fs::is_empty(inbound));
+}
+
+// A link at one of the run's scratch names, to a folder outside the base holding files
+// (a bag and a packet among them): the run removes the link, follows it never, and files
+// the mail of INBOUND (a packet it cannot read is kept); the outside folder is as it was.
+TEST(DistributeTest, LinkAtAScratchNameIsRemovedNeverFollowed) {
+  const std::string bag = Bag(Join({{"   Area: General", "---"}, Message(" Msg No: 1 . a")}));
+  for (const char* scratch : {"QWK$", "QWK$/UNPACK$", "QWK$/ZIP$.TMP", "ZIP$", "ZIP$.LST",
+                              "ZIP$.TMP", "ZIP$/MEMBERS.$$$"}) {
+    SCOPED_TRACE(scratch);
+    const support::TestFolder folder;
+    const std::string root = MakeBase(folder, {"GEN General"});
+    const support::TestFolder outside;
+    tools::WriteZip(outside.path() + "/OUT.ZIP", {{"OUT.TXT", bag}});
+    tools::WriteZip(outside.path() + "/BOARD.QWK", {{"CONTROL.DAT", "x\r\n"}});
+    WriteFile(outside.path() + "/NOTES.TXT", "keep me\r\n");
+    const Files before = FilesUnder(outside.path());
+    PutZip(root, "MAIL1.ZIP", {{"BAG1.TXT", bag}});
+    PutZip(root, "BOARD.QWK", {{"CONTROL.DAT", "x\r\n"}});
+    const std::string link = root + "/INBOUND/" + scratch;
+    fs::create_directories(fs::path(link).parent_path());
+    fs::create_directory_symlink(outside.path(), link);
+
+    const Outcome run = Distributing(root);
+
+    EXPECT_EQ(FilesUnder(outside.path()), before);
+    EXPECT_EQ(run.status, kExitKeptMail) << run.screen;
+    EXPECT_EQ(FilesUnder(root + "/MESSAGE/GEN"),
+              (Files{{"1.MSG", Filed(" Msg No: 1 . a(Mailed)")}}));
+    EXPECT_EQ(KeptFiles(root).size(), 1u);
+    EXPECT_EQ(KeptFiles(root).count("BOARD.QWK"), 1u);
+    EXPECT_FALSE(fs::is_symlink(link));
+  }
+}
+
+// A listed mail bag that is something else when the archiver comes to it (a link to a bag
+// outside the base, a FIFO, a link to a device), or whose name holds a line end: nothing
+// outside the base is filed, the run ends, and what it did not file is named in INBOUND.
+TEST(DistributeTest, ListedBagIsOpenedOnlyWhileItIsTheFileListed) {
+  const std::string bag = Bag(Join({{"   Area: General", "---"}, Message(" Msg No: 1 . a")}));
+  const std::string other = Bag(Join({{"   Area: General", "---"}, Message(" Msg No: 9 . x")}));
+  struct Swap {
+    const char* what;
+    const char* command;  // run before the archiver, in INBOUND; OUT is the outside folder
+  };
+  for (const Swap& swap :
+       {Swap{"link to a bag outside", "rm MAIL1.ZIP; ln -s \"$OUT/OUT.ZIP\" MAIL1.ZIP"},
+        Swap{"FIFO", "rm MAIL1.ZIP; mkfifo MAIL1.ZIP"},
+        Swap{"link to /dev/zero", "rm MAIL1.ZIP; ln -s /dev/zero MAIL1.ZIP"}}) {
+    SCOPED_TRACE(swap.what);
+    const support::TestFolder folder;
+    const std::string root = MakeBase(folder, {"GEN General"});
+    const support::TestFolder outside;
+    tools::WriteZip(outside.path() + "/OUT.ZIP", {{"OUT.TXT", other}});
+    const Files before = FilesUnder(outside.path());
+    PutZip(root, "MAIL1.ZIP", {{"BAG1.TXT", bag}});
+    const std::string real = std::getenv("ROVIK_BIN") + std::string("/pkunzip");
+    // The swap comes once, before the archiver's first run.
+    WriteFile(outside.path() + "/bin/pkunzip",
+              "#!/bin/sh\nif [ ! -e \"$OUT/done\" ]; then touch \"$OUT/done\"; cd '" + root +
+                  "/INBOUND' && " + swap.command + "; fi\nexec '" + real + "' \"$@\"\n");
+    fs::permissions(outside.path() + "/bin/pkunzip", fs::perms::owner_all);
+    setenv("OUT", outside.path().c_str(), 1);
+    setenv("ROVIK_BIN", (outside.path() + "/bin").c_str(), 1);
+    const auto started = std::chrono::steady_clock::now();
+    const Outcome run = Distributing(root);
+    setenv("ROVIK_BIN", real.substr(0, real.rfind('/')).c_str(), 1);
+
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    EXPECT_TRUE(FilesUnder(root + "/MESSAGE/GEN").empty());
+    EXPECT_TRUE(KeptFiles(root).empty());
+    EXPECT_NE(run.screen.find("Left in INBOUND: MAIL1.ZIP: waiting: replaced or written to "
+                              "during the run\r\n"),
+              std::string::npos)
+        << run.screen;
+    fs::remove(outside.path() + "/done");
+    fs::remove_all(outside.path() + "/bin");
+    EXPECT_EQ(FilesUnder(outside.path()), before);
+  }
+  // A name with a line end in it is one archive still, filed from INBOUND; the ZIP its
+  // second line would name in the run's working folder (the root) stays as it is.
+  const support::TestFolder folder;
+  const std::string root = MakeBase(folder, {"GEN General"});
+  tools::WriteZip(root + "/MAIL2.ZIP", {{"OTHER.TXT", other}});
+  const std::string stray = ReadFile(root + "/MAIL2.ZIP");
+  PutZip(root, "A\nMAIL2.ZIP", {{"BAG1.TXT", bag}});
+  const Outcome run = Distributing(root);
+  EXPECT_EQ(FilesUnder(root + "/MESSAGE/GEN"), (Files{{"1.MSG", Filed(" Msg No: 1 . a(Mailed)")}}))
+      << run.screen;
+  EXPECT_TRUE(KeptFiles(root).empty());
+  EXPECT_TRUE(FilesUnder(root + "/INBOUND").empty());
+  EXPECT_EQ(ReadFile(root + "/MAIL2.ZIP"), stray);
+}
+
+// What INBOUND holds that is no plain file is left alone and named, on the screen after
+// the total and in the log, at every run; a run with nothing else says it found no bags.
+TEST(DistributeTest, EntriesThatAreNoPlainFileAreLeftAloneAndNamed) {
+  const support::TestFolder folder;
+  const std::string root = MakeBase(folder, {"GEN General"});
+  const std::string inbound = root + "/INBOUND/";
+  fs::create_directories(inbound + "SUB");
+  fs::create_symlink("/dev/zero", inbound + "ZERO");
+  ASSERT_EQ(mkfifo((inbound + "PIPE").c_str(), 0600), 0);
+  const std::string names =
+      "Left in INBOUND: PIPE: left alone: a FIFO, not a mail bag\r\n"
+      "Left in INBOUND: SUB: left alone: a folder, not a mail bag\r\n"
+      "Left in INBOUND: ZERO: left alone: a link, not a mail bag\r\n";
+  for (int trial = 1; trial <= 2; ++trial) {
+    const Outcome run = Distributing(root);
+    EXPECT_EQ(run.screen, "Message Tamsel V1.21\r\nCan't find any mail bags\r\n" + names);
+    EXPECT_EQ(run.status, platform::kExitDone);
+    const std::string log = ReadFile(root + "/BADMAIL/TAMSEL.LOG");
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 3 * trial);
+    EXPECT_NE(log.find("  PIPE  left in INBOUND: left alone: a FIFO, not a mail bag\r\n"),
+              std::string::npos);
+  }
+  EXPECT_TRUE(fs::is_fifo(inbound + "PIPE"));
+  EXPECT_TRUE(fs::is_directory(inbound + "SUB"));
+  EXPECT_TRUE(fs::is_symlink(inbound + "ZERO"));
 }
 
 // The same bag text twice in one delivery, in two mail bags or twice in one: filed once,

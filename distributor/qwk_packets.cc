@@ -98,10 +98,8 @@ std::string SeenPath(const DistributorState& state, const std::string& board,
 std::set<std::string> ListedPackets(const DistributorState& state) {
   const std::string list_path = InboundPath(state, kListName);
   const std::string capture = InboundPath(state, kCapture);
-  platform::TextChannel list;
-  list.OpenOutput(list_path);
-  for (const InboundFile& file : state.listed) list.WriteLine(InboundPath(state, file.name));
-  list.Close();
+  WriteArchiveList(state, list_path);
+  ClearScratchName(capture, false);
   platform::RunCommand(tools::PacketCommand("@" + list_path) + " >" + capture);
   std::set<std::string> packets;
   const bool finished = ReadArchiverOutput(capture, [&](const tools::ArchiverLine& line,
@@ -111,7 +109,7 @@ std::set<std::string> ListedPackets(const DistributorState& state) {
       return true;
     }
     for (const InboundFile& file : state.listed) {
-      if (InboundPath(state, file.name) == read.path && file.device == read.device &&
+      if (ListedText(state, file) == read.path && file.device == read.device &&
           file.inode == read.inode && file.size == read.size && file.modified == read.modified) {
         packets.insert(file.name);
       }
@@ -146,8 +144,12 @@ std::string FreeName(const std::string& folder, const std::string& wanted) {
 // interrupted run left there.
 void TakePackets(DistributorState& state) {
   const std::string holding = HoldingFolder(state);
+  // The folder is the run's own: whatever else stands at its name goes, unfollowed.
+  ClearScratchName(holding, true);
+  ClearScratchName(holding + "\\" + kUnpacked, false);
+  ClearScratchName(holding + "\\" + kCapture, false);
   for (const std::string& name : platform::FilesIn(holding)) {
-    if (platform::Upper(name) == kCapture) continue;
+    if (platform::Upper(name) == kCapture || !PlainFileAt(holding + "\\" + name)) continue;
     state.qwk->packets.push_back({holding + "\\" + name, name, "", "", {}});
   }
   // Of the files the run took from INBOUND, the packets; the rest go to the archiver.
@@ -175,11 +177,11 @@ void TakePackets(DistributorState& state) {
 
 // A packet unpacked into the scratch folder; the reason it cannot be, or "".
 std::string Unpack(DistributorState& state, const QwkPacket& packet, const std::string& into) {
-  if (platform::FolderExists(into)) {
-    for (const std::string& name : platform::FilesIn(into))
-      platform::DeleteFile(into + "\\" + name);
-  }
+  // Made fresh for each packet: nothing at these names is followed or kept.
+  ClearScratchName(into, false);
+  platform::MakeDirectory(into);
   const std::string capture = HoldingFolder(state) + "\\" + kCapture;
+  ClearScratchName(capture, false);
   platform::RunCommand(tools::UnpackCommand(packet.path, into) + " >" + capture);
   std::string why;
   const bool finished =

@@ -90,6 +90,11 @@ struct DistributorState {
 
   // The inbound files the run works on, and the archiver's word on each, by its DOS path.
   std::vector<InboundFile> listed;
+  // The entries of INBOUND the run leaves there, and why: no plain file, not readable, or
+  // still being written. Named after the total and in the log.
+  std::vector<KeptFile> left;
+  bool unreadable = false;  // a file could not be read: the run ends with status 1
+  int waiting = 0;          // files still being written when the run began
   std::map<std::string, ArchiveOutcome> outcomes;
   // Ledger lines of the bag texts skipped as filed before: recorded again with the run's own,
   // so that a rewrite of the ledger never drops one whose mail bag is still in INBOUND.
@@ -122,15 +127,28 @@ struct DistributorState {
 // The inbound folder, and a file of it, as DOS paths.
 std::string InboundFolder(const DistributorState& state);
 std::string InboundPath(const DistributorState& state, const std::string& name);
-// Removes what an earlier run (or its killed archiver) left of the run's scratch; at the
-// end of a run, what cannot be removed now the next start removes (no failure then).
+// Removes whatever stands at one of the run's scratch names, without following a link: a
+// folder stays where keep_folder says so (one that only the run makes there).
+void ClearScratchName(const std::string& dos_path, bool keep_folder,
+                      platform::OnFailure on_failure = platform::OnFailure::kRaise);
+// Whether a plain file, not a link, stands at the path.
+bool PlainFileAt(const std::string& dos_path);
+// Removes what an earlier run (or its killed archiver) left of the run's scratch, or
+// whatever else stands at its names; at the end of a run, what cannot be removed now the
+// next start removes (no failure then).
 void RemoveScratch(const DistributorState& state,
                    platform::OnFailure on_failure = platform::OnFailure::kRaise);
 std::string UnpackFolder(const DistributorState& state);
-// The files the run takes: every regular file of INBOUND but the run's scratch, a file
-// under a name a transport copies under (a leading dot, a .TMP or .PART ending) and a file
-// modified within the last 2 seconds, which wait for the next run.
-std::vector<InboundFile> ListInbound(const DistributorState& state);
+// The files the run takes: every plain file of INBOUND that it can read, but the run's
+// scratch. A file modified within the last 2 seconds is waited for (all of them together,
+// 5 seconds at most); one still changing then, and one under a name a transport copies
+// under (a leading dot, a .TMP or .PART ending), waits for the next run. Those, the
+// entries that are no plain file and the files that cannot be read go to state.left.
+std::vector<InboundFile> ListInbound(DistributorState& state);
+// A listed file as the archiver's list and its lines name it.
+std::string ListedText(const DistributorState& state, const InboundFile& file);
+// Writes the archiver's list of the listed files, each by its identity, made fresh.
+void WriteArchiveList(const DistributorState& state, const std::string& list_path);
 // Whether the file under its name is still the one listed, unchanged.
 bool Unchanged(const DistributorState& state, const InboundFile& file);
 // Whether the status is that of the file listed, unchanged.

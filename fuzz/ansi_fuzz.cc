@@ -1,4 +1,5 @@
-// Fuzz target: the console driver on any bytes, and the renderer on the screen it leaves.
+// Fuzz target: the console driver on any bytes, as code page 437 or as UTF-8 text, and the
+// renderer on the screen it leaves.
 // The bytes the driver logs as obeyed must draw the same screen again, and nothing the
 // renderer sends may be a control of the terminal other than its own sequences.
 #include <cstddef>
@@ -49,15 +50,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform::AnsiInterpreter driver(screen);
   static const platform::CodePage utf8 = platform::CodePage::Utf8();
   platform::TerminalRenderer renderer(-1, utf8);
+  // The second byte's lowest bit takes the text as UTF-8.
+  const auto code =
+      size > 1 && (data[1] & 1) != 0 ? platform::TextCode::kUtf8 : platform::TextCode::kCp437;
   std::string log;
-  driver.Feed(bytes.substr(0, cut), &log);
+  driver.Feed(bytes.substr(0, cut), &log, code);
   CheckTerminalBytes(renderer.Render(screen));
-  driver.Feed(bytes.substr(cut), &log);
+  driver.Feed(bytes.substr(cut), &log, code);
   CheckTerminalBytes(renderer.Render(screen));
 
   platform::ScreenBuffer again;
   platform::AnsiInterpreter replay(again);
-  replay.Feed(log);
+  replay.Feed(log, nullptr, code);
   if (!SameCells(screen, again)) std::abort();
   return 0;
 }

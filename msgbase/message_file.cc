@@ -79,20 +79,49 @@ std::string ReplyRecipient(std::string_view from_line, std::string_view to_line,
   return author == user_name ? FieldOf(to_line) : author;
 }
 
-std::string QuotePrefix(std::string_view recipient) {
-  std::string prefix = platform::Left(recipient, 1);
-  const int blank = platform::Instr(recipient, " ");
-  if (blank > 0) prefix += platform::Mid(recipient, blank + 1, 1);
+namespace {
+
+// The bytes of the character at `at`: one, or with `utf8` a whole UTF-8 character.
+std::string_view CharacterAt(std::string_view text, std::size_t at, bool utf8) {
+  if (at >= text.size()) return {};
+  platform::Utf8Char c;
+  if (utf8) platform::DecodeUtf8(text, at, c);
+  return text.substr(at, c.length);
+}
+
+// Where a UTF-8 line is split for the quote: the bytes of its first kQuoteWidth columns;
+// npos when the whole line fits.
+std::size_t QuoteSplit(std::string_view line) {
+  std::size_t columns = 0;
+  platform::Utf8Char c;
+  for (std::size_t at = 0; at < line.size(); at += c.length) {
+    const bool whole = platform::DecodeUtf8(line, at, c);
+    columns += whole ? static_cast<std::size_t>(platform::Utf8CharColumns(c.c)) : 1;
+    if (columns > static_cast<std::size_t>(kQuoteWidth)) return at;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+std::string QuotePrefix(std::string_view recipient, bool utf8) {
+  std::string prefix(CharacterAt(recipient, 0, utf8));
+  const std::size_t blank = recipient.find(' ');
+  if (blank != std::string_view::npos) prefix += CharacterAt(recipient, blank + 1, utf8);
   return prefix + "> ";
 }
 
-std::vector<std::string> QuoteLine(std::string_view line, std::string_view prefix) {
+std::vector<std::string> QuoteLine(std::string_view line, std::string_view prefix, bool utf8) {
   if (IsArrowLine(line)) return {};
   if (line.empty()) return {""};
   const std::string lead(prefix);
-  if (line.size() > static_cast<size_t>(kQuoteWidth)) {
-    return {lead + platform::Left(line, kQuoteWidth) + "-",
-            lead + "-" + platform::Mid(line, kQuoteWidth + 1)};
+  const std::size_t split =
+      utf8 ? QuoteSplit(line)
+           : (line.size() > static_cast<size_t>(kQuoteWidth) ? static_cast<size_t>(kQuoteWidth)
+                                                             : std::string_view::npos);
+  if (split != std::string_view::npos) {
+    return {lead + std::string(line.substr(0, split)) + "-",
+            lead + "-" + std::string(line.substr(split))};
   }
   return {lead + std::string(line)};
 }

@@ -71,13 +71,17 @@ std::string ReplyRecipient(std::string_view from_line, std::string_view to_line,
                            std::string_view user_name);
 
 // The initials of the recipient and "> ": the first character and the one right behind the
-// first blank ("JS> " for John Smith, "S> " for Smith, "> " for no name).
-std::string QuotePrefix(std::string_view recipient);
+// first blank ("JS> " for John Smith, "S> " for Smith, "> " for no name). With `utf8` the
+// name is UTF-8 and its characters are taken whole.
+std::string QuotePrefix(std::string_view recipient, bool utf8 = false);
 
 // The lines that one line of the message replied to gives in the quote: none for an arrow
 // line, an empty line for an empty one, two for a line longer than 75 characters (split
 // once, the first part ending and the rest beginning with "-"), else the prefixed line.
-std::vector<std::string> QuoteLine(std::string_view line, std::string_view prefix);
+// With `utf8` the line is UTF-8: its characters count as the columns they are shown in,
+// and the split comes between two of them.
+std::vector<std::string> QuoteLine(std::string_view line, std::string_view prefix,
+                                   bool utf8 = false);
 
 // "Subject: Re:" directly followed by the subject of the message replied to.
 std::string ReplySubjectLine(std::string_view subject_line);

@@ -182,6 +182,34 @@ TEST(ReplyTest, QuotingRules) {
   EXPECT_EQ(QuoteLine(l200, "JS> ")[1].size(), 4u + 126u);
 }
 
+TEST(ReplyTest, Utf8QuotingCountsColumnsAndKeepsCharactersWhole) {
+  EXPECT_EQ(QuotePrefix("\u0141ukasz \u017b\u00f3\u0142\u0107", true), "\u0141\u017b> ");
+  EXPECT_EQ(QuotePrefix("\u6771\u4eac", true), "\u6771> ");
+  const std::string dashes = "\u2014";
+  std::string l75;
+  for (int k = 0; k < 75; ++k) l75 += dashes;  // 225 bytes, 75 columns
+  const std::string wide37 = [] {
+    std::string text;
+    for (int k = 0; k < 37; ++k) text += "\u6771";  // 74 columns
+    return text;
+  }();
+  struct Row {
+    const char* name;
+    std::string line;
+    Lines quoted;
+  } rows[] = {
+      {"75 columns of 3 bytes", l75, {"> " + l75}},
+      {"76 columns", l75 + "x", {"> " + l75 + "-", "> -x"}},
+      // A wide character that would stand in columns 75 and 76 goes to the second line.
+      {"wide over the edge", wide37 + "\u4eac", {"> " + wide37 + "-", "> -\u4eac"}},
+      {"74 wide columns and one", wide37 + "a", {"> " + wide37 + "a"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(QuoteLine(row.line, "> ", true), row.quoted);
+  }
+}
+
 TEST(ReplyTest, SubjectAndAttribution) {
   EXPECT_EQ(ReplySubjectLine("Subject: Hello"), "Subject: Re:Hello");
   EXPECT_EQ(ReplySubjectLine("Subject: Re:Hello"), "Subject: Re:Re:Hello");

@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "msgbase/ctrl_a.h"
 #include "msgbase/message_file.h"
 
 namespace msgbase {
@@ -20,14 +21,21 @@ constexpr unsigned char kCapitals[][2] = {
     {0xa5, 0xa4},  // Ñ ñ
 };
 
-constexpr std::array<unsigned char, 256> MakeFoldTable() {
+constexpr std::array<unsigned char, 256> MakeFoldTable(Folding folding) {
   std::array<unsigned char, 256> table{};
   for (int c = 0; c < 256; ++c) table[c] = static_cast<unsigned char>(c);
   for (int c = 'A'; c <= 'Z'; ++c) table[c] = static_cast<unsigned char>(c - 'A' + 'a');
-  for (const auto& pair : kCapitals) table[pair[0]] = pair[1];
+  if (folding == Folding::kCp437) {
+    for (const auto& pair : kCapitals) table[pair[0]] = pair[1];
+  }
   return table;
 }
-constexpr std::array<unsigned char, 256> kFold = MakeFoldTable();
+constexpr std::array<unsigned char, 256> kFold = MakeFoldTable(Folding::kCp437);
+constexpr std::array<unsigned char, 256> kFoldUtf8 = MakeFoldTable(Folding::kUtf8);
+
+const unsigned char* FoldTable(Folding folding) {
+  return folding == Folding::kCp437 ? kFold.data() : kFoldUtf8.data();
+}
 
 constexpr char kCtrlZ = 26;
 // Lines 1 and 2 (the blank or killed line, the number line) are not searched; of lines 3
@@ -37,28 +45,32 @@ constexpr int kFirstBodyLine = 6;
 
 }  // namespace
 
-char FoldCase(char c) { return static_cast<char>(kFold[static_cast<unsigned char>(c)]); }
+char FoldCase(char c, Folding folding) {
+  return static_cast<char>(FoldTable(folding)[static_cast<unsigned char>(c)]);
+}
 
-std::string FoldCase(std::string_view text) {
+std::string FoldCase(std::string_view text, Folding folding) {
   std::string folded(text);
-  for (char& c : folded) c = FoldCase(c);
+  for (char& c : folded) c = FoldCase(c, folding);
   return folded;
 }
 
-std::size_t FindFolded(std::string_view text, std::string_view folded, std::size_t from) {
+std::size_t FindFolded(std::string_view text, std::string_view folded, std::size_t from,
+                       Folding folding) {
   const std::size_t n = folded.size();
   if (n == 0 || text.size() < n) return std::string_view::npos;
   const char first = folded[0];
   for (std::size_t at = from; at + n <= text.size(); ++at) {
-    if (FoldCase(text[at]) != first) continue;
+    if (FoldCase(text[at], folding) != first) continue;
     std::size_t k = 1;
-    while (k < n && FoldCase(text[at + k]) == folded[k]) ++k;
+    while (k < n && FoldCase(text[at + k], folding) == folded[k]) ++k;
     if (k == n) return at;
   }
   return std::string_view::npos;
 }
 
-MessageSearch::MessageSearch(std::string_view text) : folded_(FoldCase(text)) {
+MessageSearch::MessageSearch(std::string_view text, Folding folding, bool ctrl_a)
+    : fold_(FoldTable(folding)), ctrl_a_(ctrl_a), folded_(FoldCase(text, folding)) {
   // The skip table of a Boyer-Moore-Horspool search over folded bytes.
   const std::size_t n = folded_.size();
   for (std::size_t& skip : skip_) skip = n;
@@ -72,12 +84,33 @@ void MessageSearch::Start() {
   line_ = 1;
   column_ = 0;
   after_cr_ = false;
+  after_ctrl_a_ = false;
   ended_ = false;
   found_ = false;
 }
 
+std::string_view MessageSearch::WithoutCtrlA(std::string_view block) {
+  if (!ctrl_a_) return block;
+  plain_.clear();
+  for (const char c : block) {
+    if (after_ctrl_a_) {
+      after_ctrl_a_ = false;
+      if (c == 'Z' || c == 'z') {
+        plain_ += kCtrlZ;  // the end of the text
+        break;
+      }
+    } else if (c == kCtrlA) {
+      after_ctrl_a_ = true;
+    } else {
+      plain_ += c;
+    }
+  }
+  return plain_;
+}
+
 void MessageSearch::Feed(std::string_view block) {
   if (ended_ || found_) return;
+  block = WithoutCtrlA(block);
   if (line_ < kFirstBodyLine) block = FeedHeader(block);
   if (!ended_ && !found_ && !block.empty()) FeedBody(block);
 }
@@ -102,7 +135,7 @@ std::string_view MessageSearch::FeedHeader(std::string_view block) {
     after_cr_ = false;
     if (line_ == 1 && first_line_.size() <= sizeof kKilledMarker) first_line_ += c;
     if (line_ >= kFirstFieldLine && column_ >= static_cast<std::size_t>(kLabelWidth)) {
-      fields_ += FoldCase(c);
+      fields_ += static_cast<char>(fold_[static_cast<unsigned char>(c)]);
     }
     ++column_;
   }
@@ -117,10 +150,10 @@ bool MessageSearch::InBody(std::string_view raw) const {
   if (raw.size() < n) return false;
   const auto* text = reinterpret_cast<const unsigned char*>(raw.data());
   for (std::size_t at = 0; at + n <= raw.size();) {
-    const unsigned char last = kFold[text[at + n - 1]];
+    const unsigned char last = fold_[text[at + n - 1]];
     if (last == static_cast<unsigned char>(folded_[n - 1])) {
       std::size_t k = 0;
-      while (k + 1 < n && kFold[text[at + k]] == static_cast<unsigned char>(folded_[k])) ++k;
+      while (k + 1 < n && fold_[text[at + k]] == static_cast<unsigned char>(folded_[k])) ++k;
       if (k + 1 == n) return true;
     }
     at += skip_[last];

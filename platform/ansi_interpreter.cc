@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/utf8_text.h"
+
 namespace platform {
 namespace {
 
@@ -57,7 +59,7 @@ std::string KeepRowSequences(std::string_view text) {
   return kept;
 }
 
-void AnsiInterpreter::Feed(std::string_view bytes, std::string* log) {
+void AnsiInterpreter::Feed(std::string_view bytes, std::string* log, TextCode code) {
   for (char c : bytes) {
     const auto byte = static_cast<std::uint8_t>(c);
     if (state_ == State::kSequence) {
@@ -81,6 +83,7 @@ void AnsiInterpreter::Feed(std::string_view bytes, std::string* log) {
       }
       // A lone ESC is dropped; the byte after it is text.
     }
+    if (code == TextCode::kUtf8 && TakeUtf8(c, log)) continue;
     bool shown = true;
     switch (byte) {
       case kEsc:
@@ -106,6 +109,41 @@ void AnsiInterpreter::Feed(std::string_view bytes, std::string* log) {
     }
     if (shown && log != nullptr) *log += c;
   }
+}
+
+void AnsiInterpreter::PutBroken(std::string* log) {
+  screen_.PutGlyph('?', attr_);
+  if (log != nullptr) *log += '?';
+}
+
+bool AnsiInterpreter::TakeUtf8(char c, std::string* log) {
+  const auto byte = static_cast<std::uint8_t>(c);
+  if (!utf8_.empty()) {
+    if ((byte & 0xc0) == 0x80) {
+      utf8_ += c;
+      if (static_cast<int>(utf8_.size()) < Utf8LeadLength(static_cast<std::uint8_t>(utf8_[0]))) {
+        return true;
+      }
+      Utf8Char d;
+      if (DecodeUtf8(utf8_, 0, d) && d.length == utf8_.size()) {
+        screen_.PutUnicode(d.c, attr_);
+        if (log != nullptr) *log += utf8_;
+      } else {
+        PutBroken(log);
+      }
+      utf8_.clear();
+      return true;
+    }
+    PutBroken(log);  // a character cut short
+    utf8_.clear();
+  }
+  if (byte < 0x80) return false;
+  if (Utf8LeadLength(byte) != 0) {
+    utf8_.assign(1, c);
+  } else {
+    PutBroken(log);
+  }
+  return true;
 }
 
 void AnsiInterpreter::Dispatch(char final_byte, std::string* log) {

@@ -11,15 +11,17 @@
 namespace platform {
 namespace {
 
-ScreenBuffer Interpret(std::string_view text, std::string* log = nullptr) {
+ScreenBuffer Interpret(std::string_view text, std::string* log = nullptr,
+                       TextCode code = TextCode::kCp437) {
   ScreenBuffer screen;
   AnsiInterpreter driver(screen);
-  driver.Feed(text, log);
+  driver.Feed(text, log, code);
   return screen;
 }
 
-std::string Trimmed(const ScreenBuffer& screen, int row) {
-  std::string text = screen.RowText(row);
+// The row's text without its trailing blanks, in UTF-8 when asked.
+std::string Trimmed(const ScreenBuffer& screen, int row, TextCode code = TextCode::kCp437) {
+  std::string text = code == TextCode::kUtf8 ? screen.RowUtf8(row) : screen.RowText(row);
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
 }
@@ -117,6 +119,57 @@ TEST(AnsiInterpreterTest, EveryOtherByteIsAGlyph) {
   }
 }
 
+TEST(AnsiInterpreterTest, Utf8TextTakesACellPerColumn) {
+  struct Case {
+    std::string input;
+    int row;
+    std::string row_text;  // in UTF-8
+    int cursor_row;
+    int cursor_col;
+  };
+  const std::string wide_at_80 = std::string(79, '.') + "\u6771";
+  const Case cases[] = {
+      {"\u0141\u00f3d\u017a", 1, "\u0141\u00f3d\u017a", 1, 5},
+      {"\u201cok\u201d \u2014 \u2713", 1, "\u201cok\u201d \u2014 \u2713", 1, 9},
+      {"\u6771\u4eac!", 1, "\u6771\u4eac!", 1, 6},  // wide: two cells each
+      {"a\U0001F600b", 1, "a\U0001F600b", 1, 5},
+      // A wide character that does not fit in column 80 starts the next row.
+      {wide_at_80, 2, "\u6771", 2, 3},
+      {wide_at_80, 1, std::string(79, '.'), 2, 3},
+      // Combining marks and direction controls take no cell; C1 controls and bytes that are
+      // no UTF-8 show as "?".
+      {"e\u0301x\u202ey", 1, "exy", 1, 4},
+      {"\u0085\xff\xe6\x9d!", 1, "?\?\?!", 1, 5},
+      // A cell written over half of a wide character blanks the other half.
+      {"\u6771\u4eac\x1b[1;2HX\x1b[1;3HY", 1, " XY", 1, 4},
+      {"\u6771\x1b[1;2H\x1b[K", 1, "", 1, 2},
+      {"\x1b[1;33;44m\u00e9\x1b[0m", 1, "\u00e9", 1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.input));
+    const ScreenBuffer screen = Interpret(c.input, nullptr, TextCode::kUtf8);
+    EXPECT_EQ(Trimmed(screen, c.row, TextCode::kUtf8), c.row_text);
+    EXPECT_EQ(screen.CursorRow(), c.cursor_row);
+    EXPECT_EQ(screen.CursorCol(), c.cursor_col);
+  }
+}
+
+TEST(AnsiInterpreterTest, Utf8CharactersOfTheCodePageAreItsBytes) {
+  // A letter the code page has is its byte, as in code page 437 text; one it lacks is
+  // itself, with its nearest form beside it; a character split across writes is whole.
+  ScreenBuffer screen;
+  AnsiInterpreter driver(screen);
+  driver.Feed("\u00e9\u2554\xe2\x80", nullptr, TextCode::kUtf8);
+  driver.Feed("\x94\u6771", nullptr, TextCode::kUtf8);
+  EXPECT_EQ(screen.At(1, 1), (Cell{0x82, kLightGreyOnBlack}));
+  EXPECT_EQ(screen.At(1, 2), (Cell{0xc9, kLightGreyOnBlack}));
+  EXPECT_EQ(screen.At(1, 3), (Cell{'-', kLightGreyOnBlack, U'\u2014'}));
+  EXPECT_EQ(screen.At(1, 4), (Cell{'?', kLightGreyOnBlack, U'\u6771'}));
+  EXPECT_EQ(screen.At(1, 5), (Cell{' ', kLightGreyOnBlack, 0, true}));
+  // The same bytes as code page 437 are a glyph each.
+  EXPECT_EQ(Interpret("\u00e9").RowText(1).substr(0, 2), "\xc3\xa9");
+}
+
 TEST(AnsiInterpreterTest, WrapsAfterColumn80AndScrollsAtRow25) {
   ScreenBuffer screen = Interpret(std::string(80, 'X'));
   EXPECT_EQ(screen.CursorRow(), 2);  // wrapped at once, as the PC does
@@ -212,6 +265,49 @@ TEST(AnsiInterpreterTest, ControlInsideASequenceBreaksItOff) {
 
 // Random bytes, heavy in the bytes the driver treats specially: the cursor stays on the
 // screen, and the log of what took effect, read again, draws the same screen.
+// Feeds the input in pieces of random length, so sequences and characters are split at
+// random places too; the log gets what took effect.
+void FeedInPieces(ScreenBuffer& screen, const std::string& input, std::mt19937& random,
+                  std::string& log, TextCode code) {
+  AnsiInterpreter driver(screen);
+  for (std::size_t at = 0; at < input.size();) {
+    const std::size_t piece = 1 + random() % 20;
+    driver.Feed(input.substr(at, piece), &log, code);
+    at += piece;
+  }
+}
+
+TEST(AnsiInterpreterTest, RandomUtf8TextKeepsWideCharactersWhole) {
+  const std::string kPieces[] = {"\x1b[",  ";",      "1",      "m",      "H",      "K",
+                                 "D",      "2J",     "\r",     "\n",     "\b",     "\t",
+                                 "x",      " ",      "\u00e9", "\u2014", "\u6771", "\U0001F600",
+                                 "\u0301", "\u0085", "\xe6",   "\x9d",   "\xff",   "\x1b[1;79H"};
+  std::mt19937 random(20261230);
+  for (int round = 0; round < 300; ++round) {
+    std::string input;
+    const int length = static_cast<int>(random() % 300);
+    for (int i = 0; i < length; ++i) input += kPieces[random() % std::size(kPieces)];
+    SCOPED_TRACE(testing::PrintToString(input));
+    std::string log;
+    ScreenBuffer screen;
+    FeedInPieces(screen, input, random, log, TextCode::kUtf8);
+    const ScreenBuffer again = Interpret(log, nullptr, TextCode::kUtf8);
+    for (int row = 1; row <= kScreenRows; ++row) {
+      for (int col = 1; col <= kScreenCols; ++col) {
+        const Cell& cell = screen.At(row, col);
+        ASSERT_EQ(again.At(row, col), cell) << row << "," << col;
+        // The second half of a wide character stands right of its first, and no cell
+        // holds a control.
+        if (cell.continuation) {
+          ASSERT_GT(col, 1);
+          ASSERT_NE(screen.At(row, col - 1).unicode, 0U) << row << "," << col;
+        }
+        ASSERT_TRUE(cell.unicode == 0 || cell.unicode >= 0xa0);
+      }
+    }
+  }
+}
+
 TEST(AnsiInterpreterTest, RandomBytesKeepTheScreenSound) {
   const char kAlphabet[] = "\x1b[;0123456789mHfJKDCBsuA?\r\n\b\t\a\x7f\x9bxy ";
   std::mt19937 random(20240229);
@@ -225,13 +321,7 @@ TEST(AnsiInterpreterTest, RandomBytesKeepTheScreenSound) {
     SCOPED_TRACE(testing::PrintToString(input));
     std::string log;
     ScreenBuffer screen;
-    AnsiInterpreter driver(screen);
-    // Fed in pieces, so sequences are split at random places too.
-    for (std::size_t at = 0; at < input.size();) {
-      const std::size_t piece = 1 + random() % 20;
-      driver.Feed(input.substr(at, piece), &log);
-      at += piece;
-    }
+    FeedInPieces(screen, input, random, log, TextCode::kCp437);
     ASSERT_GE(screen.CursorRow(), 1);
     ASSERT_LE(screen.CursorRow(), kScreenRows);
     ASSERT_GE(screen.CursorCol(), 1);

@@ -45,6 +45,8 @@ std::string Utf32Le(char32_t c) {
 
 bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7f && c <= 0x9f); }
 
+}  // namespace
+
 std::string EncodeUtf8(char32_t c) {
   std::string out;
   if (c < 0x80) {
@@ -64,6 +66,8 @@ std::string EncodeUtf8(char32_t c) {
   }
   return out;
 }
+
+namespace {
 
 std::array<char32_t, 256> BuildUnicodeTable() {
   std::array<char32_t, 256> table{};

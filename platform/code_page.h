@@ -13,6 +13,9 @@ namespace platform {
 // PC draws them, not as controls).
 char32_t UnicodeOfCp437(std::uint8_t byte);
 
+// The UTF-8 bytes of a character.
+std::string EncodeUtf8(char32_t c);
+
 // Translation for one terminal: output text per byte, and typed text back to bytes.
 class CodePage {
  public:

@@ -10,11 +10,13 @@
 #include <csignal>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/ansi_interpreter.h"
 #include "platform/keyboard.h"
 #include "platform/run_error.h"
 #include "platform/terminal.h"
+#include "platform/utf8_text.h"
 
 namespace platform {
 
@@ -26,6 +28,7 @@ struct Console {
       : in_fd(in_fd),
         out_fd(out_fd),
         out_is_terminal(isatty(out_fd)),
+        utf8(code_page.is_utf8()),
         keyboard(in_fd, isatty(in_fd), code_page) {
     if (isatty(in_fd)) raw.emplace(in_fd);
     if (out_is_terminal) renderer.emplace(out_fd, std::move(code_page));
@@ -35,6 +38,7 @@ struct Console {
       : in_fd(in_fd),
         out_fd(-1),
         out_is_terminal(false),
+        utf8(true),
         keyboard(in_fd, false, CodePage::Utf8()) {}
 
   ScreenBuffer screen;
@@ -43,6 +47,7 @@ struct Console {
   int in_fd;
   int out_fd;
   bool out_is_terminal;
+  bool utf8;  // the terminal shows UTF-8 text as it is
   bool painted = false;
   int batches = 0;        // ScreenBatch objects alive: painting held back
   bool held = false;      // ... and the screen changed since the last paint
@@ -55,6 +60,7 @@ struct Console {
   std::optional<RawMode> raw;
   std::optional<TerminalRenderer> renderer;
   Keyboard keyboard;
+  std::string last_line_typed;               // of the last LineInput, in UTF-8
   struct sigaction previous_winch = {};      // given back when the session ends
   bool takes_ending = false;                 // TakeEndingAtKeyWait was called ...
   struct sigaction previous_ending[2] = {};  // ... and these are given back at the end
@@ -153,16 +159,45 @@ void PaintHeld(Console& console) {
 }
 
 // Through the console driver; on a terminal it shows at once.
-void Drive(std::string_view text) {
+void Drive(std::string_view text, TextCode code = TextCode::kCp437) {
   Console& console = Current();
   std::string log;
-  console.driver.Feed(text, console.out_is_terminal ? nullptr : &log);
+  std::string* const log_to = console.out_is_terminal ? nullptr : &log;
+  if (code == TextCode::kUtf8 && !console.utf8) {
+    console.driver.Feed(Utf8ToCp437(text).text, log_to);
+  } else {
+    console.driver.Feed(text, log_to, code);
+  }
   Log(console, log);
   Paint(console);
 }
 
+// The text's characters as glyphs in `attr` at the cursor, none taken as a control.
+void PutCharacters(Console& console, std::string_view text, std::uint8_t attr,
+                   TextCode code = TextCode::kCp437) {
+  if (code == TextCode::kCp437) {
+    for (char c : text) console.screen.PutGlyph(static_cast<std::uint8_t>(c), attr);
+    return;
+  }
+  if (!console.utf8) {
+    PutCharacters(console, Utf8ToCp437(text).text, attr);
+    return;
+  }
+  Utf8Char d;
+  for (std::size_t at = 0; at < text.size(); at += d.length) {
+    const bool whole = DecodeUtf8(text, at, d);
+    if (!whole) {
+      console.screen.PutGlyph('?', attr);
+    } else if (d.c < 0x80) {
+      console.screen.PutGlyph(static_cast<std::uint8_t>(d.c), attr);
+    } else {
+      console.screen.PutUnicode(d.c, attr);
+    }
+  }
+}
+
 void PutEcho(Console& console, std::string_view text) {
-  for (char c : text) console.screen.PutGlyph(static_cast<std::uint8_t>(c), console.echo_attr);
+  PutCharacters(console, text, console.echo_attr);
 }
 
 // The end of the input ends the program as a hang-up does: the terminal is given back
@@ -322,15 +357,17 @@ void AwaitRoomForScreen() {
 
 const ScreenBuffer& Screen() { return Current().screen; }
 
-void ConsoleWrite(std::string_view piece) { Drive(piece); }
+void ConsoleWrite(std::string_view piece, TextCode code) { Drive(piece, code); }
 
-void ConsoleWriteLine(std::string_view text) {
+void ConsoleWriteLine(std::string_view text, TextCode code) {
   std::string line(text);
   line += "\r\n";
-  Drive(line);
+  Drive(line, code);
 }
 
-void DosStringOutput(std::string_view text) { Drive(text.substr(0, text.find('$'))); }
+void DosStringOutput(std::string_view text, TextCode code) {
+  Drive(text.substr(0, text.find('$')), code);
+}
 
 void ClearScreen() {
   Console& console = Current();
@@ -363,8 +400,8 @@ void ScreenWrite(std::string_view text) {
 namespace {
 
 // Glyphs in `attr` at the cursor; the log of a script gets no control byte of the text either.
-void PutGlyphs(Console& console, std::string_view text, std::uint8_t attr) {
-  for (char c : text) console.screen.PutGlyph(static_cast<std::uint8_t>(c), attr);
+void PutGlyphs(Console& console, std::string_view text, std::uint8_t attr, TextCode code) {
+  PutCharacters(console, text, attr, code);
   if (console.out_fd >= 0 && !console.out_is_terminal) {
     std::string shown(text);
     for (char& c : shown) {
@@ -377,14 +414,14 @@ void PutGlyphs(Console& console, std::string_view text, std::uint8_t attr) {
 
 }  // namespace
 
-void ScreenPut(std::string_view text) {
+void ScreenPut(std::string_view text, TextCode code) {
   Console& console = Current();
-  PutGlyphs(console, text, console.echo_attr);
+  PutGlyphs(console, text, console.echo_attr, code);
 }
 
-void ConsoleWriteText(std::string_view text) {
+void ConsoleWriteText(std::string_view text, TextCode code) {
   Console& console = Current();
-  PutGlyphs(console, text, console.driver.attribute());
+  PutGlyphs(console, text, console.driver.attribute(), code);
 }
 
 // A batch paints nothing before its first kBatchPaintMs: a screen drawn faster reaches the
@@ -406,34 +443,64 @@ std::string LineInput(AfterEnter after, std::string_view prompt) {
   PutEcho(console, prompt);
   Log(console, prompt);
   Paint(console);
-  std::string line;
+  // Each character as typed: its code page 437 byte, or the UTF-8 bytes of one the code
+  // page lacks; and the columns its echo took.
+  struct Typed {
+    std::string key;
+    int columns;
+  };
+  std::vector<Typed> typed;
   console.line_cut = false;
   for (;;) {
     const std::string key = ReadKeys(console, [&] { return console.keyboard.Wait(); });
-    if (key.size() != 1) continue;  // keys without a character
+    if (key.empty() || key[0] == '\0') continue;  // keys without a character
     const auto c = static_cast<std::uint8_t>(key[0]);
-    if (c == '\r') break;
-    if (c == '\b' || c == 127) {
-      if (line.empty()) continue;
-      line.pop_back();
-      // One cell back, over the start of a row onto the end of the row above.
-      int row = screen.CursorRow();
-      int col = screen.CursorCol() - 1;
-      if (col < 1) {
-        col = kScreenCols;
-        row = std::max(1, row - 1);
+    if (key.size() == 1 && c == '\r') break;
+    if (key.size() == 1 && (c == '\b' || c == 127)) {
+      if (typed.empty()) continue;
+      // Cells back, over the start of a row onto the end of the row above.
+      for (int k = 0; k < typed.back().columns; ++k) {
+        int row = screen.CursorRow();
+        int col = screen.CursorCol() - 1;
+        if (col < 1) {
+          col = kScreenCols;
+          row = std::max(1, row - 1);
+        }
+        screen.SetCursor(row, col);
+        screen.PutGlyph(' ', console.echo_attr);
+        screen.SetCursor(row, col);
       }
-      screen.SetCursor(row, col);
-      screen.PutGlyph(' ', console.echo_attr);
-      screen.SetCursor(row, col);
-    } else if (c < ' ' || line.size() >= kMaxLine) {
-      console.line_cut = console.line_cut || c >= ' ';
+      typed.pop_back();
+    } else if ((key.size() == 1 && c < ' ') || typed.size() >= kMaxLine) {
+      console.line_cut = console.line_cut || key.size() > 1 || c >= ' ';
       continue;
     } else {
-      line += static_cast<char>(c);
-      screen.PutGlyph(c, console.echo_attr);
+      int columns = 1;
+      if (key.size() == 1) {
+        screen.PutGlyph(c, console.echo_attr);
+      } else {
+        Utf8Char d;
+        DecodeUtf8(key, 0, d);
+        columns = Utf8CharColumns(d.c);
+        // A wide character that goes to the next row leaves column 80 blank.
+        if (columns == 2 && screen.CursorCol() == kScreenCols) columns = 3;
+        screen.PutUnicode(d.c, console.echo_attr);
+      }
+      typed.push_back({key, columns});
     }
     Paint(console);
+  }
+  std::string line;
+  console.last_line_typed.clear();
+  for (const Typed& t : typed) {
+    if (t.key.size() > 1) {
+      line += Utf8ToCp437(t.key).text;
+      console.last_line_typed += t.key;
+    } else {
+      line += t.key;
+      const auto byte = static_cast<std::uint8_t>(t.key[0]);
+      console.last_line_typed += byte < 0x80 ? t.key : EncodeUtf8(UnicodeOfCp437(byte));
+    }
   }
   Log(console, line);
   if (after == AfterEnter::kNewLine) {
@@ -444,6 +511,8 @@ std::string LineInput(AfterEnter after, std::string_view prompt) {
   Paint(console);
   return line;
 }
+
+const std::string& LastLineTyped() { return Current().last_line_typed; }
 
 std::string WaitKey() {
   Console& console = Current();

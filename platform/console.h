@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ansi_interpreter.h"
 #include "platform/screen.h"
 
 namespace platform {
@@ -64,14 +65,16 @@ void AwaitRoomForScreen();
 // The screen cells, for tests and for the programs' own checks.
 const ScreenBuffer& Screen();
 
-// Console channel: through the console driver.
-void ConsoleWrite(std::string_view piece);     // the text alone
-void ConsoleWriteLine(std::string_view text);  // the text and CR LF
+// Console channel: through the console driver. Text in UTF-8 shows each character as
+// itself on a UTF-8 terminal, and in its nearest code page 437 form on any other.
+void ConsoleWrite(std::string_view piece, TextCode code = TextCode::kCp437);  // the text alone
+void ConsoleWriteLine(std::string_view text,
+                      TextCode code = TextCode::kCp437);  // the text and CR LF
 // DOS string output: the text up to its first "$", through the console driver.
-void DosStringOutput(std::string_view text);
+void DosStringOutput(std::string_view text, TextCode code = TextCode::kCp437);
 // The text's bytes as glyphs at the cursor in the channel's colour, none taken as a control:
-// text from outside that is shown, not obeyed.
-void ConsoleWriteText(std::string_view text);
+// text from outside that is shown, not obeyed (UTF-8 text as ConsoleWrite shows it).
+void ConsoleWriteText(std::string_view text, TextCode code = TextCode::kCp437);
 
 // Direct screen operations, in the echo colour; they share the cursor with the channel.
 void ClearScreen();  // blanks in the echo colour; cursor to row 1, column 1
@@ -81,7 +84,7 @@ void SetEchoColour(int foreground, int background);
 void ScreenWrite(std::string_view text);  // text and a line end in the echo colour
 // The text's bytes as glyphs at the cursor in the echo colour, no byte taken as a control
 // (an ESC shows as its arrow), no line end; for message text in lists.
-void ScreenPut(std::string_view text);
+void ScreenPut(std::string_view text, TextCode code = TextCode::kCp437);
 
 // Holds back the painting of the terminal while a screen of many writes is drawn: for the
 // lifetime of the object the terminal gets at most one paint per kBatchPaintMs of writes,
@@ -97,8 +100,11 @@ inline constexpr int kBatchPaintMs = 40;
 
 enum class AfterEnter { kNewLine, kStay };
 // Keyboard line input at the cursor: writes the prompt in the echo colour, reads keys until
-// Enter with Backspace editing, at most 255 characters, echoed in the echo colour.
+// Enter with Backspace editing, at most 255 characters, echoed in the echo colour. The
+// line comes in code page 437, a typed character the code page lacks in its nearest form.
 std::string LineInput(AfterEnter after, std::string_view prompt = {});
+// The line the last LineInput read as it was typed, in UTF-8 (every character as itself).
+const std::string& LastLineTyped();
 // True when characters were typed past the 255 of the last line input: it holds only the
 // start of what was typed.
 bool LastLineInputCut();

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <iterator>
 
+#include "platform/utf8_text.h"
+
 namespace platform {
 namespace {
 
@@ -36,13 +38,6 @@ constexpr EscapeKey kEscapeKeys[] = {
     {"[18~", 65}, {"[19~", 66}, {"[20~", 67}, {"[21~", 68}, {"[[A", 59},  {"[[B", 60},
     {"[[C", 61},  {"[[D", 62},  {"[[E", 63},
 };
-
-int Utf8Length(unsigned char lead) {
-  if (lead >= 0xc2 && lead <= 0xdf) return 2;
-  if (lead >= 0xe0 && lead <= 0xef) return 3;
-  if (lead >= 0xf0 && lead <= 0xf4) return 4;
-  return 0;  // no lead byte
-}
 
 }  // namespace
 
@@ -126,8 +121,8 @@ std::string Keyboard::Decode(unsigned char first) {
   if (first == kEsc) return DecodeEscape();
   if (first == 127) return "\b";  // the Backspace key of most terminals
   if (first < 0x80) return std::string(1, static_cast<char>(first));
-  const int byte =
-      code_page_.is_utf8() ? DecodeUtf8(first) : code_page_.ByteOfTyped(std::string(1, first));
+  if (code_page_.is_utf8()) return DecodeUtf8(first);
+  const int byte = code_page_.ByteOfTyped(std::string(1, first));
   return byte < 0 ? "" : std::string(1, static_cast<char>(byte));
 }
 
@@ -153,20 +148,24 @@ std::string Keyboard::DecodeEscape() {
   return "";  // a key this keyboard does not know
 }
 
-int Keyboard::DecodeUtf8(unsigned char first) {
-  const int length = Utf8Length(first);
-  if (length == 0) return -1;
+std::string Keyboard::DecodeUtf8(unsigned char first) {
+  const int length = Utf8LeadLength(first);
+  if (length == 0) return "";
   std::string typed(1, static_cast<char>(first));
   while (static_cast<int>(typed.size()) < length) {
     const int byte = ReadByte(kKeyGapMs);
-    if (byte < 0) return -1;
+    if (byte < 0) return "";
     if ((byte & 0xc0) != 0x80) {
       pending_ = byte;  // not part of this character
-      return -1;
+      return "";
     }
     typed += static_cast<char>(byte);
   }
-  return code_page_.ByteOfTyped(typed);
+  const int byte = code_page_.ByteOfTyped(typed);
+  if (byte >= 0) return std::string(1, static_cast<char>(byte));
+  // A C1 control, or bytes of no character, are nothing typed.
+  Utf8Char d;
+  return platform::DecodeUtf8(typed, 0, d) && d.length == typed.size() && d.c >= 0xa0 ? typed : "";
 }
 
 }  // namespace platform

@@ -17,9 +17,10 @@ struct InputEnded {};
 struct CtrlCTyped {};
 
 // Keys from a terminal: Enter is CR, Backspace (DEL) is 8, typed characters are their code
-// page 437 bytes (characters it lacks are dropped). From input that is no terminal: the
-// bytes as they are, one per key, an LF counting as Enter (CR). Bytes are read one at a
-// time, never ahead, so what a child program should read stays in the input queue.
+// page 437 bytes; on a UTF-8 terminal a character the code page lacks comes as its UTF-8
+// bytes (2 to 4, the first 0xc2 or above), on another it is dropped. From input that is no
+// terminal: the bytes as they are, one per key, an LF counting as Enter (CR). Bytes are read one at
+// a time, never ahead, so what a child program should read stays in the input queue.
 class Keyboard {
  public:
   Keyboard(int fd, bool is_terminal, CodePage code_page);
@@ -44,7 +45,7 @@ class Keyboard {
   // The key that begins with `first`; "" when its bytes make no key.
   std::string Decode(unsigned char first);
   std::string DecodeEscape();
-  int DecodeUtf8(unsigned char first);
+  std::string DecodeUtf8(unsigned char first);
 
   int fd_;
   bool is_terminal_;

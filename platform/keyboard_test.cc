@@ -46,7 +46,12 @@ TEST(KeyboardTest, TerminalKeysDecode) {
       {"\x7f", "\b"},
       {"\u00e9", "\x82"},
       {"\u2554", "\xc9"},
-      {"\x1b[1;5A\u20ac\x1b[99~z", "z"},  // unknown keys and characters are dropped
+      {"\x1b[1;5A\x1b[99~z", "z"},  // unknown keys are dropped
+      // A character code page 437 lacks comes whole, in UTF-8; a C1 control does not.
+      {"\u20ac", "\u20ac"},
+      {"\u6771", "\u6771"},
+      {"\U0001F600", "\U0001F600"},
+      {"\xc2\x85z", "z"},
   };
   TestPty pty;
   ASSERT_GE(pty.slave, 0);

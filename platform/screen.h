@@ -1,5 +1,6 @@
-// The PC's text screen: 80x25 cells of a code page 437 character and a colour attribute,
-// and one cursor. Knows nothing of any terminal.
+// The PC's text screen: 80x25 cells of a code page 437 character (or of a character the
+// code page lacks, from UTF-8 text) and a colour attribute, and one cursor. Knows nothing
+// of any terminal.
 #ifndef PLATFORM_SCREEN_H_
 #define PLATFORM_SCREEN_H_
 
@@ -25,6 +26,10 @@ inline constexpr int kAnsiPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 struct Cell {
   std::uint8_t ch = ' ';
   std::uint8_t attr = kLightGreyOnBlack;
+  // 0: the cell shows ch. Else a character code page 437 lacks, ch its nearest form.
+  char32_t unicode = 0;
+  // The right half of a wide character, which stands in the cell before.
+  bool continuation = false;
   bool operator==(const Cell&) const = default;
 };
 
@@ -41,6 +46,15 @@ class ScreenBuffer {
   // Writes a glyph at the cursor and advances; past column 80 the cursor wraps to the next
   // row, and below row 25 the screen scrolls up one row (the new row blank in attr).
   void PutGlyph(std::uint8_t ch, std::uint8_t attr);
+  // The same for a character code page 437 lacks, of 1 or 2 columns (`nearest` its nearest
+  // form in the code page): a wide one takes two cells, the second its continuation, and
+  // one that would stand in column 80 goes to the next row, column 80 left blank. A cell
+  // written over half of a wide character leaves its other half blank.
+  void PutCharacter(char32_t c, std::uint8_t nearest, int columns, std::uint8_t attr);
+  // A character of UTF-8 text: its code page 437 byte where the code page has it, else
+  // itself by PutCharacter. A combining mark and a direction control take no cell (they
+  // are dropped), and a C1 control shows as "?", so no cell holds a control.
+  void PutUnicode(char32_t c, std::uint8_t attr);
   void CarriageReturn();
   void LineFeed(std::uint8_t attr);  // down one row, scrolling at the bottom
   void Backspace();                  // left one column, not past column 1; erases nothing
@@ -50,9 +64,15 @@ class ScreenBuffer {
 
   // The characters of a row as they stand (80 of them), for tests and logs.
   std::string RowText(int row) const;
+  // The same in UTF-8, a wide character once for its two cells.
+  std::string RowUtf8(int row) const;
 
  private:
   void ScrollUp(std::uint8_t attr);
+  // Puts the cell in column `col` of the cursor's row, blanking the rest of a wide
+  // character it stands on.
+  void Place(int col, const Cell& cell);
+  void Advance(std::uint8_t attr);
 
   std::array<std::array<Cell, kScreenCols>, kScreenRows> cells_;
   int row_ = 1;

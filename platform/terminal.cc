@@ -123,14 +123,27 @@ std::string TerminalRenderer::Render(const ScreenBuffer& screen) {
   for (int row = 1; row <= std::min(rows_, kScreenRows); ++row) {
     for (int col = 1; col <= std::min(cols_, kScreenCols); ++col) {
       const Cell& cell = screen.At(row, col);
-      if (shown_ && shown_->At(row, col) == cell) continue;
+      // A wide character is sent with both its cells, and its second cell alone never.
+      if (cell.continuation && col > 1) continue;
+      const bool wide = col < kScreenCols && screen.At(row, col + 1).continuation;
+      if (shown_ && shown_->At(row, col) == cell &&
+          (!wide || shown_->At(row, col + 1) == screen.At(row, col + 1))) {
+        continue;
+      }
       if (row != at_row || col != at_col) out += Position(row, col);
       if (cell.attr != attr) out += Sgr(cell.attr);
       attr = cell.attr;
-      out += code_page_.Glyph(cell.ch);
+      const int columns = wide && col < cols_ ? 2 : 1;
+      if (cell.unicode != 0 && code_page_.is_utf8() && columns == (wide ? 2 : 1)) {
+        out += EncodeUtf8(cell.unicode);
+      } else {
+        out += code_page_.Glyph(cell.ch);
+        if (columns == 2) out += code_page_.Glyph(' ');
+      }
       at_row = row;
       // After column 80 terminals differ on where the cursor stands.
-      at_col = col < kScreenCols ? col + 1 : 0;
+      at_col = col + columns <= kScreenCols ? col + columns : 0;
+      if (columns == 2) ++col;
     }
   }
   if (screen.CursorRow() != at_row || screen.CursorCol() != at_col) {

@@ -11,6 +11,7 @@
 
 #include "platform/code_page.h"
 #include "platform/screen.h"
+#include "tests/support/test_files.h"
 #include "tests/support/test_pty.h"
 
 namespace platform {
@@ -154,6 +155,33 @@ TEST(TerminalRendererTest, PaintsOnlyWhatChangedUntilInvalidated) {
   used.Take(renderer.Render(screen));
   EXPECT_EQ(used.glyphs, kScreenRows * kScreenCols);
   ExpectSameScreen(used, screen);
+}
+
+TEST(TerminalRendererTest, CharactersTheCodePageLacksGoOutAsThemselves) {
+  ScreenBuffer screen;
+  screen.PutUnicode(U'\u6771', kLightGreyOnBlack);
+  screen.PutUnicode(U'\u2014', kLightGreyOnBlack);
+  screen.PutGlyph('!', kLightGreyOnBlack);
+  TerminalRenderer renderer(-1, CodePage::Utf8());
+  std::string out = renderer.Render(screen);
+  // The wide character moves the terminal's cursor two columns: no position between.
+  EXPECT_NE(out.find("\x1b[1;1H\x1b[0;37;40m\u6771\u2014! "), std::string::npos);
+  EXPECT_EQ(renderer.Render(screen), "\x1b[1;5H");
+
+  // Its second half written over: its first half is sent again, as a blank.
+  screen.SetCursor(1, 2);
+  screen.PutGlyph('x', kLightGreyOnBlack);
+  screen.SetCursor(1, 5);
+  EXPECT_EQ(renderer.Render(screen), "\x1b[1;1H\x1b[0;37;40m x\x1b[1;5H");
+
+  // Without UTF-8 the terminal gets the nearest form, a wide character in its two cells.
+  ScreenBuffer wide;
+  wide.PutUnicode(U'\u6771', kLightGreyOnBlack);
+  wide.PutUnicode(U'\u2014', kLightGreyOnBlack);
+  const support::ScopedEnv c_locale("LC_ALL", "C");
+  TerminalRenderer plain(-1, CodePage::ForLocale());
+  out = plain.Render(wide);
+  EXPECT_NE(out.find("\x1b[0;37;40m? -"), std::string::npos);
 }
 
 TEST(RawModeTest, SetAndGivenBackKeepingTypedAheadKeys) {

@@ -10,16 +10,13 @@
 namespace platform {
 namespace {
 
-// One character of the text at `at`: its code point and byte length; false, with length
-// 1, for a byte that begins no well-formed sequence there.
-struct Decoded {
-  char32_t c = 0;
-  std::size_t length = 1;
-};
+using Decoded = Utf8Char;
 
-bool Decode(std::string_view text, std::size_t at, Decoded& out) {
+}  // namespace
+
+bool DecodeUtf8(std::string_view text, std::size_t at, Utf8Char& out) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
-  out = Decoded{};
+  out = Utf8Char{};
   const unsigned char lead = byte(0);
   if (lead < 0x80) {
     out.c = lead;
@@ -53,6 +50,12 @@ bool Decode(std::string_view text, std::size_t at, Decoded& out) {
   out.c = c;
   out.length = length;
   return true;
+}
+
+namespace {
+
+bool Decode(std::string_view text, std::size_t at, Decoded& out) {
+  return DecodeUtf8(text, at, out);
 }
 
 struct Range {
@@ -177,6 +180,18 @@ std::string NearestForm(char32_t c) {
 
 }  // namespace
 
+int Utf8LeadLength(unsigned char lead) {
+  if (lead >= 0xc2 && lead <= 0xdf) return 2;
+  if (lead >= 0xe0 && lead <= 0xef) return 3;
+  if (lead >= 0xf0 && lead <= 0xf4) return 4;
+  return 0;
+}
+
+int Utf8CharColumns(char32_t c) {
+  if (IsWide(c)) return 2;
+  return IsZeroWidth(c) ? 0 : 1;
+}
+
 bool IsValidUtf8(std::string_view text) {
   Decoded d;
   for (std::size_t at = 0; at < text.size(); at += d.length) {
@@ -190,10 +205,7 @@ std::string_view CutPartialUtf8(std::string_view text) {
   for (std::size_t back = 1; back <= 4 && back <= text.size(); ++back) {
     const auto byte = static_cast<unsigned char>(text[text.size() - back]);
     if ((byte & 0xc0) == 0x80) continue;  // a continuation byte: the lead is further back
-    const std::size_t length = byte >= 0xc2 && byte <= 0xdf   ? 2
-                               : byte >= 0xe0 && byte <= 0xef ? 3
-                               : byte >= 0xf0 && byte <= 0xf4 ? 4
-                                                              : 0;
+    const auto length = static_cast<std::size_t>(Utf8LeadLength(byte));
     if (length > back) return text.substr(0, text.size() - back);
     return text;
   }
@@ -213,13 +225,7 @@ std::size_t Utf8Columns(std::string_view text) {
   std::size_t columns = 0;
   Decoded d;
   for (std::size_t at = 0; at < text.size(); at += d.length) {
-    if (!Decode(text, at, d)) {
-      ++columns;
-    } else if (IsWide(d.c)) {
-      columns += 2;
-    } else if (!IsZeroWidth(d.c)) {
-      ++columns;
-    }
+    columns += Decode(text, at, d) ? Utf8CharColumns(d.c) : 1;
   }
   return columns;
 }

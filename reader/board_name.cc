@@ -2,7 +2,8 @@
 // name (line 7 of its CONTROL.DAT, kept in the conference map), in any case, is the user's
 // own name too; a reply written there keeps, in the area's side file, the board's number
 // of the message it answers and whether it is private, which the board's REP sends; and
-// the lists and the read mark the messages the side file keeps as private.
+// the lists and the read mark the messages the side file keeps as private. Its messages
+// may hold Ctrl-A codes, and those its side file marks so are UTF-8.
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,17 @@ bool IsBoardFolder(const ReaderState& state, std::string_view folder) {
   return msgbase::FindQwkFolder(msgbase::LoadQwkMap(state.root), folder) != nullptr;
 }
 
+MessageText TextOfMessage(const ReaderState& state, std::string_view folder,
+                          std::string_view message_dos_path) {
+  MessageText text;
+  text.board = IsBoardFolder(state, folder);
+  if (!text.board) return text;
+  msgbase::QwkSideEntry entry;
+  const std::string key = msgbase::QwkSideKeyOfFile(message_dos_path);
+  text.utf8 = !key.empty() && msgbase::FindQwkSide(state.root, folder, key, entry) && entry.utf8;
+  return text;
+}
+
 namespace {
 
 // The board's number of a message from a packet, which its number line holds, as in
@@ -68,10 +80,8 @@ BoardReply BoardReplyOf(const ReaderState& state, const std::string (&answered)[
                            msgbase::QwkSideKey(answered[1], answered[2], answered[3], answered[4]),
                            answered_entry)) {
     reply.entry.is_private = answered_entry.is_private;
-    reply.answered_utf8 = answered_entry.utf8;
   }
   reply.entry.reply_to = BoardNumberOf(answered[1]);
-  reply.record = reply.entry.is_private || reply.entry.reply_to != 0;
   return reply;
 }
 

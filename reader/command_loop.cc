@@ -123,6 +123,7 @@ void DrawStatusHeader(ReaderState& state) {
     const std::string typed = platform::LineInput(platform::AfterEnter::kNewLine);
     state.command_line = platform::Trim(platform::Upper(typed));
     state.typed_line = platform::Trim(typed);
+    state.typed_utf8 = platform::Trim(platform::LastLineTyped());
     const std::string letter = platform::Left(state.command_line, 1);
     platform::ConsoleWrite(kPlain);
 

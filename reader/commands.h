@@ -34,7 +34,14 @@ std::string& UnhandledErrorPlace();  // error_handler.cc
 std::string EditorToRun(const ReaderState& state);
 void CutEditorCommand(ReaderState& state);
 void FinishEditorDisplay(ReaderState& state);
-void RunEditor(const ReaderState& state, const std::string& work_file);
+// The work file comes in code page 437, or for a board's UTF-8 message in UTF-8. In a
+// board's area on a UTF-8 terminal it comes back UTF-8 when it was, or when it holds a
+// character code page 437 lacks (RunEditor gives true), and code page 437 otherwise; on
+// any other terminal, and in the hub's areas, it always comes back code page 437, the
+// characters it lacks replaced and counted on the screen.
+enum class WorkText { kCp437, kUtf8 };
+bool RunEditor(const ReaderState& state, const std::string& work_file,
+               WorkText text = WorkText::kCp437, bool board = false);
 // The text of an E or R under way when a signal ended the run: a copy of the work file
 // under a dated name in the root; and at the next start, the copies named once, the menu's
 // notice saying where the last one is (compose.cc).
@@ -84,8 +91,9 @@ void Find(ReaderState& state);          // find.cc (F)
 void PersonalList(ReaderState& state);  // personal.cc (I)
 void SaveMessage(ReaderState& state);   // save.cc (W)
 // The message of the mark read as a numbered read does, every occurrence of the text
-// (case-blind) standing out (read.cc).
-void ReadHighlighted(ReaderState& state, std::string_view text);
+// (case-blind) standing out: `text` in code page 437, `utf8_text` the same in UTF-8 for a
+// message in UTF-8 (read.cc).
+void ReadHighlighted(ReaderState& state, std::string_view text, std::string_view utf8_text);
 // One line of the root's TAGLINES.BBS at random, for E and R; "" without one (tagline.cc).
 std::string RandomTagline(const ReaderState& state);
 
@@ -100,13 +108,19 @@ std::string OwnNameFor(const ReaderState& state, std::string_view board_name,
                        std::string_view from_line);
 // True for an area folder that files a board's conference (by the conference map).
 bool IsBoardFolder(const ReaderState& state, std::string_view folder);
+// How the messages of an area are written: the hub's areas hold code page 437 alone; a
+// board's area holds Ctrl-A codes, and a message its side file marks UTF-8 is UTF-8.
+struct MessageText {
+  bool board = false;
+  bool utf8 = false;
+};
+MessageText TextOfMessage(const ReaderState& state, std::string_view folder,
+                          std::string_view message_dos_path);
 // What a reply in the current area takes from the board, by the answered message's header
 // lines 1 to 5 as stored.
 struct BoardReply {
   bool board = false;           // the area files a board's conference
-  bool record = false;          // the entry says something: it goes into the side file
   msgbase::QwkSideEntry entry;  // private when the answered one is; the board's number of it
-  bool answered_utf8 = false;   // the answered message file is UTF-8
 };
 BoardReply BoardReplyOf(const ReaderState& state, const std::string (&answered)[6]);
 // The messages of an area that its side file keeps as private, by side key; `board` is

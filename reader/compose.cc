@@ -1,11 +1,15 @@
 // Commands E, R and M: a new message, a reply that starts as a quoted copy of the current
-// message, and a rewrite of the user's own message, each edited in the user's editor.
+// message, and a rewrite of the user's own message, each edited in the user's editor. In a
+// board's area on a UTF-8 terminal a message keeps every character typed: it is UTF-8 when
+// it needs to be, and a reply to a UTF-8 message always is.
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "msgbase/base_names.h"
+#include "msgbase/ctrl_a.h"
 #include "msgbase/message_count.h"
 #include "msgbase/message_file.h"
 #include "msgbase/number_text.h"
@@ -17,9 +21,11 @@
 #include "platform/file_ops.h"
 #include "platform/text_file.h"
 #include "platform/text_ops.h"
+#include "platform/utf8_text.h"
 #include "reader/commands.h"
 #include "reader/file_slot.h"
 #include "reader/screen_text.h"
+#include "reader/work_file_charset.h"
 
 namespace reader {
 namespace {
@@ -29,8 +35,6 @@ using msgbase::kSubjectLabel;
 using msgbase::kToLabel;
 
 std::string WorkFile(const ReaderState& state) { return state.root + "\\MSGTEMP$"; }
-
-void RunEditor(const ReaderState& state) { RunEditor(state, WorkFile(state)); }
 
 // Row 1 of every compose screen: the current area by number and name.
 void WriteStatusLine(ReaderState& state) {
@@ -45,6 +49,8 @@ void WriteStatusLine(ReaderState& state) {
 struct Addressing {
   std::string to;
   std::string subject;
+  std::string to_utf8;  // the same as typed, in UTF-8
+  std::string subject_utf8;
 };
 bool AskAddressing(ReaderState& state, Addressing& typed) {
   WriteStatusLine(state);
@@ -53,10 +59,12 @@ bool AskAddressing(ReaderState& state, Addressing& typed) {
   platform::ConsoleWrite(kToLabel);
   platform::Locate(4, 10);
   typed.to = platform::LineInput(platform::AfterEnter::kNewLine);
+  typed.to_utf8 = platform::LastLineTyped();
   if (typed.to.empty()) return false;
   platform::ConsoleWrite(kSubjectLabel);
   platform::Locate(5, 10);
   typed.subject = platform::LineInput(platform::AfterEnter::kNewLine);
+  typed.subject_utf8 = platform::LastLineTyped();
   return !typed.subject.empty();
 }
 
@@ -64,14 +72,21 @@ void CopyLines(platform::TextChannel& from, platform::TextChannel& to) {
   while (!from.AtEnd()) to.WriteLine(from.ReadLine());
 }
 
+// The profile's texts are code page 437: a UTF-8 message gets them in UTF-8.
+std::string InText(const std::string& cp437, bool utf8) {
+  int replaced = 0;
+  return utf8 ? Cp437ToCharset(cp437, "UTF-8", replaced) : cp437;
+}
+
 // Writes the next message of the area from the lines ahead of the body (To and Subject
 // first), the work file and the closing lines, then deletes the work file and counts the
-// message. The file gets its name only when whole, and never over a file; a side entry,
-// when given, is on the disk for the file's key before the file has its name. When the work
-// file is gone the user has seen the file-not-found prompt; going on, nothing is written
-// and the answer is false.
+// message. The file gets its name only when whole, and never over a file; the side entry,
+// when it says something (private, the board's number of the answered message, UTF-8), is on
+// the disk for the file's key before the file has its name. A UTF-8 message (`side.utf8`)
+// gets the profile's texts in UTF-8. When the work file is gone the user has seen the
+// file-not-found prompt; going on, nothing is written and the answer is false.
 bool DeliverNewMessage(ReaderState& state, const std::vector<std::string>& head,
-                       const char* tagline, const msgbase::QwkSideEntry* side = nullptr) {
+                       const char* tagline, const msgbase::QwkSideEntry& side = {}) {
   SetFileSlot(NextMessagePath(state, CurrentFolder(state), state.message_count));
   const float number = state.message_count + 1;
   platform::TextChannel work;
@@ -80,7 +95,7 @@ bool DeliverNewMessage(ReaderState& state, const std::vector<std::string>& head,
   platform::TextChannel message;
   message.OpenNew(FileSlot());
   const std::string number_line = msgbase::NumberLine(number, msgbase::DateAndTimeNow());
-  const std::string from_line = kFromLabel + state.user_name;
+  const std::string from_line = kFromLabel + InText(state.user_name, side.utf8);
   message.WriteLine("");
   message.WriteLine(number_line);
   message.WriteLine(from_line);
@@ -89,13 +104,13 @@ bool DeliverNewMessage(ReaderState& state, const std::vector<std::string>& head,
   std::vector<std::string> closing = msgbase::ClosingLines(state.signature, tagline);
   const std::string own_tagline = RandomTagline(state);
   if (!own_tagline.empty()) closing.insert(closing.end() - 1, own_tagline);
-  for (const std::string& line : closing) message.WriteLine(line);
+  for (const std::string& line : closing) message.WriteLine(InText(line, side.utf8));
   work.Close();
-  if (side != nullptr) {
+  if (side.is_private || side.reply_to != 0 || side.utf8) {
     msgbase::AppendQwkSide(
         state.root, CurrentFolder(state),
         {msgbase::QwkSideLine(msgbase::QwkSideKey(number_line, from_line, head[0], head[1]),
-                              *side)});
+                              side)});
   }
   message.Close();
   platform::DeleteFile(WorkFile(state));
@@ -183,7 +198,8 @@ void Enter(ReaderState& state) {
   Addressing typed;
   if (!AskAddressing(state, typed)) return;
 
-  RunEditor(state);
+  const bool utf8 = RunEditor(state, WorkFile(state), WorkText::kCp437,
+                              IsBoardFolder(state, CurrentFolder(state)));
   platform::ConsoleWrite("Do you wish to deliver this message <Y/n>");
   const std::string key = platform::WaitKey();
   platform::ConsoleWriteLine(key);
@@ -193,14 +209,17 @@ void Enter(ReaderState& state) {
   }
   // A board takes a letter as private mail, for its addressee alone.
   msgbase::QwkSideEntry side;
+  side.utf8 = utf8;
   if (IsBoardFolder(state, CurrentFolder(state))) {
     platform::ConsoleWrite("Make letter private? <y/N>");
     const std::string answer = platform::WaitKey();
     platform::ConsoleWriteLine(answer);
     side.is_private = platform::Upper(answer) == "Y";
   }
-  if (!DeliverNewMessage(state, {kToLabel + typed.to, kSubjectLabel + typed.subject, ""},
-                         msgbase::kEnterTagline, side.is_private ? &side : nullptr)) {
+  if (!DeliverNewMessage(state,
+                         {kToLabel + (utf8 ? typed.to_utf8 : typed.to),
+                          kSubjectLabel + (utf8 ? typed.subject_utf8 : typed.subject), ""},
+                         msgbase::kEnterTagline, side)) {
     state.notice = "Nothing to deliver: the editor left no text";
   }
 }
@@ -210,21 +229,25 @@ void Reply(ReaderState& state) {
   if (Mark(state) == 0) return;
 
   // The screen shows the header as it is read, the number line in its shown form.
+  const std::string path = msgbase::MessagePath(state.root, CurrentFolder(state), Mark(state));
   platform::TextChannel current;
-  OpenNamed(current, msgbase::MessagePath(state.root, CurrentFolder(state), Mark(state)));
+  OpenNamed(current, path);
   if (!current.IsOpen()) return;  // missing, and the user went on: nothing to answer
+  const MessageText kind = TextOfMessage(state, CurrentFolder(state), path);
   WriteStatusLine(state);
   std::string header[6];
   std::string stored[6];
   for (int slot = 0; slot < 5; ++slot) {
     header[slot] = stored[slot] = current.ReadLine();
     if (slot == 1) header[slot] = msgbase::ShownNumberLine(Mark(state), header[slot]);
-    platform::ConsoleWriteText(header[slot]);  // shown as it is, no sequence obeyed
+    // Shown as it is, no sequence obeyed.
+    platform::ConsoleWriteText(header[slot],
+                               kind.utf8 ? platform::TextCode::kUtf8 : platform::TextCode::kCp437);
     platform::ConsoleWriteLine("");
   }
   const std::string recipient = msgbase::ReplyRecipient(
       header[2], header[3], OwnNameFor(state, BoardUserName(state), header[2]));
-  const std::string prefix = msgbase::QuotePrefix(recipient);
+  const std::string prefix = msgbase::QuotePrefix(recipient, kind.utf8);
   const std::string date = msgbase::MessageDate(header[1]);
 
   platform::ConsoleWriteLine("");
@@ -241,16 +264,24 @@ void Reply(ReaderState& state) {
   platform::TextChannel work;
   work.OpenOutput(WorkFile(state));
   current.ReadLine();  // the blank line behind the header
-  while (!current.AtEnd()) {
-    const std::string line = current.ReadLine();
-    for (const std::string& quoted :
-         board.board ? msgbase::BoardQuoteLine(line, prefix, board.answered_utf8)
-                     : msgbase::QuoteLine(line, prefix)) {
+  // A board's message is quoted as it is read: without its Ctrl-A codes.
+  msgbase::CtrlAState codes;
+  while (!current.AtEnd() && !codes.ended) {
+    std::string line = current.ReadLine();
+    if (kind.board) line = msgbase::StripCtrlA(line, codes);
+    for (const std::string& quoted : board.board ? msgbase::BoardQuoteLine(line, prefix, kind.utf8)
+                                                 : msgbase::QuoteLine(line, prefix, kind.utf8)) {
       work.WriteLine(quoted);
     }
   }
   work.Close();
-  RunEditor(state);
+  // A reply to a UTF-8 message is UTF-8; it falls back to code page 437 only where the
+  // terminal is not UTF-8, and its header lines with it.
+  const bool utf8 =
+      RunEditor(state, WorkFile(state), kind.utf8 ? WorkText::kUtf8 : WorkText::kCp437, kind.board);
+  const auto in_reply = [utf8](const std::string& line) {
+    return utf8 ? line : platform::Utf8ToCp437(line).text;
+  };
   current.Close();
   if (CameBackEmpty(state)) {
     platform::DeleteFile(WorkFile(state));
@@ -261,12 +292,16 @@ void Reply(ReaderState& state) {
     return;
   }
 
-  DeliverNewMessage(state,
-                    {kToLabel + recipient,
-                     board.board ? msgbase::BoardReplySubjectLine(header[4])
-                                 : msgbase::ReplySubjectLine(header[4]),
-                     "", msgbase::AttributionLine(date, recipient), ""},
-                    msgbase::kReplyTagline, board.record ? &board.entry : nullptr);
+  std::vector<std::string> head = {kToLabel + recipient,
+                                   board.board ? msgbase::BoardReplySubjectLine(header[4])
+                                               : msgbase::ReplySubjectLine(header[4]),
+                                   "", msgbase::AttributionLine(date, recipient), ""};
+  if (kind.utf8) {
+    for (std::string& line : head) line = in_reply(line);
+  }
+  msgbase::QwkSideEntry side = board.entry;
+  side.utf8 = utf8;
+  DeliverNewMessage(state, head, msgbase::kReplyTagline, side);
 }
 
 void Modify(ReaderState& state) {
@@ -277,7 +312,11 @@ void Modify(ReaderState& state) {
   platform::TextChannel current;
   std::string header[6];
   if (!ReadHeader(state, current, header)) return;  // missing: nothing to rewrite
+  const std::string old_key = msgbase::QwkSideKey(header[1], header[2], header[3], header[4]);
   if (!IsOwnName(state, BoardUserName(state), msgbase::FieldOf(header[2]))) return;
+  const MessageText kind =
+      TextOfMessage(state, CurrentFolder(state),
+                    msgbase::MessagePath(state.root, CurrentFolder(state), Mark(state)));
   Addressing typed;
   if (!AskAddressing(state, typed)) return;
 
@@ -286,7 +325,9 @@ void Modify(ReaderState& state) {
   CopyLines(current, work);
   current.Close();
   work.Close();
-  RunEditor(state);
+  const bool utf8 =
+      RunEditor(state, WorkFile(state), kind.utf8 ? WorkText::kUtf8 : WorkText::kCp437, kind.board);
+  if (kind.utf8 && !utf8) header[2] = platform::Utf8ToCp437(header[2]).text;
 
   // The old file stays whole until the new one is: it is written in a scratch file of the
   // root, where no count sees it, and renamed over it. When the work file is gone, the user has
@@ -297,21 +338,22 @@ void Modify(ReaderState& state) {
   if (!work.IsOpen()) return;
   platform::TextChannel message;
   message.OpenReplacing(FileSlot(), ScratchPath(state, msgbase::kRewriteScratch));
-  const std::string to_line = kToLabel + typed.to;
-  const std::string subject_line = kSubjectLabel + typed.subject;
+  const std::string from_line = utf8 && !kind.utf8 ? InText(header[2], true) : header[2];
+  const std::string to_line = kToLabel + (utf8 ? typed.to_utf8 : typed.to);
+  const std::string subject_line = kSubjectLabel + (utf8 ? typed.subject_utf8 : typed.subject);
   message.WriteLine("");
   message.WriteLine(header[1]);
-  message.WriteLine(header[2]);
+  message.WriteLine(from_line);
   message.WriteLine(to_line);
   message.WriteLine(subject_line);
   CopyLines(work, message);
   work.Close();
   // The side file's key is a hash of the lines rewritten here: the message's entry goes
-  // under its new key before the file is replaced, so the board flags are never lost.
-  msgbase::CarryQwkSide(state.root, CurrentFolder(state),
-                        msgbase::QwkSideKey(header[1], header[2], header[3], header[4]),
-                        CurrentFolder(state),
-                        msgbase::QwkSideKey(header[1], header[2], to_line, subject_line));
+  // under its new key before the file is replaced, so the board flags are never lost; it
+  // says whether the text is UTF-8 now.
+  msgbase::CarryQwkSide(state.root, CurrentFolder(state), old_key, CurrentFolder(state),
+                        msgbase::QwkSideKey(header[1], from_line, to_line, subject_line),
+                        kind.board ? std::optional<bool>(utf8) : std::nullopt);
   message.Close();
   platform::DeleteFile(WorkFile(state));
 }

@@ -1,5 +1,6 @@
 // The user's editor: the profile's command as it runs and as the header names it, and one
-// run on the work file, which the editor gets in the terminal's character set.
+// run on the work file, which the editor gets in the terminal's character set (a board's
+// UTF-8 text as it is, on a UTF-8 terminal).
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -61,20 +62,28 @@ void FinishEditorDisplay(ReaderState& state) {
   state.editor_display = command.substr(name.start, name.end - name.start);
 }
 
-void RunEditor(const ReaderState& state, const std::string& work_file) {
-  int replaced = FileToTerminalCharset(work_file);
+bool RunEditor(const ReaderState& state, const std::string& work_file, WorkText text, bool board) {
+  const bool keeps_utf8 = board && TerminalIsUtf8();
+  int replaced = 0;
+  if (text == WorkText::kUtf8 && !keeps_utf8) {
+    replaced += FileUtf8ToCp437(work_file);
+    text = WorkText::kCp437;
+  }
+  if (text == WorkText::kCp437) replaced += FileToTerminalCharset(work_file);
   // The editor gets the work file by its host path: it is a program of this machine.
   platform::RunCommand(EditorToRun(state) + " " + platform::HostPath(work_file));
   // A signal that came while the editor ran ends the run here: nothing is filed, and the
   // work file is left as the editor left it, in the terminal's character set.
   platform::CheckSessionEnding();
-  replaced += FileFromTerminalCharset(work_file);
-  if (replaced == 0) return;
+  const bool utf8 = keeps_utf8 && KeepsUtf8(work_file, text == WorkText::kUtf8);
+  if (!utf8) replaced += FileFromTerminalCharset(work_file);
+  if (replaced == 0) return utf8;
   if (platform::Screen().CursorCol() != 1) platform::ConsoleWriteLine("");
   platform::ConsoleWriteLine("Replaced " + std::to_string(replaced) +
                              (replaced == 1 ? " character" : " characters") +
                              " that code page 437 lacks. Press any key to continue");
   platform::WaitKey();
+  return utf8;
 }
 
 }  // namespace reader

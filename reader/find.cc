@@ -3,6 +3,7 @@
 // from; F alone goes on to the next hit of the last search. Only one page of hits is held:
 // moving past it searches on from its edge, so memory stays the same for any number.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "msgbase/message_file.h"
 #include "msgbase/message_search.h"
 #include "msgbase/number_text.h"
+#include "msgbase/qwk_map.h"
 #include "msgbase/qwk_side.h"
 #include "platform/console.h"
 #include "platform/durable_file.h"
@@ -49,6 +51,20 @@ struct Scope {
   int first = 1;
   int last = 1;
   std::vector<float> counts;  // counts[area - first]
+  std::vector<bool> board;    // board[area - first]: the area files a board's conference
+};
+
+// The searches of one text. A board's messages are searched without their Ctrl-A codes,
+// for the text as typed in UTF-8 (when that differs from its code page 437 form) and in
+// code page 437: the one cannot occur in the other's messages but by a rare accident.
+struct Searches {
+  Searches(const std::string& cp437, const std::string& utf8)
+      : hub(cp437), board(cp437, msgbase::Folding::kCp437, true) {
+    if (!utf8.empty() && utf8 != cp437) board_utf8.emplace(utf8, msgbase::Folding::kUtf8, true);
+  }
+  msgbase::MessageSearch hub;
+  msgbase::MessageSearch board;
+  std::optional<msgbase::MessageSearch> board_utf8;
 };
 
 Scope ScopeOf(ReaderState& state, bool every_area) {
@@ -56,7 +72,9 @@ Scope ScopeOf(ReaderState& state, bool every_area) {
   const int current = static_cast<int>(state.current_area + 0.5F);
   scope.first = every_area ? 1 : current;
   scope.last = every_area ? std::max(1, AreaCount(state)) : current;
+  const msgbase::QwkMap map = msgbase::LoadQwkMap(state.root);
   for (int area = scope.first; area <= scope.last; ++area) {
+    scope.board.push_back(msgbase::FindQwkFolder(map, AreaNumbered(state, area).folder) != nullptr);
     if (area == current) {
       scope.counts.push_back(state.message_count);
     } else {
@@ -75,19 +93,33 @@ std::string PathOf(const ReaderState& state, Place place) {
 
 // True when the message holds the text and is not killed. A missing file has shown the
 // file-not-found prompt and holds nothing.
-bool Holds(const ReaderState& state, msgbase::MessageSearch& search, Place place) {
+bool Holds(const ReaderState& state, Searches& searches, const Scope& scope, Place place) {
   const std::string path = PathOf(state, place);
   SetFileSlot(path);
+  if (!scope.board[place.area - scope.first]) {
+    msgbase::MessageSearch& search = searches.hub;
+    search.Start();
+    if (!platform::ReadBlocks(path, [&search](std::string_view block) { search.Feed(block); })) {
+      return false;
+    }
+    return !search.Killed() && search.Found();
+  }
+  msgbase::MessageSearch& search = searches.board;
+  std::optional<msgbase::MessageSearch>& utf8 = searches.board_utf8;
   search.Start();
-  if (!platform::ReadBlocks(path, [&search](std::string_view block) { search.Feed(block); })) {
+  if (utf8) utf8->Start();
+  if (!platform::ReadBlocks(path, [&](std::string_view block) {
+        search.Feed(block);
+        if (utf8) utf8->Feed(block);
+      })) {
     return false;
   }
-  return !search.Killed() && search.Found();
+  return !search.Killed() && (search.Found() || (utf8 && utf8->Found()));
 }
 
 // The next hit after `from` (step +1) or before it (step -1); false when there is none.
-bool NextHit(const ReaderState& state, msgbase::MessageSearch& search, const Scope& scope,
-             Place& from, int step) {
+bool NextHit(const ReaderState& state, Searches& search, const Scope& scope, Place& from,
+             int step) {
   Place at = from;
   for (;;) {
     at.number += static_cast<float>(step);
@@ -97,7 +129,7 @@ bool NextHit(const ReaderState& state, msgbase::MessageSearch& search, const Sco
       at.number = step > 0 ? 0 : CountOf(scope, at.area) + 1;
       continue;
     }
-    if (Holds(state, search, at)) {
+    if (Holds(state, search, scope, at)) {
       from = at;
       return true;
     }
@@ -108,8 +140,8 @@ Place BeforeFirst(const Scope& scope) { return {scope.first, 0}; }
 Place AfterLast(const Scope& scope) { return {scope.last, CountOf(scope, scope.last) + 1}; }
 
 // Up to a page of hits after `from`, or before it (then in their order too).
-std::vector<Place> PageFrom(const ReaderState& state, msgbase::MessageSearch& search,
-                            const Scope& scope, Place from, int step) {
+std::vector<Place> PageFrom(const ReaderState& state, Searches& search, const Scope& scope,
+                            Place from, int step) {
   std::vector<Place> page;
   while (static_cast<int>(page.size()) < kPageRows && NextHit(state, search, scope, from, step)) {
     page.push_back(from);
@@ -119,7 +151,7 @@ std::vector<Place> PageFrom(const ReaderState& state, msgbase::MessageSearch& se
 }
 
 // A page that ended early is filled up with the hits on its other side.
-void FillPage(const ReaderState& state, msgbase::MessageSearch& search, const Scope& scope,
+void FillPage(const ReaderState& state, Searches& search, const Scope& scope,
               std::vector<Place>& page) {
   if (page.empty()) return;
   Place before = page.front();
@@ -133,42 +165,51 @@ void FillPage(const ReaderState& state, msgbase::MessageSearch& search, const Sc
 }
 
 // A field for the list: no control character reaches the console driver, and the text is
-// cut or padded to `width`.
-std::string Column(std::string_view text, int width) {
-  std::string shown(text.substr(0, static_cast<std::size_t>(width)));
+// cut or padded to `width` columns (of UTF-8 text with `utf8`).
+std::string Column(std::string_view text, int width, bool utf8 = false) {
+  std::string shown = Fitted(text, width, utf8);
   for (char& c : shown) {
     if (static_cast<unsigned char>(c) < ' ') c = ' ';
   }
-  return shown + platform::Blanks(width - static_cast<int>(shown.size()));
+  return shown;
 }
 
 std::string RightAligned(const std::string& text, int width) {
   return platform::Blanks(std::max(0, width - static_cast<int>(text.size()))) + text;
 }
 
-// One row of the list: area, number, From and Subject, with the private mark in a board's
-// area.
-std::string HitRow(const ReaderState& state, PrivateMarksCache& marks, Place place) {
+// One row of the list: area, number, From and Subject, in UTF-8 for a UTF-8 message, with
+// the private mark in a board's area.
+struct HitText {
+  std::string row;
+  platform::TextCode code = platform::TextCode::kCp437;
+};
+HitText HitRow(const ReaderState& state, PrivateMarksCache& marks, Place place) {
+  const std::string path = PathOf(state, place);
   platform::TextChannel file;
-  OpenNamed(file, PathOf(state, place));
+  OpenNamed(file, path);
   std::string header[5];
   for (std::string& line : header) {
     if (file.IsOpen() && !file.AtEnd()) line = file.ReadLine();
   }
   file.Close();
+  // A file cut short, or missing, has shown what it has and marks nothing.
+  const bool utf8 =
+      !header[4].empty() && TextOfMessage(state, AreaNumbered(state, place.area).folder, path).utf8;
   std::string row = RightAligned(msgbase::Digits(static_cast<float>(place.area)), kAreaWidth) +
-                    "  " + RightAligned(msgbase::Digits(place.number), kNumberWidth) + "  " +
-                    Column(msgbase::FieldOrEmpty(header[2]), kFromWidth) + "  ";
+                    "  " + RightAligned(msgbase::Digits(place.number), kNumberWidth) + "  ";
+  row += Column(msgbase::FieldOrEmpty(header[2]), kFromWidth, utf8) + "  ";
+  const int used = kAreaWidth + kNumberWidth + kFromWidth + 6;
   const std::string mark =
       PrivateColumn(marks.Of(AreaNumbered(state, place.area).folder),
                     msgbase::QwkSideKey(header[1], header[2], header[3], header[4]));
   if (mark.empty()) {
-    return row + Column(msgbase::FieldOrEmpty(header[4]), kRowWidth - static_cast<int>(row.size()));
+    row += Column(msgbase::FieldOrEmpty(header[4]), kRowWidth - used, utf8);
+  } else {
+    row += Column(msgbase::FieldOrEmpty(header[4]), kRowWidth - used - kPrivateColumns, utf8) +
+           " " + mark;
   }
-  return row +
-         Column(msgbase::FieldOrEmpty(header[4]),
-                kRowWidth - static_cast<int>(row.size()) - kPrivateColumns) +
-         " " + mark;
+  return {row, utf8 ? platform::TextCode::kUtf8 : platform::TextCode::kCp437};
 }
 
 std::string QuotedText(const LastFind& find) { return platform::Concat("\"", find.text, "\""); }
@@ -188,12 +229,12 @@ void ReadHit(ReaderState& state, Place hit) {
   Mark(state) = hit.number;
   state.last_find.area = hit.area;
   state.last_find.number = hit.number;
-  ReadHighlighted(state, state.last_find.text);
+  ReadHighlighted(state, state.last_find.text, state.last_find.utf8_text);
 }
 
 // Moves over the page held, searching on past its edges: Up and Down at the edge row take
 // the next hit in and drop one at the other end; the other keys turn to a page of their own.
-bool MoveOverHits(const ReaderState& state, msgbase::MessageSearch& search, const Scope& scope,
+bool MoveOverHits(const ReaderState& state, Searches& search, const Scope& scope,
                   std::vector<Place>& page, int& cursor, ListKey key) {
   const int rows = static_cast<int>(page.size());
   if (key == ListKey::kDown) {
@@ -234,8 +275,7 @@ bool MoveOverHits(const ReaderState& state, msgbase::MessageSearch& search, cons
   return true;
 }
 
-void ShowHits(ReaderState& state, msgbase::MessageSearch& search, const Scope& scope,
-              std::vector<Place> page) {
+void ShowHits(ReaderState& state, Searches& search, const Scope& scope, std::vector<Place> page) {
   const LastFind& find = state.last_find;
   const std::string title =
       "Found " + QuotedText(find) +
@@ -258,8 +298,8 @@ void ShowHits(ReaderState& state, msgbase::MessageSearch& search, const Scope& s
                },
            .item =
                [&state, &page, &marks](int row, int item, bool under_cursor) {
-                 PutAt(row, 1, HitRow(state, marks, page[static_cast<std::size_t>(item - 1)]),
-                       under_cursor ? 14 : 7, under_cursor ? 1 : 0);
+                 const HitText hit = HitRow(state, marks, page[static_cast<std::size_t>(item - 1)]);
+                 PutAt(row, 1, hit.row, under_cursor ? 14 : 7, under_cursor ? 1 : 0, hit.code);
                },
            .bottom = nullptr,
            .move =
@@ -291,12 +331,13 @@ std::string TextOf(const std::string& typed, bool& every_area) {
 void Find(ReaderState& state) {
   bool every_area = false;
   std::string text = TextOf(state.typed_line, every_area);
+  std::string utf8_text = TextOf(state.typed_utf8, every_area);
   LastFind& find = state.last_find;
 
   // F alone after a search: the hit after the one read last.
   if (text.empty() && !every_area && !find.text.empty()) {
     const Scope scope = ScopeOf(state, find.every_area);
-    msgbase::MessageSearch search(find.text);
+    Searches search(find.text, find.utf8_text);
     Place next{std::clamp(find.area, scope.first, scope.last), find.number};
     if (find.area < scope.first || find.area > scope.last) next.number = 0;
     if (NextHit(state, search, scope, next, +1)) {
@@ -312,16 +353,18 @@ void Find(ReaderState& state) {
     const bool asked_every_area = every_area;
     text = TextOf(platform::Concat("F", platform::LineInput(platform::AfterEnter::kNewLine)),
                   every_area);
+    utf8_text = TextOf(platform::Concat("F", platform::LastLineTyped()), every_area);
     every_area = every_area || asked_every_area;
     if (text.empty()) return;
   }
 
   find.text = text;
+  find.utf8_text = utf8_text;
   find.every_area = every_area;
   const Scope scope = ScopeOf(state, every_area);
   find.area = scope.first;
   find.number = 0;
-  msgbase::MessageSearch search(text);
+  Searches search(text, utf8_text);
   std::vector<Place> page = PageFrom(state, search, scope, BeforeFirst(scope), +1);
   if (page.empty()) {
     NothingFound("No message " + std::string(every_area ? "of any area" : "of this area") +

@@ -10,6 +10,8 @@
 #include "platform/file_ops.h"
 #include "platform/text_file.h"
 #include "platform/text_ops.h"
+#include "platform/utf8_text.h"
+#include "reader/commands.h"
 #include "reader/file_slot.h"
 
 namespace reader {
@@ -130,6 +132,14 @@ MessageHeader ReadHeader(const ReaderState& state, const std::string& folder, fl
   return header;
 }
 
+bool IsUtf8Message(const ReaderState& state, const std::string& folder, float number) {
+  return TextOfMessage(state, folder, msgbase::MessagePath(state.root, folder, number)).utf8;
+}
+
+platform::TextCode TextCodeOf(bool utf8) {
+  return utf8 ? platform::TextCode::kUtf8 : platform::TextCode::kCp437;
+}
+
 std::string ThreadSubject(std::string_view subject) {
   std::string text = platform::Upper(subject);
   for (;;) {
@@ -140,16 +150,30 @@ std::string ThreadSubject(std::string_view subject) {
   return platform::Trim(text);
 }
 
-std::string Fitted(std::string_view text, int width) {
-  std::string fitted(text.substr(0, static_cast<std::size_t>(std::max(0, width))));
-  fitted.resize(static_cast<std::size_t>(std::max(0, width)), ' ');
-  return fitted;
+std::string Fitted(std::string_view text, int width, bool utf8) {
+  width = std::max(0, width);
+  if (!utf8) {
+    std::string fitted(text.substr(0, static_cast<std::size_t>(width)));
+    fitted.resize(static_cast<std::size_t>(width), ' ');
+    return fitted;
+  }
+  std::string fitted;
+  int columns = 0;
+  platform::Utf8Char c;
+  for (std::size_t at = 0; at < text.size(); at += c.length) {
+    const int taken = platform::DecodeUtf8(text, at, c) ? platform::Utf8CharColumns(c.c) : 1;
+    if (columns + taken > width) break;
+    fitted += text.substr(at, c.length);
+    columns += taken;
+  }
+  return fitted + std::string(static_cast<std::size_t>(width - columns), ' ');
 }
 
-void PutAt(int row, int col, std::string_view text, int foreground, int background) {
+void PutAt(int row, int col, std::string_view text, int foreground, int background,
+           platform::TextCode code) {
   platform::Locate(row, col);
   platform::SetEchoColour(foreground, background);
-  platform::ScreenPut(text);
+  platform::ScreenPut(text, code);
 }
 
 void Notice(std::string_view text) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/console.h"
 #include "reader/state.h"
 
 namespace reader {
@@ -93,10 +94,18 @@ MessageHeader ReadHeader(const ReaderState& state, const std::string& folder, fl
 // blanks between them), in upper case.
 std::string ThreadSubject(std::string_view subject);
 
-// `text` cut to `width` columns, or padded with blanks to them.
-std::string Fitted(std::string_view text, int width);
-// At row `row`, column `col`: the text's bytes as glyphs in the colour given.
-void PutAt(int row, int col, std::string_view text, int foreground, int background);
+// True when message `number` of the area in `folder` is a board's message in UTF-8; for
+// the rows a list shows (it reads the area's side file).
+bool IsUtf8Message(const ReaderState& state, const std::string& folder, float number);
+platform::TextCode TextCodeOf(bool utf8);
+
+// `text` cut to `width` columns, or padded with blanks to them. UTF-8 text (`utf8`) counts
+// the columns its characters take; one that would pass the width is left out whole.
+std::string Fitted(std::string_view text, int width, bool utf8 = false);
+// At row `row`, column `col`: the text's bytes as glyphs in the colour given (UTF-8 text
+// as its characters).
+void PutAt(int row, int col, std::string_view text, int foreground, int background,
+           platform::TextCode code = platform::TextCode::kCp437);
 // A one-line notice on row 4 below the menu, until a key.
 void Notice(std::string_view text);
 

@@ -52,15 +52,17 @@ std::vector<std::uint32_t> ThreadOrder(const ReaderState& state, int count) {
   return order;
 }
 
-void PutName(const std::string& name, const ReaderState& state, int colour, int background) {
+void PutName(const std::string& name, const ReaderState& state, int colour, int background,
+             bool utf8) {
   platform::SetEchoColour(colour == kKilled || name != state.user_name ? colour : kOwnName,
                           background);
-  platform::ScreenPut(Fitted(name, kNameWidth) + " ");
+  platform::ScreenPut(Fitted(name, kNameWidth, utf8) + " ", TextCodeOf(utf8));
 }
 
 void DrawRow(const ReaderState& state, const PrivateMarks& marks, int row, int number,
              bool under_cursor) {
   const MessageHeader header = ReadHeader(state, CurrentFolder(state), static_cast<float>(number));
+  const bool utf8 = header.present && IsUtf8Message(state, CurrentFolder(state), number);
   const int background = under_cursor ? 1 : 0;
   const int plain = header.killed ? kKilled : 7;
   const std::string digits = msgbase::Digits(static_cast<float>(number));
@@ -70,12 +72,14 @@ void DrawRow(const ReaderState& state, const PrivateMarks& marks, int row, int n
             ' ') +
             digits + " ",
         header.killed ? kKilled : 15, background);
-  PutName(header.from, state, plain, background);
-  PutName(header.to, state, plain, background);
+  PutName(header.from, state, plain, background, utf8);
+  PutName(header.to, state, plain, background, utf8);
   platform::SetEchoColour(plain, background);
   const std::string mark = PrivateColumn(marks, header.side_key);
   const int subject_width = kSubjectWidth - (mark.empty() ? 0 : kPrivateColumns);
-  platform::ScreenPut(Fitted(header.present ? header.subject : "(no file)", subject_width) + " ");
+  platform::ScreenPut(
+      Fitted(header.present ? header.subject : "(no file)", subject_width, utf8) + " ",
+      TextCodeOf(utf8));
   if (!mark.empty()) platform::ScreenPut(mark + " ");
   platform::SetEchoColour(header.killed ? kKilled : 11, background);
   platform::ScreenPut(Fitted(header.date, kDateWidth));

@@ -77,16 +77,19 @@ void DrawRow(const ReaderState& state, PrivateMarksCache& marks, int row, Person
              bool under_cursor) {
   const msgbase::Area& area = AreaNumbered(state, message.area);
   const MessageHeader header = ReadHeader(state, area.folder, static_cast<float>(message.number));
+  const bool utf8 = header.present && IsUtf8Message(state, area.folder, message.number);
   const int background = under_cursor ? 1 : 0;
   const bool unread = static_cast<float>(message.number) > area.mark;
   PutAt(row, 1, unread ? "*" : " ", 14, background);
   platform::SetEchoColour(15, background);
   platform::ScreenPut(RightAligned(msgbase::Digits(message.area), kAreaWidth) + "  ");
   platform::SetEchoColour(unread ? 14 : 7, background);
-  platform::ScreenPut(Fitted(header.from, kFromWidth) + " ");
+  platform::ScreenPut(Fitted(header.from, kFromWidth, utf8) + " ", TextCodeOf(utf8));
   const std::string mark = PrivateColumn(marks.Of(area.folder), header.side_key);
   const int subject_width = kSubjectWidth - (mark.empty() ? 0 : kPrivateColumns);
-  platform::ScreenPut(Fitted(header.present ? header.subject : "(no file)", subject_width) + " ");
+  platform::ScreenPut(
+      Fitted(header.present ? header.subject : "(no file)", subject_width, utf8) + " ",
+      TextCodeOf(utf8));
   if (!mark.empty()) platform::ScreenPut(mark + " ");
   platform::SetEchoColour(11, background);
   platform::ScreenPut(Fitted(header.date, kDateWidth));

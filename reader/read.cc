@@ -2,6 +2,7 @@
 // its number line, killed messages passed over, with S, N and P obeyed while the text runs.
 #include <string>
 
+#include "msgbase/ctrl_a.h"
 #include "msgbase/message_count.h"
 #include "msgbase/message_file.h"
 #include "msgbase/message_search.h"
@@ -34,26 +35,59 @@ std::string CurrentPath(ReaderState& state) {
 // of the file.
 constexpr int kHeaderLines = 4;
 
+// Occurrences of what F found stand out in the message shown: its text as typed, in
+// UTF-8 for a UTF-8 message and in code page 437 for any other.
+struct Highlight {
+  std::string_view cp437;
+  std::string_view utf8;
+};
+
+// How the lines of the message shown go out: a board's Ctrl-A codes hold from line to line.
+struct Shown {
+  MessageText text;
+  msgbase::CtrlAState ctrl_a;
+  Highlight highlight;
+};
+
 // A message line goes out through the DOS string output, so it ends at its first "$"; the
 // line end is written apart, so the next line still starts on a new row. Occurrences of
-// `highlight` (case-blind) stand out. A header line is shown as its glyphs; the text keeps
-// only the sequences that colour and move along a row, so that no message clears the screen
-// or writes on rows it does not own.
-void WriteMessageLine(std::string_view stored, bool header, std::string_view highlight = {}) {
-  const std::string kept = header ? std::string(stored) : platform::KeepRowSequences(stored);
-  const std::string_view line = std::string_view(kept).substr(0, kept.find('$'));
-  const auto write = [header](std::string_view text) {
-    if (header) {
-      platform::ConsoleWriteText(text);
+// the highlight (case-blind) stand out. A header line is shown as its glyphs; the text of
+// the hub's areas keeps only the sequences that colour and move along a row, so that no
+// message clears the screen or writes on rows it does not own. A board's text keeps no
+// sequence at all: it shows the colours of its Ctrl-A codes (none while a highlight stands
+// out), and a message marked UTF-8 its characters as they were written.
+void WriteMessageLine(std::string_view stored, bool header, Shown& shown) {
+  const bool utf8 = shown.text.utf8;
+  const platform::TextCode code = utf8 ? platform::TextCode::kUtf8 : platform::TextCode::kCp437;
+  const std::string_view highlight = utf8 ? shown.highlight.utf8 : shown.highlight.cp437;
+  std::string kept;
+  if (header) {
+    kept = stored;
+  } else if (!shown.text.board) {
+    kept = platform::KeepRowSequences(stored);
+  } else {
+    const std::string_view text = stored.substr(0, stored.find('$'));
+    if (highlight.empty()) {
+      kept = msgbase::CtrlAToAnsi(text, shown.ctrl_a);
     } else {
-      platform::ConsoleWrite(text);
+      kept = msgbase::StripCtrlA(text, shown.ctrl_a);
+      std::erase(kept, '\x1b');
+    }
+  }
+  const std::string_view line = std::string_view(kept).substr(0, kept.find('$'));
+  const auto write = [header, code](std::string_view text) {
+    if (header) {
+      platform::ConsoleWriteText(text, code);
+    } else {
+      platform::ConsoleWrite(text, code);
     }
   };
   if (!highlight.empty()) {
-    const std::string folded = msgbase::FoldCase(highlight);
+    const msgbase::Folding folding = utf8 ? msgbase::Folding::kUtf8 : msgbase::Folding::kCp437;
+    const std::string folded = msgbase::FoldCase(highlight, folding);
     std::size_t done = 0;
-    for (std::size_t at = msgbase::FindFolded(line, folded); at != std::string_view::npos;
-         at = msgbase::FindFolded(line, folded, done)) {
+    for (std::size_t at = msgbase::FindFolded(line, folded, 0, folding);
+         at != std::string_view::npos; at = msgbase::FindFolded(line, folded, done, folding)) {
       write(line.substr(done, at - done));
       platform::ConsoleWrite(kYellowOnBlue);
       write(line.substr(at, folded.size()));
@@ -100,7 +134,10 @@ bool SkipKilled(ReaderState& state) {
 
 // Shows the message of the mark up to its end, S, or N at the More prompt, and closes with
 // the key prompt. True when the reading key N ended it: the caller decides what comes next.
-bool ShowMessage(ReaderState& state, Order order, std::string_view highlight = {}) {
+bool ShowMessage(ReaderState& state, Order order, Highlight highlight = {}) {
+  Shown shown;
+  shown.text = TextOfMessage(state, CurrentFolder(state), CurrentPath(state));
+  shown.highlight = highlight;
   platform::TextChannel file;
   OpenNamed(file, CurrentPath(state));
   file.ReadLine();
@@ -108,8 +145,7 @@ bool ShowMessage(ReaderState& state, Order order, std::string_view highlight = {
   platform::ClearScreen();
   const std::string note = PrivateNote(
       state, CurrentFolder(state), ReadHeader(state, CurrentFolder(state), Mark(state)).side_key);
-  WriteMessageLine(msgbase::ShownNumberLine(Mark(state), stored_number_line) + note, true,
-                   highlight);
+  WriteMessageLine(msgbase::ShownNumberLine(Mark(state), stored_number_line) + note, true, shown);
 
   int line_count = 1;  // the number line is line 1
   while (!file.AtEnd()) {
@@ -118,16 +154,16 @@ bool ShowMessage(ReaderState& state, Order order, std::string_view highlight = {
     const std::string line = file.ReadLine();
     std::string key;
     if (order == Order::kWriteThenPoll) {
-      WriteMessageLine(line, line_count <= kHeaderLines, highlight);
+      WriteMessageLine(line, line_count <= kHeaderLines, shown);
       key = platform::Upper(platform::PollKey());
       // The key that ends the pause stays pending: the next poll acts on it.
       if (key == "P") platform::WaitKeyLeavingIt();
     } else {
       key = platform::Upper(platform::PollKey());
       if (key == "P") platform::WaitKeyLeavingIt();
-      if (key != "S" && key != "N") WriteMessageLine(line, line_count <= kHeaderLines, highlight);
+      if (key != "S" && key != "N") WriteMessageLine(line, line_count <= kHeaderLines, shown);
     }
-    if (key == "S") break;
+    if (key == "S" || shown.ctrl_a.ended) break;
     if (key == "N") return true;
   }
   file.Close();
@@ -179,8 +215,8 @@ void NumberedRead(ReaderState& state) {
   } while (ShowMessage(state, Order::kPollThenWrite));
 }
 
-void ReadHighlighted(ReaderState& state, std::string_view text) {
-  while (ShowMessage(state, Order::kPollThenWrite, text)) {
+void ReadHighlighted(ReaderState& state, std::string_view text, std::string_view utf8_text) {
+  while (ShowMessage(state, Order::kPollThenWrite, {text, utf8_text})) {
   }
 }
 

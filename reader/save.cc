@@ -1,15 +1,18 @@
 // Command W: the current message written to a file of the user's, in the terminal's
-// character set (or, asked with "/437", in code page 437 as it lies in the base). "W name"
+// character set, a board's UTF-8 message in UTF-8 (or, asked with "/437", in code page 437
+// as it lies in the base, a UTF-8 message in its nearest form). "W name"
 // names the file; W alone asks, with ~/ROVIK.TXT taken on Enter.
 #include <cstdlib>
 #include <string>
 
+#include "msgbase/ctrl_a.h"
 #include "msgbase/message_count.h"
 #include "msgbase/number_text.h"
 #include "platform/console.h"
 #include "platform/text_file.h"
 #include "platform/text_ops.h"
 #include "platform/user_file.h"
+#include "platform/utf8_text.h"
 #include "reader/commands.h"
 #include "reader/file_slot.h"
 #include "reader/screen_text.h"
@@ -39,23 +42,36 @@ std::string HostPathOf(const std::string& typed) {
 }
 
 // The message as its lines, each ended for the file: LF in the terminal's character set,
-// CR LF in code page 437. `replaced` counts the characters the character set lacks. False
-// when the message file was missing and the user went on past the file-not-found prompt.
+// CR LF in code page 437. A board's message is saved without its Ctrl-A codes, and one in
+// UTF-8 as UTF-8 whatever the terminal's character set. `replaced` counts the characters
+// the character set lacks. False when the message file was missing and the user went on
+// past the file-not-found prompt.
 bool ReadMessageText(ReaderState& state, bool code_page_437, std::string& text, int& replaced) {
+  const std::string path = msgbase::MessagePath(state.root, CurrentFolder(state), Mark(state));
   platform::TextChannel message;
-  OpenNamed(message, msgbase::MessagePath(state.root, CurrentFolder(state), Mark(state)));
+  OpenNamed(message, path);
   if (!message.IsOpen()) return false;
+  const MessageText kind = TextOfMessage(state, CurrentFolder(state), path);
+  msgbase::CtrlAState codes;
   text.clear();
-  while (!message.AtEnd()) text += message.ReadLine() + "\r\n";
+  while (!message.AtEnd() && !codes.ended) {
+    const std::string line = message.ReadLine();
+    text += (kind.board ? msgbase::StripCtrlA(line, codes) : line) + "\r\n";
+  }
   message.Close();
   replaced = 0;
+  if (code_page_437 && kind.utf8) {
+    const platform::Cp437Text cp437 = platform::Utf8ToCp437(text);
+    text = cp437.text;
+    replaced = static_cast<int>(cp437.replaced);
+  }
   if (code_page_437) return true;
   std::string lines;
   for (const char c : text) {
     if (c != '\r') lines += c;
   }
   const std::string charset = TerminalCharset();
-  text = charset.empty() ? lines : Cp437ToCharset(lines, charset, replaced);
+  text = charset.empty() || kind.utf8 ? lines : Cp437ToCharset(lines, charset, replaced);
   return true;
 }
 

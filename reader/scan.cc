@@ -11,6 +11,7 @@
 #include "platform/console.h"
 #include "platform/text_file.h"
 #include "platform/text_ops.h"
+#include "platform/utf8_text.h"
 #include "reader/commands.h"
 #include "reader/file_slot.h"
 #include "reader/screen_text.h"
@@ -44,6 +45,7 @@ void HeaderScan(ReaderState& state) {
   const float start = StartOf(typed, Mark(state));
   platform::SetEchoColour(7, 0);
   const std::string board_name = BoardUserName(state);
+  const bool board = IsBoardFolder(state, CurrentFolder(state));
 
   for (float n = start; n <= state.message_count; ++n) {
     platform::TextChannel file;
@@ -61,16 +63,25 @@ void HeaderScan(ReaderState& state) {
     platform::ConsoleWrite(std::string(kYellowOnBlue) + "From:");
     const std::string from_line = file.ReadLine();
     const std::string author = msgbase::FieldOf(from_line);
+    const std::string to_line = file.ReadLine();
+    // A board's UTF-8 message shows its names as written, and counts them in columns.
+    const bool utf8 =
+        board && TextOfMessage(state, CurrentFolder(state),
+                               msgbase::MessagePath(state.root, CurrentFolder(state), n))
+                     .utf8;
+    const platform::TextCode code = utf8 ? platform::TextCode::kUtf8 : platform::TextCode::kCp437;
     platform::ConsoleWrite(NameColour(state, board_name, author));
-    platform::ConsoleWriteText(author);
+    platform::ConsoleWriteText(author, code);
     // The addressee starts at column 49 while the From line fits in 35 characters; a longer
     // one pushes "To:" right behind the author.
-    platform::ConsoleWrite(platform::Blanks(std::max(0, 35 - static_cast<int>(from_line.size()))));
+    const int from_width =
+        static_cast<int>(utf8 ? platform::Utf8Columns(from_line) : from_line.size());
+    platform::ConsoleWrite(platform::Blanks(std::max(0, 35 - from_width)));
 
     platform::ConsoleWrite(std::string(kYellowOnBlue) + "To:");
-    const std::string addressee = msgbase::FieldOf(file.ReadLine());
+    const std::string addressee = msgbase::FieldOf(to_line);
     platform::ConsoleWrite(NameColour(state, board_name, addressee));
-    platform::ConsoleWriteText(addressee);
+    platform::ConsoleWriteText(addressee, code);
     platform::ConsoleWriteLine("");
     file.Close();
   }

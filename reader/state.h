@@ -12,7 +12,8 @@ namespace reader {
 
 // The search F made last, and the hit it read last: F alone goes on from there.
 struct LastFind {
-  std::string text;  // as typed; empty before the first search
+  std::string text;       // as typed, in code page 437; empty before the first search
+  std::string utf8_text;  // the same as typed, in UTF-8
   bool every_area = false;
   int area = 0;
   float number = 0;
@@ -39,6 +40,7 @@ struct ReaderState {
   bool composing = false;    // E or R under way: its work file is the user's text
   std::string command_line;  // upper-cased, trimmed
   std::string typed_line;    // the same as typed, its case kept: a command's argument
+  std::string typed_utf8;    // the same in UTF-8, every character as typed
 
   LastFind last_find;  // F's last search
   // A line the menu shows once, on row 5 under the command line, the next time it is drawn:

@@ -18,6 +18,7 @@
 #include "platform/file_ops.h"
 #include "platform/run_error.h"
 #include "platform/text_file.h"
+#include "platform/utf8_text.h"
 
 namespace reader {
 namespace {
@@ -190,6 +191,32 @@ int FileToTerminalCharset(std::string_view dos_path) {
 
 int FileFromTerminalCharset(std::string_view dos_path) {
   return ConvertFile(dos_path, CharsetToCp437);
+}
+
+bool TerminalIsUtf8() {
+  const std::string charset = TerminalCharset();
+  return strcasecmp(charset.c_str(), "UTF-8") == 0 || strcasecmp(charset.c_str(), "UTF8") == 0;
+}
+
+int FileUtf8ToCp437(std::string_view dos_path) {
+  if (!platform::FileExists(dos_path)) return 0;
+  const platform::Cp437Text cp437 = platform::Utf8ToCp437(platform::ReadWholeFile(dos_path));
+  WriteWhole(dos_path, cp437.text);
+  return static_cast<int>(cp437.replaced);
+}
+
+bool KeepsUtf8(std::string_view dos_path, bool was_utf8) {
+  if (!platform::FileExists(dos_path)) return was_utf8;
+  const std::string text = platform::ReadWholeFile(dos_path);
+  if (!was_utf8 && platform::Utf8ToCp437(text).replaced == 0) return false;
+  if (platform::IsValidUtf8(text)) return true;
+  std::string whole;
+  platform::Utf8Char c;
+  for (std::size_t at = 0; at < text.size(); at += c.length) {
+    whole += platform::DecodeUtf8(text, at, c) ? text.substr(at, c.length) : "?";
+  }
+  WriteWhole(dos_path, whole);
+  return true;
 }
 
 }  // namespace reader

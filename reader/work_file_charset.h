@@ -1,5 +1,5 @@
 // Text handed to the user's own programs (the editor, the command line) in the terminal's
-// character set, and back into code page 437.
+// character set, and back into code page 437, or kept in UTF-8 for a board's message.
 #ifndef READER_WORK_FILE_CHARSET_H_
 #define READER_WORK_FILE_CHARSET_H_
 
@@ -26,6 +26,16 @@ std::string CharsetToCp437(std::string_view text, const std::string& charset, in
 // replaced. Read and write failures are run-time errors.
 int FileToTerminalCharset(std::string_view dos_path);
 int FileFromTerminalCharset(std::string_view dos_path);
+
+// True when the locale's character set is UTF-8.
+bool TerminalIsUtf8();
+// A UTF-8 file in place in its nearest code page 437 form; the number of characters
+// replaced (nothing when the file is not there).
+int FileUtf8ToCp437(std::string_view dos_path);
+// After the editor on a UTF-8 terminal: true when the work file stays UTF-8, as it was
+// (`was_utf8`) or because it holds a character code page 437 lacks; its bytes that are no
+// UTF-8 then become "?". False, with the file untouched, when code page 437 holds it all.
+bool KeepsUtf8(std::string_view dos_path, bool was_utf8);
 
 }  // namespace reader
 

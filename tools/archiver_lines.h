@@ -45,6 +45,71 @@ inline std::string PacketCommand(std::string_view pattern) {
   return std::string(kArchiverProgram) + " " + kPacketSwitch + " " + std::string(pattern);
 }
 
+// A list file ("@" and its name) names one archive a line. The distributor writes each as
+// the identity of the file it listed (device.inode), a blank, and the path with every
+// control byte, DEL and "%" written as "%" and two hex digits, so that no name splits a
+// line; the archiver opens such a file only while it is still that file, and names it in
+// its lines by that escaped path. A line of another form is a path as it is.
+struct ListedFile {
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string path;  // as it is on the disk
+  std::string text;  // as the list and the archiver's lines write it
+};
+
+inline std::string EscapedPath(std::string_view path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string text;
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte == 127 || c == '%') {
+      text.append(1, '%').append(1, kHex[byte >> 4]).append(1, kHex[byte & 15]);
+    } else {
+      text += c;
+    }
+  }
+  return text;
+}
+
+inline std::string ListLine(dev_t device, ino_t inode, std::string_view path) {
+  return std::to_string(device) + "." + std::to_string(inode) + " " + EscapedPath(path);
+}
+
+// Takes a decimal number and the character that must follow it off the front of the text;
+// false when the text does not begin so.
+template <typename Number>
+bool TakeNumber(std::string_view& text, Number& value, char end) {
+  const auto [at, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || at == text.data() || at == text.data() + text.size() || *at != end) {
+    return false;
+  }
+  text.remove_prefix(static_cast<size_t>(at - text.data()) + 1);
+  return true;
+}
+
+// False when the line is no identity line, or its path is not escaped as EscapedPath does.
+inline bool ParseListLine(std::string_view line, ListedFile& file) {
+  const auto number = [&line](auto& value, char end) { return TakeNumber(line, value, end); };
+  if (!number(file.device, '.') || !number(file.inode, ' ') || line.empty()) return false;
+  file.text = std::string(line);
+  file.path.clear();
+  for (size_t i = 0; i < line.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(line[i]);
+    if (byte < 32 || byte == 127) return false;
+    if (line[i] != '%') {
+      file.path += line[i];
+      continue;
+    }
+    unsigned value = 0;
+    if (i + 2 >= line.size()) return false;
+    const auto [at, error] = std::from_chars(line.data() + i + 1, line.data() + i + 3, value, 16);
+    if (error != std::errc() || at != line.data() + i + 3) return false;
+    file.path += static_cast<char>(value);
+    i += 2;
+  }
+  return EscapedPath(file.path) == file.text;
+}
+
 // The prefix of every line but the one per extracted file; the archiver's name and ": ".
 inline constexpr std::string_view kStatusPrefix = "PKUNZIP: ";
 
@@ -160,15 +225,7 @@ inline std::string PacketText(const PacketFile& file) {
 }
 
 inline bool ParsePacketText(std::string_view text, PacketFile& file) {
-  const auto number = [&text](auto& value, char end) {
-    const auto [at, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || at == text.data() || at == text.data() + text.size() ||
-        *at != end) {
-      return false;
-    }
-    text.remove_prefix(static_cast<size_t>(at - text.data()) + 1);
-    return true;
-  };
+  const auto number = [&text](auto& value, char end) { return TakeNumber(text, value, end); };
   if (!number(file.device, '.') || !number(file.inode, ' ') || !number(file.size, ' ') ||
       !number(file.modified, ' ') || text.empty()) {
     return false;

@@ -56,17 +56,32 @@ bool IdOf(const std::string& host_path, tools::FileId& id) {
   return true;
 }
 
+// An archive the pattern names: its path, the text the lines name it by and, when the list
+// gave it, the identity of the file it must still be.
+struct Named {
+  std::string path;
+  std::string text;
+  bool identified = false;
+  tools::FileId id;
+};
+
 // The files the pattern names, in name order: it is expanded here, as DOS programs do.
 // "@" and a file name the archives one a line, in that order.
-std::vector<std::string> NamedPaths(const std::string& pattern) {
-  std::vector<std::string> paths;
+std::vector<Named> NamedPaths(const std::string& pattern) {
+  std::vector<Named> paths;
   if (pattern.starts_with('@')) {
     if (std::FILE* list = std::fopen(platform::HostPath(pattern.substr(1)).c_str(), "rb")) {
       char line[4096];
       while (std::fgets(line, sizeof line, list) != nullptr) {
         std::string path = line;
         while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
-        if (!path.empty()) paths.push_back(path);
+        if (path.empty()) continue;
+        tools::ListedFile listed;
+        if (tools::ParseListLine(path, listed)) {
+          paths.push_back({listed.path, listed.text, true, {listed.device, listed.inode}});
+        } else {
+          paths.push_back({path, path, false, {}});
+        }
       }
       std::fclose(list);
     }
@@ -79,7 +94,8 @@ std::vector<std::string> NamedPaths(const std::string& pattern) {
       if (name.find('\\') != std::string::npos || !platform::MatchesWildcard(wildcard, name)) {
         continue;
       }
-      paths.push_back(folder_text.empty() ? name : folder_text + "\\" + name);
+      const std::string path = folder_text.empty() ? name : folder_text + "\\" + name;
+      paths.push_back({path, path, false, {}});
     }
   }
   return paths;
@@ -87,36 +103,55 @@ std::vector<std::string> NamedPaths(const std::string& pattern) {
 
 // The archives the pattern names (a name that is not there is passed over). The file
 // standard output goes to is never one of them; it and they are kept from members.
-std::vector<std::string> ExpandPattern(tools::Unzipper& unzipper, const std::string& pattern) {
+std::vector<Named> ExpandPattern(tools::Unzipper& unzipper, const std::string& pattern) {
   struct stat out;
   const bool out_is_file = fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode);
-  std::vector<std::string> archives;
-  for (const std::string& dos_path : NamedPaths(pattern)) {
-    tools::FileId id;
-    if (!IdOf(platform::HostPath(dos_path), id)) continue;
+  std::vector<Named> archives;
+  for (Named& named : NamedPaths(pattern)) {
+    tools::FileId id = named.id;
+    if (!named.identified && !IdOf(platform::HostPath(named.path), id)) continue;
     if (out_is_file && id == tools::FileId{out.st_dev, out.st_ino}) continue;
     unzipper.Keep(id);
-    archives.push_back(dos_path);
+    archives.push_back(std::move(named));
   }
   if (out_is_file) unzipper.Keep({out.st_dev, out.st_ino});
   return archives;
 }
 
-// The QWK packets among the files the pattern names, a line each. Each is opened once, by
-// its name but never through a link and never waiting on a FIFO, and the line names the
-// file that was read.
+// Opens an archive named: never through a link, never waiting on a FIFO, and only a plain
+// file that is still the one the list identified. -1 with the reason otherwise.
+int OpenNamed(const Named& named, std::string& why) {
+  const int fd =
+      open(platform::HostPath(named.path).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) {
+    why = errno == ELOOP ? "a link, not the file listed" : "cannot read it";
+    return -1;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    why = "not a plain file";
+  } else if (named.identified && tools::FileId{st.st_dev, st.st_ino} != named.id) {
+    why = "not the file listed";
+  } else {
+    return fd;
+  }
+  close(fd);
+  return -1;
+}
+
+// The QWK packets among the files the pattern names, a line each. Each is opened once, as
+// OpenNamed does, and the line names the file that was read.
 void SayPackets(const std::string& pattern) {
-  for (const std::string& dos_path : NamedPaths(pattern)) {
-    const int fd =
-        open(platform::HostPath(dos_path).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  for (const Named& named : NamedPaths(pattern)) {
+    std::string why;
+    const int fd = OpenNamed(named, why);
     if (fd < 0) continue;
     struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-        tools::ListsMember(fd, tools::kPacketMember)) {
+    if (fstat(fd, &st) == 0 && tools::ListsMember(fd, tools::kPacketMember)) {
       const std::int64_t modified =
           static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
       Say(tools::OutputLine(tools::kPacketLine, tools::PacketText({st.st_dev, st.st_ino, st.st_size,
-                                                                   modified, dos_path})));
+                                                                   modified, named.text})));
     }
     close(fd);
   }
@@ -176,7 +211,8 @@ int main(int argc, char** argv) {
   const std::string folder_text = words.size() > 1 ? words[1] : ".";
   if (!platform::FolderExists(folder_text)) platform::MakeDirectory(folder_text);
   const std::string folder = platform::HostPath(folder_text);
-  const int folder_fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // The folder itself, never a link standing in its place.
+  const int folder_fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   bool found_any = false;
   bool all_complete = true;
   {
@@ -185,18 +221,17 @@ int main(int argc, char** argv) {
     sync_naming = !unzipper.FolderWasEmpty();
     // Without its spool file the run unpacks nothing: each archive says it cannot create.
     const bool ready = unzipper.Ready() && (!spool || unzipper.SpoolInto(tools::kSpoolFile));
-    for (const std::string& archive_path : ExpandPattern(unzipper, words[0])) {
-      const int fd = open(platform::HostPath(archive_path).c_str(), O_RDONLY | O_CLOEXEC);
+    for (const Named& archive : ExpandPattern(unzipper, words[0])) {
+      std::string why;
+      const int fd = OpenNamed(archive, why);
       bool found = false;
       if (fd >= 0 && ready) {
-        if (!unzipper.Unpack(fd, archive_path, found)) all_complete = false;
+        if (!unzipper.Unpack(fd, archive.text, found)) all_complete = false;
       } else {
-        Say(tools::OutputLine(tools::kArchiveLine, archive_path));
-        Say(tools::OutputLine(
-            tools::kDamagedLine,
-            archive_path + ": " +
-                (fd < 0 ? "cannot read it" : "cannot create a file in " + folder_text)));
-        Say(tools::OutputLine(tools::kIncompleteLine, archive_path));
+        if (fd >= 0) why = "cannot create a file in " + folder_text;
+        Say(tools::OutputLine(tools::kArchiveLine, archive.text));
+        Say(tools::OutputLine(tools::kDamagedLine, archive.text + ": " + why));
+        Say(tools::OutputLine(tools::kIncompleteLine, archive.text));
         all_complete = false;
       }
       if (fd >= 0) close(fd);

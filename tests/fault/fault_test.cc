@@ -76,6 +76,40 @@ TEST(MissingArchiverTest, RunSaysWhereItLookedAndTheMailStays) {
   EXPECT_TRUE(Messages(root) == delivery.expected);
 }
 
+// A mail bag the run cannot open (its permissions; the test runs as root, so the open is
+// made to fail) stays in INBOUND, named with the reason, the other bags are filed, and the
+// run ends with status 1; once it can be read the next run files it.
+TEST(UnreadableBagTest, BagThatCannotBeReadStaysNamedAndTheRunFails) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed: no faults to inject";
+  Scratch trial;
+  const std::string root = trial.path() + "/base";
+  const Delivery delivery = MakeDelivery(root, 20);
+  std::string first;
+  for (const auto& [name, bytes] : FilesUnder(root + "/INBOUND")) {
+    if (first.empty()) first = name;
+  }
+  const std::string bytes = ReadFile(root + "/INBOUND/" + first);
+  const std::string trace = trial.path() + "/trace";
+  // The listing opens it by its name in the folder, as the -P path is given.
+  const ProgramRun run = RunProgram(root, "tamsel",
+                                    {"strace", "-f", "-o", trace, "-P", first, "-e", "trace=openat",
+                                     "-e", "inject=openat:error=EACCES", "--"});
+
+  EXPECT_TRUE(InjectionFired(trace)) << ReadFile(trace);
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(
+      run.output.find("Left in INBOUND: " + first + ": cannot be read: Permission denied\r\n"),
+      std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find("Can't find any mail bags"), std::string::npos) << run.output;
+  EXPECT_EQ(FilesUnder(root + "/INBOUND"), (Files{{first, bytes}}));
+  EXPECT_FALSE(fs::exists(root + "/BADMAIL/" + first));
+  // Filed later than its fellows, its messages take other numbers: as many are filed.
+  EXPECT_EQ(RunTamsel(root).status, 0);
+  EXPECT_EQ(Messages(root).size(), delivery.expected.size());
+  EXPECT_TRUE(FilesUnder(root + "/INBOUND").empty());
+}
+
 class KilledRunTest : public testing::TestWithParam<const char*> {};
 
 // Killed at the n-th call of the system call, then run again.

@@ -241,9 +241,13 @@ TEST(QwkFilingTest, ABoardPastTheAreaTableFilesWhatFitsAndWaitsForTheMap) {
   };
   const std::set<std::string> packets(delivery.packets.begin(), delivery.packets.end());
   EXPECT_EQ(inbound(), packets);
+  // The packet put back is waiting for its map, not a file the run could not take.
+  EXPECT_EQ(run.output.find("Left in INBOUND"), std::string::npos) << run.output;
+  EXPECT_EQ(ReadFile(root + "/BADMAIL/TAMSEL.LOG").find("left in INBOUND"), std::string::npos);
 
   const ProgramRun again = RunTamsel(root);
   EXPECT_NE(again.output.find("Total Messages:  0 \r\n" + says), std::string::npos) << again.output;
+  EXPECT_EQ(again.output.find("Left in INBOUND"), std::string::npos) << again.output;
   EXPECT_TRUE(MessageFiles(root) == fitting);
 
   // The user points the rest at the local area: they are filed there, and the packet goes.
