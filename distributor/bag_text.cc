@@ -65,6 +65,7 @@ void OpenSection(DistributorState& state, platform::TextChannel& bag, const std:
 void StartMessage(DistributorState& state, const std::string& line) {
   if (state.message_open) FinishMessage(state);  // a message left open ends here
   FolderFiling& filing = *state.filing;
+  if (!filing.record) OpenRecord(state, state.area, filing);
   if (!filing.noted) PrepareFolder(state, state.area, filing);
   filing.count = filing.count + 1;
   Say(state, ".");
@@ -74,8 +75,16 @@ void StartMessage(DistributorState& state, const std::string& line) {
       platform::TextChannel::Sync::kUnsynced);
   state.message_open = true;
   state.message.WriteLine("");
-  state.message.WriteLine(line.find(kMailed) == std::string::npos ? line + std::string(kMailed)
-                                                                  : line);
+  const std::string number_line =
+      line.find(kMailed) == std::string::npos ? line + std::string(kMailed) : line;
+  state.message.WriteLine(number_line);
+  state.key.Start(state.areas[state.area].folder);
+  state.key.AddLine(number_line);
+}
+
+void WriteMessageLine(DistributorState& state, const std::string& line) {
+  state.message.WriteLine(line);
+  state.key.AddLine(line);
 }
 
 // One line after the six skipped ones, by the first rule that applies.
@@ -89,7 +98,7 @@ void HandleLine(DistributorState& state, platform::TextChannel& bag, const std::
     StartMessage(state, line);
   } else if (state.matched) {
     // Lines between an END line and the next number line are not filed.
-    if (state.message_open) state.message.WriteLine(line);
+    if (state.message_open) WriteMessageLine(state, line);
   } else if (state.unfiled.IsOpen()) {
     state.unfiled.WriteLine(line);
   } else if (!state.in_section && kind == msgbase::BagLine::kNumber) {
@@ -191,9 +200,34 @@ void NoteFoldersAhead(DistributorState& state, const std::vector<bool>& headed) 
   if (noted) state.journal.Sync();
 }
 
+// A message the area's record knows (filed by an earlier run, or earlier in this one)
+// gets no name, and its number is the next message's.
 void FinishMessage(DistributorState& state) {
   state.message_open = false;
+  FolderFiling& filing = *state.filing;
+  const std::uint64_t key = state.key.Key();
+  if (filing.record->Knows(key)) {
+    state.message.Discard();
+    filing.count = filing.count - 1;
+    state.total = state.total - 1;
+    ++state.passed_over;
+    ++state.passed_total;
+    return;
+  }
   state.message.Close();
+  filing.record->Add(key);
+}
+
+void OpenRecord(DistributorState& state, int area, FolderFiling& filing) {
+  filing.record = std::make_unique<msgbase::FiledRecord>();
+  std::string log;
+  filing.record->Open(state.root, state.areas[area].folder, filing.count, log, state.trouble);
+  if (!log.empty()) {
+    Log(state,
+        std::string(msgbase::kFiledFolder) + "\\" + platform::Upper(state.areas[area].folder) +
+            msgbase::kFiledExtension,
+        log);
+  }
 }
 
 void ProcessBagText(DistributorState& state, const std::string& path, std::string text) {
@@ -205,11 +239,18 @@ void ProcessBagText(DistributorState& state, const std::string& path, std::strin
 void ProcessBagText(DistributorState& state, const std::string& path, platform::TextChannel bag) {
   state.bag_text = path;
   state.cut_lines = 0;
+  state.passed_over = 0;
   for (int k = 0; k < msgbase::kBagHeaderLines && !bag.AtEnd(); ++k) NextLine(state, bag);
   while (!bag.AtEnd()) HandleLine(state, bag, NextLine(state, bag));
   // A message still open at the end of its bag text is filed as it stands.
   if (state.message_open) FinishMessage(state);
   bag.Close();
+  if (state.passed_over > 0) {
+    Log(state, platform::DosBaseNameOf(path),
+        std::to_string(state.passed_over) +
+            (state.passed_over == 1 ? " message was" : " messages were") +
+            " passed over: the area's record of filed messages holds the same message");
+  }
   if (state.cut_lines > 0) {
     Log(state, platform::DosBaseNameOf(path),
         std::to_string(state.cut_lines) + " lines longer than " + std::to_string(kMaxLineLength) +

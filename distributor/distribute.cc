@@ -17,6 +17,7 @@
 #include "msgbase/area_directory.h"
 #include "msgbase/base_lock.h"
 #include "msgbase/base_names.h"
+#include "msgbase/filed_record.h"
 #include "msgbase/filing_journal.h"
 #include "msgbase/ledger.h"
 #include "msgbase/number_text.h"
@@ -330,6 +331,16 @@ std::string RunArchiver(DistributorState& state) {
 void CommitRun(DistributorState& state) {
   FlushScreen(state);
   if (state.filed.empty() && state.kept == 0) return;
+  // The run's keys become a segment of each area's record, noted in the journal first, so
+  // that a run undone leaves none of them behind.
+  std::vector<std::pair<FolderFiling*, std::string>> segments;
+  for (auto& [name, filing] : state.folders) {
+    if (!filing.record || !filing.record->HasNew()) continue;
+    segments.emplace_back(&filing, filing.record->NextSegmentPath());
+    state.journal.NoteKeys(segments.back().second, false);
+  }
+  if (!segments.empty()) state.journal.Sync();
+  for (const auto& [filing, path] : segments) filing->record->WriteSegment(path, filing->count);
   platform::SyncFileSystem(msgbase::RootPath(state.root, msgbase::kMessageFolder));
   if (!state.journal.StillOurs()) {
     // Only a program that does not keep to the lock can have taken it. The run, which still
@@ -352,6 +363,7 @@ void CommitRun(DistributorState& state) {
   state.journal.Commit(lines);
   committed = true;
   msgbase::AppendLedger(state.root, lines);
+  for (const auto& [filing, path] : segments) filing->record->MergeSegments();
 }
 
 // After the commit, the files the run took from the inbound folder go: the archives unpacked
@@ -414,6 +426,10 @@ void ReportKept(DistributorState& state) {
     SayLine(state, "Filed before, not filed again: " + std::to_string(state.skipped) +
                        (state.skipped == 1 ? " bag text" : " bag texts") + see);
   }
+  if (state.passed_total > 0) {
+    SayLine(state, "Filed before, not filed again: " + std::to_string(state.passed_total) +
+                       (state.passed_total == 1 ? " message" : " messages") + see);
+  }
   if (state.cut_total > 0) {
     SayLine(state, "Lines cut at " + std::to_string(kMaxLineLength) +
                        " characters: " + std::to_string(state.cut_total) + see);
@@ -464,6 +480,7 @@ std::optional<Result> StartRun(std::unique_ptr<DistributorState>& state, msgbase
     return Result{Ending::kKeyWait, platform::kExitFailed};
   }
   LoadAreas(*state);
+  RemovePersonalScratch(*state);
   state->ledger = msgbase::LoadLedger(state->root);
   RemoveLeftovers(*state, InboundPath(*state, msgbase::kCaptureFile));
   if (!platform::ProgramFound(tools::kArchiverProgram)) {
@@ -480,6 +497,7 @@ std::optional<Result> StartRun(std::unique_ptr<DistributorState>& state, msgbase
 // the inbound folder is emptied of them, and the total is shown.
 Result FileInbound(DistributorState& state) {
   RemoveScratch(state);
+  msgbase::RemoveFiledScratch(state.root);
   state.listed = ListInbound(state);
   running = &state;
   struct Done {
@@ -500,11 +518,15 @@ Result FileInbound(DistributorState& state) {
   }
   CommitRun(state);
   FinishQwkPackets(state);
+  // The log is on disk while the mail bags are still there: a failure to write it leaves
+  // them for the next run, which finds their bag texts in the ledger.
+  WriteLog(state);
   EmptyInbound(state);
   LogLeft(state);
   WriteLog(state);
   state.journal.Finish();
   running = nullptr;
+  KeepPersonalIndex(state);
   SayLine(state, "");
   SayLine(state, "Total Messages: " + msgbase::NumberText(state.total) + " ");
   ReportKept(state);

@@ -31,6 +31,7 @@
 #include "msgbase/area_directory.h"
 #include "msgbase/bag_grammar.h"
 #include "msgbase/base_names.h"
+#include "msgbase/intent_log.h"
 #include "msgbase/ledger.h"
 #include "msgbase/message_count.h"
 #include "msgbase/message_file.h"
@@ -210,16 +211,25 @@ std::string MemberPath(const std::string& folder, const char* name) {
   return "";
 }
 
-// Before a board's record takes its first keys of the run: a record that cannot be read, or
-// one that is damaged, ends the run naming it, as filing on would file the board's mail
-// again.
-void CheckRecord(DistributorState& state, const std::string& record) {
+// Before a board's record takes its first keys of the run: a record that cannot be read
+// ends the run naming it, as filing on would file the board's mail again. One that is
+// damaged is moved aside under a dated name, and one that is not there (removed, or never
+// made) is built from the message files of the board's areas.
+void CheckRecord(DistributorState& state, const std::string& board, const std::string& record) {
   state.trouble = "The record of filed QWK messages " + record + " cannot be read";
-  const std::string damage = msgbase::QwkSeenDamage(record);
+  struct stat st;
+  const bool there = lstat(platform::HostPath(record).c_str(), &st) == 0;
+  const std::string damage = there ? msgbase::QwkSeenDamage(record) : "";
   state.trouble.clear();
-  if (damage.empty()) return;
-  state.trouble = "The record of filed QWK messages " + record + " is damaged: " + damage;
-  platform::RaiseError(platform::kOtherFailure);
+  if (there && damage.empty()) return;
+  const std::string kept = there ? msgbase::KeepAside(record) : "";
+  const long files = msgbase::BuildQwkSeen(state.root, board, record);
+  if (!there && files == 0) return;
+  Log(state, std::string(kSeenFolder) + "\\" + platform::DosBaseNameOf(record),
+      (there ? "was damaged (" + damage + "): moved aside as " + kept + ", and built"
+             : std::string("was not there: built")) +
+          " from the " + std::to_string(files) + (files == 1 ? " message file" : " message files") +
+          " of the board's areas; it knows only the messages the areas still hold");
 }
 
 // Marks in `known` the chunk's messages that the board's record (the run's .NEW, else the
@@ -233,7 +243,7 @@ void MergeKeys(DistributorState& state, const std::string& board,
   const std::string folder = state.root + "\\" + kSeenFolder;
   if (!platform::FolderExists(folder)) platform::MakeDirectory(folder);
   const std::string record = started ? fresh : SeenPath(state, board, msgbase::kQwkSeenExtension);
-  if (!started) CheckRecord(state, record);
+  if (!started) CheckRecord(state, board, record);
   msgbase::MergeQwkKeys(record, scratch, keys, known);
   platform::ReplaceFile(scratch, fresh);
   state.qwk->boards.insert(board);

@@ -18,6 +18,7 @@
 
 #include "msgbase/area_directory.h"
 #include "msgbase/base_names.h"
+#include "msgbase/filed_record.h"
 #include "msgbase/filing_journal.h"
 #include "msgbase/ledger.h"
 #include "platform/file_ops.h"
@@ -34,6 +35,8 @@ inline constexpr std::size_t kMaxLineLength = 65536;
 struct FolderFiling {
   float count = 0;     // number of its last message
   bool noted = false;  // the journal names it
+  // The area's record of filed messages, read at the run's first bag message there.
+  std::unique_ptr<msgbase::FiledRecord> record;
 };
 
 // A file of the inbound folder as the run found it when it began: the run works on these
@@ -78,6 +81,9 @@ struct DistributorState {
   // The message being filed goes straight to a file that gets its name at its END line.
   bool message_open = false;
   platform::TextChannel message;
+  msgbase::FiledKeyHash key;  // of the lines written into it
+  int passed_over = 0;        // messages the area's record knew, in this bag text
+  int passed_total = 0;       // ... and in the run
   float total = 0;
 
   msgbase::FilingJournal journal;
@@ -202,6 +208,8 @@ void NoteFoldersAhead(DistributorState& state, const std::vector<bool>& headed);
 void FinishMessage(DistributorState& state);
 // The area's folder for this run: counted at its first message, then kept.
 FolderFiling& FilingOf(DistributorState& state, int area);
+// Reads the area's record of filed messages, at the run's first bag message there.
+void OpenRecord(DistributorState& state, int area, FolderFiling& filing);
 // Before the run names its first message in the area's folder.
 void PrepareFolder(DistributorState& state, int area, FolderFiling& filing);
 
@@ -215,6 +223,12 @@ void FinishQwkPackets(DistributorState& state);
 // After the total: a line per board some conferences of which have no area for want of room,
 // whose packet went back into the inbound folder.
 void ReportQwkPackets(DistributorState& state);
+
+// personal_mail.cc: after the commit, the personal index brought up to the folders the run
+// filed into, where it was current before; a failure there fails nothing. At the start, the
+// scratch of an index a killed run was writing goes.
+void KeepPersonalIndex(DistributorState& state);
+void RemovePersonalScratch(const DistributorState& state);
 
 // bad_mail.cc: what cannot be filed goes to root + "\BADMAIL\".
 // Opens the file for an area section whose keyword names no area; `why` says so.

@@ -1,6 +1,7 @@
 // The paths of a message base, built from its names.
 #include "msgbase/base_names.h"
 
+#include <cctype>
 #include <cstdio>
 
 #include "msgbase/number_text.h"
@@ -49,6 +50,14 @@ std::string MessagePath(std::string_view root, std::string_view folder, float n)
 std::string BagFileName(std::string_view stem) { return std::string(stem) + kBagExtension; }
 
 std::string BagTextName(std::string_view stem) { return std::string(stem) + kBagTextExtension; }
+
+bool IsFiledSegmentName(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  return dot != std::string_view::npos && dot > 0 && name.size() == dot + 4 &&
+         std::isdigit(static_cast<unsigned char>(name[dot + 1])) != 0 &&
+         std::isdigit(static_cast<unsigned char>(name[dot + 2])) != 0 &&
+         std::isdigit(static_cast<unsigned char>(name[dot + 3])) != 0;
+}
 
 std::string PackerRepScratchName(std::string_view stem, std::size_t k) {
   char digits[24];

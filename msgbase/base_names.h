@@ -51,6 +51,15 @@ inline constexpr char kQwkSideExtension[] = ".QWK";
 inline constexpr char kQwkHoldingFolder[] = "QWK$";    // in INBOUND
 inline constexpr char kQwkUnpackFolder[] = "UNPACK$";  // in INBOUND\QWK$
 
+// The record of the bag messages the distributor filed, one per area folder in FILED:
+// <folder>.DAT, and beside it a segment <folder>.<3 digits> per run since the last merge
+// (with <folder>.$$$ while one is merged or built).
+inline constexpr char kFiledFolder[] = "FILED";
+inline constexpr char kFiledExtension[] = ".DAT";
+inline constexpr char kFiledScratchExtension[] = ".$$$";
+// A segment's file name: any stem, a dot and three digits.
+bool IsFiledSegmentName(std::string_view name);
+
 // The programs the reader starts from the root: the distributor and the mail packer, as
 // the set-up links them and as the reader names them.
 inline constexpr char kDistributorLink[] = "TAMSEL";

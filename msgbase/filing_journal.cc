@@ -31,10 +31,32 @@ constexpr char kTitle[] = "TAMSEL FILING JOURNAL";
 constexpr std::string_view kSince = "SINCE ";
 constexpr std::string_view kFolder = "FOLDER ";
 constexpr std::string_view kFile = "FILE ";
+constexpr std::string_view kKeys = "KEYS ";
 constexpr std::string_view kFiled = "FILED ";
 constexpr char kOldCommit[] = "COMMIT";
 
 std::string JournalPath(const std::string& root) { return root + "\\" + kJournalFile; }
+
+// A path as the journal names it: from the root when it lies under the root.
+std::string FromRoot(const std::string& root, std::string_view path) {
+  const std::string prefix = root + "\\";
+  if (path.size() > prefix.size() &&
+      platform::Upper(path.substr(0, prefix.size())) == platform::Upper(prefix)) {
+    return std::string(path.substr(prefix.size()));
+  }
+  return std::string(path);
+}
+
+bool IsAbsolute(std::string_view name) {
+  return name.starts_with('/') || name.starts_with('\\') || (name.size() > 1 && name[1] == ':');
+}
+
+// A name of the journal as a path: one named from the root lies under this root; a full path
+// (as an earlier journal wrote them, also from a relative root) is taken as it is, and the
+// checks of the notes accept it only where it lies under this root.
+std::string UnderRoot(const std::string& root, const std::string& name) {
+  return IsAbsolute(name) || FromRoot(root, name) != name ? name : root + "\\" + name;
+}
 
 std::string NumberedPath(const std::string& folder, float n) {
   return InFolder(folder, MessageFileName(n));
@@ -61,7 +83,8 @@ struct Journal {
   std::vector<std::string> filed;  // ledger lines of a committed run
 };
 
-void ReadNotes(const std::vector<std::string>& notes, bool old_format, Journal* journal) {
+void ReadNotes(const std::string& root, const std::vector<std::string>& notes, bool old_format,
+               Journal* journal) {
   for (const std::string& line : notes) {
     if (line.starts_with(kSince)) {
       journal->since = std::strtoll(line.c_str() + kSince.size(), nullptr, 10);
@@ -70,8 +93,20 @@ void ReadNotes(const std::vector<std::string>& notes, bool old_format, Journal* 
       journal->filed.push_back(line.substr(kFiled.size()));
     } else if (old_format && line == kOldCommit) {
       journal->committed = true;
-    } else if (line.starts_with(kFolder) || line.starts_with(kFile)) {
+    } else if (line.starts_with(kFolder) || line.starts_with(kFile) || line.starts_with(kKeys)) {
       journal->lines.push_back(line);
+    }
+  }
+  // Every name as a path under this root.
+  for (std::string& line : journal->lines) {
+    if (line.starts_with(kFolder)) {
+      const size_t blank = line.find(' ', kFolder.size());
+      if (blank != std::string::npos) {
+        line = line.substr(0, blank + 1) + UnderRoot(root, line.substr(blank + 1));
+      }
+    } else {
+      const size_t blank = line.find(' ');
+      line = line.substr(0, blank + 1) + UnderRoot(root, line.substr(blank + 1));
     }
   }
 }
@@ -106,6 +141,13 @@ bool IsOwnBadMail(const std::string& root, const std::string& path) {
          name.ends_with(unfiled.substr(unfiled.rfind('.')));
 }
 
+// A segment of a record of filed messages: FILED\<folder>.<digits>.
+bool IsRecordSegment(const std::string& root, const std::string& path) {
+  const std::string folder = platform::Upper(RootPath(root, kFiledFolder));
+  const std::string name = platform::Upper(platform::DosBaseNameOf(path));
+  return platform::Upper(path) == folder + "\\" + name && IsFiledSegmentName(name);
+}
+
 // What in the journal's notes is no note this program would have written: the reason, or
 // empty when every note can be acted on.
 std::string Untrusted(const std::string& root, const Journal& journal) {
@@ -125,6 +167,11 @@ std::string Untrusted(const std::string& root, const Journal& journal) {
       bool known = false;
       for (const std::string& area : folders) known = known || area == folder;
       if (!known) return "it names a folder that is no area folder: " + rest.substr(blank + 1);
+    } else if (line.starts_with(kKeys)) {
+      if (!IsRecordSegment(root, line.substr(kKeys.size()))) {
+        return "it names a file that is no part of a record of filed messages: " +
+               line.substr(kKeys.size());
+      }
     } else if (!IsOwnBadMail(root, line.substr(kFile.size()))) {
       return "it names a file that is not its own bad mail: " + line.substr(kFile.size());
     }
@@ -149,7 +196,7 @@ void UndoNotes(const Journal& journal) {
       const float first = std::strtof(rest.substr(0, blank).c_str(), nullptr);
       if (first >= 1) UndoFolder(rest.substr(blank + 1), first, journal.since);
     } else {
-      const std::string path = line.substr(kFile.size());
+      const std::string path = line.substr(line.find(' ') + 1);
       if (NamedInRun(path, journal.since)) platform::DeleteFile(path);
     }
   }
@@ -173,7 +220,7 @@ void FilingJournal::Note(const std::string& text, bool synced) {
 
 void FilingJournal::NoteFolder(std::string_view folder_dos_path, float first, bool synced) {
   Start();
-  Note(std::string(kFolder) + Digits(first) + " " + std::string(folder_dos_path), synced);
+  Note(std::string(kFolder) + Digits(first) + " " + FromRoot(root_, folder_dos_path), synced);
 }
 
 void FilingJournal::Sync() {
@@ -182,7 +229,12 @@ void FilingJournal::Sync() {
 
 void FilingJournal::NoteFile(std::string_view dos_path) {
   Start();
-  Note(std::string(kFile) + std::string(dos_path), true);
+  Note(std::string(kFile) + FromRoot(root_, dos_path), true);
+}
+
+void FilingJournal::NoteKeys(std::string_view dos_path, bool synced) {
+  Start();
+  Note(std::string(kKeys) + FromRoot(root_, dos_path), synced);
 }
 
 void FilingJournal::Commit(const std::vector<std::string>& ledger_lines) {
@@ -213,7 +265,7 @@ void FilingJournal::Undo() {
     return;
   }
   Journal journal;
-  ReadNotes(notes_, false, &journal);
+  ReadNotes(root_, notes_, false, &journal);
   UndoNotes(journal);
 }
 
@@ -225,7 +277,7 @@ Recovery RecoverFiling(const std::string& root) {
   const IntentLogText text = ReadIntentLog(path, kTitle, kTitle);
   Journal journal;
   journal.committed = text.committed;
-  ReadNotes(text.notes, text.kind == IntentLogText::Kind::kOldFormat, &journal);
+  ReadNotes(root, text.notes, text.kind == IntentLogText::Kind::kOldFormat, &journal);
   recovery.why = text.kind == IntentLogText::Kind::kUntrusted ? text.why : "";
   if (recovery.why.empty() && !journal.committed) recovery.why = Untrusted(root, journal);
   if (!recovery.why.empty()) {
@@ -248,7 +300,11 @@ std::string JournalKeptAsideLine(const std::string& root) {
   const std::string kept = KeptAsideLog(root, kJournalFile);
   if (kept.empty()) return "";
   return "Filing waits: the journal " + kept +
-         " could not be trusted and was kept aside; look at it, then remove it";
+         " could not be trusted and was kept aside, nothing of it undone, so what the run it "
+         "belongs to filed is still in the areas. Remove it (after a look, if you like): the "
+         "next run then files the mail waiting in " +
+         std::string(kInboundFolder) + ", and the record of filed messages in " + kFiledFolder +
+         " passes over every message an area holds already, so nothing is filed twice";
 }
 
 }  // namespace msgbase

@@ -22,6 +22,8 @@ class FilingJournal {
   // Before the run names its first new message file in an area folder (DOS path), which
   // will be message `first` and those after it, in order, without gaps.
   void NoteFolder(std::string_view folder_dos_path, float first, bool synced = true);
+  // Before the run names a new segment of an area's record of filed messages.
+  void NoteKeys(std::string_view dos_path, bool synced = true);
   // Every note so far is on disk when it returns (for notes made unsynced, in a batch).
   void Sync();
   // Before the run names a file of its own outside the area folders (bad mail).
@@ -64,7 +66,8 @@ struct Recovery {
 //
 // Undoing removes only what the run itself named: message files N.MSG in the area folders
 // of VEXODIR.BBS (under MESSAGE), from the number the journal gives up, and its own bad
-// mail files (BADMAIL\UNFILED.TXT and its numbered names), each only when its change stamp
+// mail files (BADMAIL\UNFILED.TXT and its numbered names) and the segments of the records
+// of filed messages it wrote (FILED\<folder>.<digits>), each only when its change stamp
 // (ctime) is no smaller than the journal's SINCE. That holds because creating or renaming a
 // file sets its ctime, and nothing but a rename or a change of its status would set it
 // later. A SINCE older than the journal file itself (where the file system keeps its birth)

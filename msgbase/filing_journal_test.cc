@@ -9,6 +9,7 @@
 #include "gtest/gtest.h"
 #include "msgbase/intent_log.h"
 #include "msgbase/ledger.h"
+#include "platform/disk.h"
 #include "platform/file_ops.h"
 #include "tests/support/test_files.h"
 
@@ -100,6 +101,10 @@ TEST(FilingJournalTest, AJournalThatCannotBeTrustedRemovesNothingAndIsKeptAside)
        "SINCE <since>\nFOLDER 1 <root>\\MESSAGE\\GEN\\..\\..\\OUT"},
       {"a FILE line outside the base", Format::kOld, "SINCE <since>\nFILE <out>\\1.MSG"},
       {"a FILE line on a base file", Format::kChecked, "SINCE <since>\nFILE <root>\\OUT\\1.MSG"},
+      {"a folder above the area, named from the root", Format::kChecked,
+       "SINCE <since>\nFOLDER 1 MESSAGE\\GEN\\..\\..\\OUT"},
+      {"a KEYS line on a base file", Format::kChecked, "SINCE <since>\nKEYS OUT\\1.MSG"},
+      {"a KEYS line outside the base", Format::kChecked, "SINCE <since>\nKEYS <out>\\1.MSG"},
       {"a SINCE older than the journal", Format::kOld,
        "SINCE <old>\nFOLDER 1 <root>\\MESSAGE\\GEN"},
   };
@@ -157,6 +162,59 @@ TEST(FilingJournalTest, AJournalThatCannotBeTrustedRemovesNothingAndIsKeptAside)
     ASSERT_FALSE(recovery.kept_aside.empty());
     EXPECT_TRUE(root.Has(recovery.kept_aside));
     EXPECT_NE(JournalKeptAsideLine(root.path()).find(recovery.kept_aside), std::string::npos);
+  }
+}
+
+// Folders and files are named from the root, so a run cut short is undone wherever the base
+// lies now (moved, or reached through a link); the absolute names an earlier journal wrote
+// count where they lie under the root.
+TEST(FilingJournalTest, ARunCutShortIsUndoneWhereverTheBaseLiesNow) {
+  const struct {
+    const char* name;
+    bool earlier_format;  // absolute names, written as the earlier journal wrote them
+    const char* reached_as;
+  } rows[] = {
+      {"moved", false, "moved"},
+      {"through a link", false, "link"},
+      {"absolute names", true, "base"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    support::TestFolder top;
+    const std::string root = top / "base";
+    top.Write("base/VEXODIR.BBS", "GEN General\r\n");
+    top.Write("base/MESSAGE/GEN/1.MSG", "old\r\n");
+    usleep(30 * 1000);
+    const std::string journal = root + "\\" + kJournalFile;
+    if (row.earlier_format) {
+      IntentLog log;
+      log.Create(journal, "TAMSEL FILING JOURNAL");
+      log.Note("SINCE " + std::to_string(platform::ChangeStamp(journal)), true);
+      log.Note("FOLDER 2 " + root + "\\MESSAGE\\GEN", true);
+      log.Close();
+    } else {
+      FilingJournal run(root);
+      run.NoteFolder(root + "\\MESSAGE\\GEN", 2);
+      run.NoteKeys(root + "\\FILED\\GEN.001");
+      top.Write("base/FILED/GEN.001", "keys");
+    }
+    top.Write("base/MESSAGE/GEN/2.MSG", "new\r\n");
+    std::string now = root;
+    if (std::string(row.reached_as) == "moved") {
+      now = top / "moved";
+      ASSERT_EQ(rename(root.c_str(), now.c_str()), 0);
+    } else if (std::string(row.reached_as) == "link") {
+      now = top / "link";
+      ASSERT_EQ(symlink(root.c_str(), now.c_str()), 0);
+    }
+
+    const Recovery recovery = RecoverFiling(now);
+
+    EXPECT_TRUE(recovery.found);
+    EXPECT_EQ(recovery.why, "");
+    EXPECT_EQ(platform::FilesIn(now + "/MESSAGE/GEN"), Names{"1.MSG"});
+    EXPECT_EQ(platform::FilesIn(now + "/FILED"), Names{});
+    EXPECT_FALSE(platform::FileExists(now + "\\" + kJournalFile));
   }
 }
 

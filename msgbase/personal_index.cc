@@ -1,6 +1,7 @@
 // The personal index: its lines, and its update from the area folders.
 #include "msgbase/personal_index.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <optional>
@@ -41,12 +42,35 @@ bool IsHexHash(std::string_view text) {
   return text.size() == 16 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
-// Lines 1 to 5 of message n; fewer when the file is shorter; none when it is not there.
+// Splits the first `most` lines off bytes as a text channel reads them (CR, CR LF or LF
+// ends a line, Ctrl-Z ends the text); false when the bytes end before the last of them ends
+// and there is more in the file.
+bool FirstLines(std::string_view bytes, bool whole, std::size_t most,
+                std::vector<std::string>& lines) {
+  std::size_t at = 0;
+  while (lines.size() < most) {
+    if (at == bytes.size()) return whole;  // else the rest is still to be read
+    if (bytes[at] == '\x1a') return true;
+    const std::size_t end = std::min(bytes.find_first_of("\r\n\x1a", at), bytes.size());
+    if (end == bytes.size() && !whole) return false;
+    lines.emplace_back(bytes.substr(at, end - at));
+    if (end == bytes.size() || bytes[end] == '\x1a') return true;
+    at = end + 1;
+    if (bytes[end] == '\r' && at < bytes.size() && bytes[at] == '\n') ++at;
+  }
+  return true;
+}
+
+// Lines 1 to 5 of message n; fewer when the file is shorter; none when it is not there. One
+// read takes them, but for a header of lines too long for it.
 std::vector<std::string> HeaderLines(std::string_view root, const std::string& folder,
                                      std::uint32_t n) {
   std::vector<std::string> lines;
   const std::string path = MessagePath(root, folder, static_cast<float>(n));
   if (!platform::FileExists(path)) return lines;
+  bool whole = false;
+  if (FirstLines(platform::ReadFileStart(path, 1, whole), whole, 5, lines)) return lines;
+  lines.clear();
   platform::TextChannel file;
   file.OpenInput(path);
   while (lines.size() < 5 && !file.AtEnd()) lines.push_back(file.ReadLine());
@@ -73,8 +97,10 @@ void ReadMessages(std::string_view root, const PersonalScope& scope, std::uint32
   }
 }
 
-const PersonalArea* Indexed(const std::vector<PersonalArea>& index, const std::string& folder) {
-  for (const PersonalArea& area : index) {
+// The folder's entry (const or not, as the index is), or none.
+template <typename Index>
+auto Indexed(Index& index, const std::string& folder) -> decltype(&index.front()) {
+  for (auto& area : index) {
     if (platform::Upper(area.folder) == platform::Upper(folder)) return &area;
   }
   return nullptr;
@@ -141,14 +167,71 @@ std::string PersonalNames(std::string_view user_name, std::string_view board_use
   return hash.Hex();
 }
 
+bool IsUsersName(std::string_view user_name, std::string_view board_user_name,
+                 std::string_view name) {
+  if (name == user_name) return true;
+  return !board_user_name.empty() && platform::Upper(name) == platform::Upper(board_user_name);
+}
+
+std::vector<PersonalScope> PersonalScopes(std::string_view root, const std::string& user_name,
+                                          const std::vector<std::string>& folders) {
+  const QwkMap map = LoadQwkMap(root);
+  std::vector<PersonalScope> scopes;
+  for (const std::string& folder : folders) {
+    const QwkConferenceEntry* conference = FindQwkFolder(map, folder);
+    const QwkBoardEntry* board =
+        conference == nullptr ? nullptr : FindQwkBoard(map, conference->board);
+    const std::string board_name = board == nullptr ? "" : board->user_name;
+    scopes.push_back({folder, PersonalNames(user_name, board_name),
+                      [user_name, board_name](std::string_view to) {
+                        return IsUsersName(user_name, board_name, to);
+                      }});
+  }
+  return scopes;
+}
+
+namespace {
+
+// The entry as the folder is now, read from message `from` on, after the numbers below it
+// that `area` holds already.
+void ReadFrom(std::string_view root, const PersonalScope& scope, std::uint32_t from,
+              std::int64_t now, PersonalArea& area) {
+  ReadMessages(root, scope, from, area.count, area);
+  area.check = CheckOf(HeaderLines(root, scope.folder, area.count));
+  if (area.stamp > now - kRecentStamp) area.stamp = kNoStamp;
+}
+
+// Whether only new messages came since the entry was made: its last message is still there
+// as it was.
+bool OnlyGrew(std::string_view root, const PersonalScope& scope, const PersonalArea& old,
+              std::uint32_t count) {
+  return old.names == scope.names && old.count <= count &&
+         (old.count == 0 || CheckOf(HeaderLines(root, scope.folder, old.count)) == old.check);
+}
+
+void WriteIndex(std::string_view root, std::string_view scratch,
+                const std::vector<PersonalArea>& areas) {
+  std::string bytes;
+  for (const std::string& line : PersonalIndexLines(areas)) bytes += line + "\r\n";
+  const std::string scratch_path = RootPath(root, scratch);
+  if (platform::FileExists(scratch_path)) platform::DeleteFile(scratch_path);
+  platform::WriteNewFile(scratch_path, bytes);
+  platform::SyncFile(scratch_path);
+  platform::ReplaceFile(scratch_path, PersonalIndexPath(root));
+}
+
+}  // namespace
+
 std::vector<PersonalArea> UpdatePersonalIndex(
     std::string_view root, std::string_view scratch, const std::vector<PersonalScope>& scopes,
-    const std::function<std::uint32_t(const std::string& folder)>& count) {
-  const std::string path = PersonalIndexPath(root);
-  const std::vector<PersonalArea> index = ParsePersonalIndex(platform::ReadLinesOf(path));
+    const std::function<std::uint32_t(const std::string& folder)>& count,
+    const std::function<void()>& building) {
+  const std::vector<PersonalArea> index =
+      ParsePersonalIndex(platform::ReadLinesOf(PersonalIndexPath(root)));
   const std::int64_t now = Now();
   std::vector<PersonalArea> areas;
   bool changed = index.size() != scopes.size();
+  bool told = index.empty() ? building == nullptr : true;
   for (const PersonalScope& scope : scopes) {
     const std::int64_t stamp = platform::ChangeStamp(AreaFolderPath(root, scope.folder));
     const PersonalArea* old = Indexed(index, scope.folder);
@@ -157,33 +240,114 @@ std::vector<PersonalArea> UpdatePersonalIndex(
       continue;
     }
     changed = true;
+    if (!told) {
+      building();
+      told = true;
+    }
     PersonalArea area;
     area.folder = scope.folder;
     area.stamp = stamp;
     area.names = scope.names;
     area.count = stamp < 0 ? 0 : count(scope.folder);
     std::uint32_t from = 1;
-    // Only new messages came when the last one indexed is still there as it was.
-    if (old != nullptr && old->names == scope.names && old->count <= area.count &&
-        (old->count == 0 || CheckOf(HeaderLines(root, scope.folder, old->count)) == old->check)) {
+    if (old != nullptr && OnlyGrew(root, scope, *old, area.count)) {
       area.numbers = old->numbers;
       from = old->count + 1;
     }
-    ReadMessages(root, scope, from, area.count, area);
-    area.check = CheckOf(HeaderLines(root, scope.folder, area.count));
-    if (stamp > now - kRecentStamp) area.stamp = kNoStamp;
+    ReadFrom(root, scope, from, now, area);
     areas.push_back(std::move(area));
   }
-  if (changed) {
-    std::string bytes;
-    for (const std::string& line : PersonalIndexLines(areas)) bytes += line + "\r\n";
-    const std::string scratch_path = RootPath(root, scratch);
-    if (platform::FileExists(scratch_path)) platform::DeleteFile(scratch_path);
-    platform::WriteNewFile(scratch_path, bytes);
-    platform::SyncFile(scratch_path);
-    platform::ReplaceFile(scratch_path, path);
-  }
+  if (changed) WriteIndex(root, scratch, areas);
   return areas;
+}
+
+bool AddGrownToPersonalIndex(std::string_view root, std::string_view scratch,
+                             const std::vector<PersonalScope>& scopes,
+                             const std::function<std::uint32_t(const std::string& folder)>& count,
+                             std::uint32_t most_new) {
+  const std::string path = PersonalIndexPath(root);
+  if (!platform::FileExists(path)) return false;
+  std::vector<PersonalArea> index = ParsePersonalIndex(platform::ReadLinesOf(path));
+  const std::int64_t now = Now();
+  bool changed = false;
+  for (const PersonalScope& scope : scopes) {
+    PersonalArea* old = Indexed(index, scope.folder);
+    if (old == nullptr) continue;
+    const std::uint32_t grown = count(scope.folder);
+    if (grown == old->count || grown - old->count > most_new ||
+        !OnlyGrew(root, scope, *old, grown)) {
+      continue;
+    }
+    const std::uint32_t from = old->count + 1;
+    old->count = grown;
+    old->stamp = platform::ChangeStamp(AreaFolderPath(root, scope.folder));
+    ReadFrom(root, scope, from, now, *old);
+    changed = true;
+  }
+  if (changed) WriteIndex(root, scratch, index);
+  return changed;
+}
+
+namespace {
+
+// Whether the entry was current just before the change to message `number`: its stamp was
+// the folder's then, or its last message is still there as it was (one number down after a
+// delete); the last message itself deleted or rewritten has only the stamp to tell.
+bool CurrentBefore(std::string_view root, const PersonalScope& scope, const PersonalArea& entry,
+                   const FolderChange& change) {
+  if (entry.count != change.count_before || change.number == 0 ||
+      change.number > change.count_before) {
+    return false;
+  }
+  if (entry.stamp == change.stamp_before) return true;
+  const std::uint32_t last =
+      change.kind == FolderChange::kDeleted ? change.count_before - 1 : change.count_before;
+  return change.number != change.count_before &&
+         CheckOf(HeaderLines(root, scope.folder, last)) == entry.check;
+}
+
+}  // namespace
+
+bool FollowFolderChange(std::string_view root, std::string_view scratch, const PersonalScope& scope,
+                        const FolderChange& change) {
+  const std::string path = PersonalIndexPath(root);
+  if (!platform::FileExists(path)) return false;
+  std::vector<PersonalArea> index = ParsePersonalIndex(platform::ReadLinesOf(path));
+  PersonalArea* entry = Indexed(index, scope.folder);
+  if (entry == nullptr || entry->names != scope.names) return false;
+  std::vector<std::uint32_t>& numbers = entry->numbers;
+  switch (change.kind) {
+    case FolderChange::kEmptied:
+      // What was there before matters not: the folder holds nothing now.
+      entry->count = 0;
+      numbers.clear();
+      break;
+    case FolderChange::kDeleted: {
+      if (!CurrentBefore(root, scope, *entry, change)) return false;
+      std::vector<std::uint32_t> renumbered;
+      for (const std::uint32_t n : numbers) {
+        if (n != change.number) renumbered.push_back(n < change.number ? n : n - 1);
+      }
+      numbers = std::move(renumbered);
+      entry->count = change.count_before - 1;
+      break;
+    }
+    case FolderChange::kRewritten: {
+      if (!CurrentBefore(root, scope, *entry, change)) return false;
+      std::erase(numbers, change.number);
+      PersonalArea rewritten;
+      ReadMessages(root, scope, change.number, change.number, rewritten);
+      if (!rewritten.numbers.empty()) {
+        numbers.insert(std::lower_bound(numbers.begin(), numbers.end(), change.number),
+                       change.number);
+      }
+      break;
+    }
+  }
+  entry->stamp = platform::ChangeStamp(AreaFolderPath(root, scope.folder));
+  ReadFrom(root, scope, entry->count + 1, Now(), *entry);
+  WriteIndex(root, scratch, index);
+  return true;
 }
 
 }  // namespace msgbase

@@ -45,15 +45,48 @@ struct PersonalScope {
 // The hash of the names that are the user's in an area: the profile's, and the board's
 // ("" for the hub's areas).
 std::string PersonalNames(std::string_view user_name, std::string_view board_user_name);
+// Whether a name is the user's in an area: the profile's exactly, or the board's in any
+// capitals.
+bool IsUsersName(std::string_view user_name, std::string_view board_user_name,
+                 std::string_view name);
+// The scopes of the folders, in their order: the profile's user name, and the board's name
+// of the user from QWKMAP.BBS for a board's area.
+std::vector<PersonalScope> PersonalScopes(std::string_view root, const std::string& user_name,
+                                          const std::vector<std::string>& folders);
 
 // The index brought up to the areas, one entry for each scope in its order: an area whose
 // folder's stamp and names are as the index has them is taken as it stands; one that only
 // grew (its last indexed message still there as it was) has its new messages read; any
 // other is read whole. `count` gives a folder's message count. The file is written anew
 // (through `scratch`, synced, then renamed over it) when anything changed.
+// `building` is called once, before the first folder is read, when there is no index to
+// start from (none, or nothing in it usable): the reading of every message may take a while.
 std::vector<PersonalArea> UpdatePersonalIndex(
     std::string_view root, std::string_view scratch, const std::vector<PersonalScope>& scopes,
-    const std::function<std::uint32_t(const std::string& folder)>& count);
+    const std::function<std::uint32_t(const std::string& folder)>& count,
+    const std::function<void()>& building = nullptr);
+
+// After a writer filed new messages into the scopes' folders: the entry of each that only
+// grew since it was indexed, by no more than `most_new` messages, gets its new messages
+// read; every other entry stays as it is, for the reader's update to find stale. Nothing is
+// written where there is no index yet. True when the index was written anew.
+bool AddGrownToPersonalIndex(std::string_view root, std::string_view scratch,
+                             const std::vector<PersonalScope>& scopes,
+                             const std::function<std::uint32_t(const std::string& folder)>& count,
+                             std::uint32_t most_new);
+
+// A change the reader made to one folder, with what the folder was just before it.
+struct FolderChange {
+  enum Kind { kDeleted, kRewritten, kEmptied } kind = kDeleted;
+  std::uint32_t number = 0;  // the message deleted (the later ones renumbered down) or rewritten
+  std::int64_t stamp_before = -1;  // the folder's ChangeStamp
+  std::uint32_t count_before = 0;
+};
+// After the change: the folder's entry follows it, at the cost of a message's header or
+// two, where it was current before the change; otherwise it stays for the next update to
+// find stale. True when the index was written anew.
+bool FollowFolderChange(std::string_view root, std::string_view scratch, const PersonalScope& scope,
+                        const FolderChange& change);
 
 }  // namespace msgbase
 

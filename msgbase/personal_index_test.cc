@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "msgbase/base_names.h"
+#include "platform/disk.h"
+#include "platform/text_file.h"
 #include "tests/support/test_files.h"
 
 namespace msgbase {
@@ -127,6 +129,204 @@ TEST(PersonalIndexTest, AnotherBoardNameReadsTheAreaAgain) {
   std::vector<std::string> read;
   EXPECT_EQ(Update(root, &read, "AMALIA")[0].numbers, (Numbers{2}));
   EXPECT_EQ(read, (std::vector<std::string>{"BLUE"}));
+}
+
+// The messages 1.MSG, 2.MSG, ... of a folder, one for each name they are to.
+void WriteMessages(const support::TestFolder& root, const std::string& folder,
+                   const std::vector<std::string>& to, int first = 1) {
+  for (std::size_t k = 0; k < to.size(); ++k) {
+    WriteMessage(root, folder, first + static_cast<int>(k), to[k]);
+  }
+}
+
+std::uint32_t CountOf(const support::TestFolder& root, const std::string& folder) {
+  std::uint32_t n = 0;
+  while (root.Has("MESSAGE/" + folder + "/" + std::to_string(n + 1) + ".MSG")) ++n;
+  return n;
+}
+
+std::vector<PersonalScope> Scopes(const support::TestFolder& root,
+                                  const std::vector<std::string>& folders) {
+  root.Write("USERID.BBS", "Anna A\r\n");
+  return PersonalScopes(root.path(), "Anna A", folders);
+}
+
+std::vector<PersonalArea> IndexOn(const support::TestFolder& root) {
+  return ParsePersonalIndex(platform::ReadLinesOf(PersonalIndexPath(root.path())));
+}
+
+// After a writer filed into BLUE and GEN: the entries that only grew take the new messages,
+// read alone; any other stays as it was.
+TEST(PersonalIndexTest, FiledMailIsAddedWhereTheFolderOnlyGrew) {
+  const struct {
+    const char* change;
+    std::function<void(const support::TestFolder&)> make;
+    std::uint32_t most_new;
+    Numbers blue;
+    std::uint32_t blue_count;
+    Numbers reader;  // BLUE after the reader's update, which trusts an entry that only grew
+  } cases[] = {
+      {"new mail, some to the user",
+       [](const support::TestFolder& root) {
+         WriteMessages(root, "BLUE", {"Bert", "Anna A"}, 4);
+       },
+       10,
+       {1, 3, 5},
+       5,
+       {1, 3, 5}},
+      {"more new mail than the writer reads",
+       [](const support::TestFolder& root) {
+         WriteMessages(root, "BLUE", {"Bert", "Anna A"}, 4);
+       },
+       1,
+       {1, 3},
+       3,
+       {1, 3, 5}},
+      // The last message indexed is no longer the one it was: read again by the reader.
+      {"a renumbering",
+       [](const support::TestFolder& root) {
+         std::filesystem::remove(root / "MESSAGE/BLUE/3.MSG");
+         WriteMessages(root, "BLUE", {"Bert", "Anna A"}, 3);
+       },
+       10,
+       {1, 3},
+       3,
+       {1, 2, 4}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    support::TestFolder root;
+    WriteMessages(root, "BLUE", {"Anna A", "Bert", "Anna A"});
+    WriteMessages(root, "GEN", {"Anna A"});
+    WriteMessages(root, "LOCAL", {"Anna A"});
+    const std::vector<PersonalScope> all = Scopes(root, {"BLUE", "GEN", "LOCAL"});
+    UpdatePersonalIndex(root.path(), kPersonalScratch, all,
+                        [&root](const std::string& folder) { return CountOf(root, folder); });
+    // Message 2 is now to the user too, in place: only a reading of old messages finds it.
+    WriteMessage(root, "BLUE", 2, "Anna A");
+    c.make(root);
+    WriteMessages(root, "GEN", {"Anna A"}, 2);
+    WriteMessages(root, "LOCAL", {"Anna A"}, 2);  // filed too, but no folder of this run
+    EXPECT_EQ(AddGrownToPersonalIndex(
+                  root.path(), kPersonalScratch, Scopes(root, {"BLUE", "GEN"}),
+                  [&root](const std::string& folder) { return CountOf(root, folder); }, c.most_new),
+              true);  // GEN's entry grows in every case
+    const std::vector<PersonalArea> index = IndexOn(root);
+    ASSERT_EQ(index.size(), 3u);
+    EXPECT_EQ(index[0].numbers, c.blue);
+    EXPECT_EQ(index[0].count, c.blue_count);
+    EXPECT_EQ(index[1].numbers, (Numbers{1, 2}));
+    EXPECT_EQ(index[2].numbers, (Numbers{1}));
+    EXPECT_EQ(index[2].count, 1u);
+    EXPECT_FALSE(root.Has(kPersonalScratch));
+    // The reader's update takes what the writer left, and finds the rest stale.
+    const std::vector<PersonalArea> updated =
+        UpdatePersonalIndex(root.path(), kPersonalScratch, all,
+                            [&root](const std::string& folder) { return CountOf(root, folder); });
+    EXPECT_EQ(updated[0].numbers, c.reader);
+    EXPECT_EQ(updated[2].numbers, (Numbers{1, 2}));
+  }
+}
+
+TEST(PersonalIndexTest, AWriterMakesNoIndexWhereThereIsNone) {
+  support::TestFolder root;
+  WriteMessages(root, "BLUE", {"Anna A"});
+  EXPECT_FALSE(AddGrownToPersonalIndex(
+      root.path(), kPersonalScratch, Scopes(root, {"BLUE"}),
+      [&root](const std::string& folder) { return CountOf(root, folder); }, 10));
+  EXPECT_FALSE(root.Has(kPersonalIndexFile));
+}
+
+void Renumber(const support::TestFolder& root, int deleted, int count) {
+  std::filesystem::remove(root / ("MESSAGE/BLUE/" + std::to_string(deleted) + ".MSG"));
+  for (int n = deleted + 1; n <= count; ++n) {
+    std::filesystem::rename(root / ("MESSAGE/BLUE/" + std::to_string(n) + ".MSG"),
+                            root / ("MESSAGE/BLUE/" + std::to_string(n - 1) + ".MSG"));
+  }
+}
+
+// The reader's D, M and K on BLUE (1 and 3 to the user of 4): the entry follows each, and is
+// then what reading the folder whole gives; an entry stale before the change is left stale.
+TEST(PersonalIndexTest, AnEntryFollowsTheReadersChangeToItsFolder) {
+  using Kind = FolderChange::Kind;
+  const struct {
+    const char* change;
+    Kind kind;
+    std::uint32_t number;
+    std::function<void(const support::TestFolder&)> make;
+    bool followed;
+    Numbers blue;
+  } cases[] = {
+      {"D of another's",
+       Kind::kDeleted,
+       2,
+       [](const auto& root) { Renumber(root, 2, 4); },
+       true,
+       {1, 2}},
+      {"D of the user's",
+       Kind::kDeleted,
+       1,
+       [](const auto& root) { Renumber(root, 1, 4); },
+       true,
+       {2}},
+      {"D of the last",
+       Kind::kDeleted,
+       4,
+       [](const auto& root) { Renumber(root, 4, 4); },
+       true,
+       {1, 3}},
+      {"M to the user",
+       Kind::kRewritten,
+       4,
+       [](const auto& root) { WriteMessage(root, "BLUE", 4, "Anna A"); },
+       true,
+       {1, 3, 4}},
+      {"M to another",
+       Kind::kRewritten,
+       1,
+       [](const auto& root) { WriteMessage(root, "BLUE", 1, "Bert"); },
+       true,
+       {3}},
+      {"K",
+       Kind::kEmptied,
+       0,
+       [](const auto& root) { std::filesystem::remove_all(root / "MESSAGE/BLUE"); },
+       true,
+       {}},
+      // Message 4 replaced before it, unseen: the entry is not trusted to follow.
+      {"D after a change the index missed",
+       Kind::kDeleted,
+       2,
+       [](const auto& root) { Renumber(root, 2, 4); },
+       false,
+       {1, 2, 3}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    support::TestFolder root;
+    WriteMessages(root, "BLUE", {"Anna A", "Bert", "Anna A", "Bert"});
+    const std::vector<PersonalScope> scopes = Scopes(root, {"BLUE"});
+    const auto count = [&root](const std::string& folder) { return CountOf(root, folder); };
+    // Past the clock's tick: the folder's stamp is taken as it stands.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    UpdatePersonalIndex(root.path(), kPersonalScratch, scopes, count);
+    if (!c.followed) {
+      WriteMessage(root, "LOCAL", 1, "Anna A");
+      std::filesystem::rename(root / "MESSAGE/LOCAL/1.MSG", root / "MESSAGE/BLUE/4.MSG");
+    }
+    const FolderChange change{c.kind, c.number,
+                              platform::ChangeStamp(AreaFolderPath(root.path(), "BLUE")), 4};
+    c.make(root);
+    std::filesystem::create_directories(root / "MESSAGE/BLUE");
+    EXPECT_EQ(FollowFolderChange(root.path(), kPersonalScratch, scopes[0], change), c.followed);
+    if (c.followed) {
+      EXPECT_EQ(IndexOn(root)[0].numbers, c.blue);
+      EXPECT_EQ(UpdatePersonalIndex(root.path(), kPersonalScratch, scopes, count)[0].numbers,
+                c.blue);
+    }
+    std::filesystem::remove(root / kPersonalIndexFile);
+    EXPECT_EQ(UpdatePersonalIndex(root.path(), kPersonalScratch, scopes, count)[0].numbers, c.blue);
+  }
 }
 
 TEST(PersonalIndexTest, LinesThatCannotBeUsedArePassedOver) {

@@ -7,10 +7,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <set>
 #include <string>
 
+#include "msgbase/bag_grammar.h"
 #include "msgbase/ledger.h"
+#include "msgbase/message_count.h"
+#include "msgbase/message_file.h"
+#include "msgbase/qwk_map.h"
+#include "msgbase/qwk_side.h"
 #include "platform/dos_path.h"
+#include "platform/durable_file.h"
+#include "platform/file_ops.h"
 #include "platform/run_error.h"
 #include "platform/text_file.h"
 #include "platform/text_ops.h"
@@ -21,9 +29,42 @@ namespace {
 
 constexpr std::size_t kBlock = 65536;  // a multiple of kQwkKeySize
 
-}  // namespace
-
-namespace {
+// A message file as the distributor filed it from a packet, read back into what its key
+// is made of: the number line's number, date and time, the From, To and Subject lines and
+// the text after the blank line. False for a file not of that form.
+bool ReadFiledQwkMessage(std::string_view dos_path, QwkMessage& message, std::string& side_key) {
+  platform::TextChannel in;
+  in.OpenInput(dos_path);
+  std::vector<std::string> head;
+  while (head.size() < 6 && !in.AtEnd()) head.push_back(in.ReadLine());
+  message.lines.clear();
+  while (!in.AtEnd()) message.lines.push_back(in.ReadLine());
+  in.Close();
+  if (head.size() < 6 || !head[1].starts_with(kNumberLine) || !head[2].starts_with(kFromLabel) ||
+      !head[3].starts_with(kToLabel) || !head[4].starts_with(kSubjectLabel)) {
+    return false;
+  }
+  std::string number = head[1].substr(kNumberLine.size());
+  if (number.ends_with(kMailed)) number.resize(number.size() - kMailed.size());
+  const std::size_t dot = number.find(" . ");
+  if (dot == std::string::npos) return false;
+  const std::string when = number.substr(dot + 3);
+  const std::size_t blank = when.find(' ');
+  if (blank == std::string::npos) return false;
+  const std::string digits = platform::Trim(number.substr(0, dot));
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos ||
+      digits.size() > 9) {
+    return false;
+  }
+  message.header.number = std::stol(digits);
+  message.header.date = when.substr(0, blank);
+  message.header.time = when.substr(blank + 1);
+  message.from = head[2].substr(std::string_view(kFromLabel).size());
+  message.to = head[3].substr(std::string_view(kToLabel).size());
+  message.subject = head[4].substr(std::string_view(kSubjectLabel).size());
+  side_key = QwkSideKey(head[1], head[2], head[3], head[4]);
+  return true;
+}
 
 std::uint64_t KeyOf(Digest& digest) {
   const std::string bytes = digest.Bytes();
@@ -31,6 +72,51 @@ std::uint64_t KeyOf(Digest& digest) {
   for (std::size_t k = 0; k < kQwkKeySize; ++k)
     key = (key << 8) | static_cast<unsigned char>(bytes[k]);
   return key;
+}
+
+// A UTF-8 message's lines as its key has them: read as QWK, where 227 ends a line too.
+std::vector<std::string> QwkLinesOf(const std::vector<std::string>& lines) {
+  std::vector<std::string> split;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    std::size_t at = 0;
+    while (true) {
+      const std::size_t end = lines[k].find(kQwkLineEnd, at);
+      split.push_back(lines[k].substr(at, end == std::string::npos ? end : end - at));
+      if (end == std::string::npos) break;
+      at = end + 1;
+    }
+    // The last line's own end was dropped as the text was read.
+    if (k + 1 == lines.size() && split.back().empty() && lines[k].ends_with(kQwkLineEnd))
+      split.pop_back();
+  }
+  return split;
+}
+
+// The keys a filed message may have been filed under: its header block's From, To and
+// Subject are the lines of the file, or, where HEADERS.DAT gave a longer one, its first
+// 25 bytes as the header block holds them.
+void FieldCandidates(const std::string& board, QwkMessage& message,
+                     std::vector<std::uint64_t>& keys) {
+  std::string* fields[] = {&message.from, &message.to, &message.subject};
+  std::vector<std::string> choices[3];
+  for (int k = 0; k < 3; ++k) {
+    choices[k].push_back(*fields[k]);
+    if (fields[k]->size() > kQwkNameWidth) {
+      std::string cut = fields[k]->substr(0, kQwkNameWidth);
+      cut.erase(cut.find_last_not_of(' ') + 1);
+      choices[k].push_back(cut);
+    }
+  }
+  for (const std::string& from : choices[0]) {
+    for (const std::string& to : choices[1]) {
+      for (const std::string& subject : choices[2]) {
+        message.from = from;
+        message.to = to;
+        message.subject = subject;
+        keys.push_back(QwkKeyOf(board, message));
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -128,6 +214,74 @@ std::string QwkSeenDamage(std::string_view dos_path) {
   }
   if (record.trailing() != 0) return "its size is no multiple of 8 bytes";
   return "";
+}
+
+long BuildQwkSeen(const std::string& root, const std::string& board, std::string_view dos_path) {
+  const QwkMap map = LoadQwkMap(root);
+  std::vector<std::uint64_t> keys;
+  long files = 0;
+  std::vector<bool> seen(65536);
+  for (const QwkConferenceEntry& entry : map.conferences) {
+    if (platform::Upper(entry.board) != platform::Upper(board) || seen[entry.number]) continue;
+    seen[entry.number] = true;
+    const QwkConferenceEntry* counts = FindQwkConference(map, board, entry.number);
+    if (counts == nullptr || !platform::FolderExists(AreaFolderPath(root, counts->folder)))
+      continue;
+    std::set<std::string> utf8;  // side keys of the messages filed as UTF-8
+    ReadQwkSide(root, counts->folder, [&utf8](const std::string& key, const QwkSideEntry& side) {
+      if (side.utf8) {
+        utf8.insert(key);
+      } else {
+        utf8.erase(key);
+      }
+    });
+    const float count = CountListing(root, counts->folder);
+    for (float n = 1; n <= count; n = n + 1) {
+      const std::string path = MessagePath(root, counts->folder, n);
+      QwkMessage message;
+      std::string side_key;
+      if (!platform::FileExists(path) || !ReadFiledQwkMessage(path, message, side_key)) continue;
+      message.header.conference = entry.number;
+      if (utf8.count(side_key) != 0) message.lines = QwkLinesOf(message.lines);
+      FieldCandidates(board, message, keys);
+      ++files;
+    }
+  }
+  // The bulletin files, each filed as a message whose subject is its name: keyed by the
+  // bytes its text stands for, with either line end and with or without the last one.
+  const QwkBulletinsEntry* bulletins = FindQwkBulletins(map, board);
+  if (bulletins != nullptr && platform::FolderExists(AreaFolderPath(root, bulletins->folder))) {
+    const float count = CountListing(root, bulletins->folder);
+    for (float n = 1; n <= count; n = n + 1) {
+      const std::string path = MessagePath(root, bulletins->folder, n);
+      QwkMessage message;
+      std::string side_key;
+      if (!platform::FileExists(path) || !ReadFiledQwkMessage(path, message, side_key)) continue;
+      for (const char* end : {"\r\n", "\n"}) {
+        std::string bytes;
+        for (const std::string& line : message.lines) bytes += line + end;
+        for (const bool last : {true, false}) {
+          if (!last && !bytes.empty()) bytes.resize(bytes.size() - std::string_view(end).size());
+          if (!last && message.lines.empty()) continue;
+          Digest digest;
+          digest.Add(bytes);
+          keys.push_back(QwkFileKeyOf(board, message.subject, digest.Hex()));
+        }
+      }
+      ++files;
+    }
+  }
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  std::string bytes;
+  bytes.reserve(keys.size() * kQwkKeySize);
+  for (const std::uint64_t key : keys) {
+    for (std::size_t k = 0; k < kQwkKeySize; ++k)
+      bytes += static_cast<char>((key >> (8 * k)) & 0xFF);
+  }
+  platform::WriteNewFile(dos_path, bytes);
+  platform::SyncFile(dos_path);
+  return files;
 }
 
 void MergeQwkKeys(std::string_view from, std::string_view into, std::vector<QwkKeyed>& keys,

@@ -56,6 +56,11 @@ class QwkSeenReader {
 // A failure to read it is raised, as QwkSeenReader raises it.
 std::string QwkSeenDamage(std::string_view dos_path);
 
+// Writes the record at the DOS path anew (a file that is not there), from the message
+// files of the areas QWKMAP.BBS points the board's conferences at: the keys of the
+// messages they still hold. Gives how many message files it keyed.
+long BuildQwkSeen(const std::string& root, const std::string& board, std::string_view dos_path);
+
 // A key of the messages being filed, and the message's place among them.
 struct QwkKeyed {
   std::uint64_t key = 0;

@@ -134,8 +134,7 @@ std::string ReadWholeFile(std::string_view dos_path) {
 
 std::string ReadFileStart(std::string_view dos_path, size_t limit, bool& whole) {
   whole = false;
-  const HostFile file = FindHostFile(dos_path);
-  const int fd = openat(file.folder_fd(), file.name().c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenPlainFile(FindHostFile(dos_path), O_RDONLY);
   if (fd < 0) {
     RaiseErrno();
     return "";

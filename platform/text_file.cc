@@ -244,6 +244,13 @@ TextChannel::~TextChannel() {
   impl_->Reset();
 }
 
+void TextChannel::Discard() {
+  if (!impl_ || impl_->kind == Kind::kClosed) return;
+  impl_->Finish(false);
+  impl_->fd = -1;
+  impl_->Reset();
+}
+
 TextChannel::TextChannel(TextChannel&&) noexcept = default;
 TextChannel& TextChannel::operator=(TextChannel&& other) noexcept {
   if (this != &other) {

@@ -67,6 +67,9 @@ class TextChannel {
   // earlier, is an error here too, and a new or replacing file then gets no name. Closing
   // a closed channel does nothing.
   void Close();
+  // Closes without a name for a new or replacing file, and without raising: what was
+  // written is dropped.
+  void Discard();
 
  private:
   struct Impl;

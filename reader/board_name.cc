@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "msgbase/message_file.h"
+#include "msgbase/personal_index.h"
 #include "msgbase/qwk_map.h"
 #include "msgbase/qwk_side.h"
 #include "platform/text_ops.h"
@@ -24,8 +25,7 @@ std::string BoardUserName(const ReaderState& state) {
 }
 
 bool IsOwnName(const ReaderState& state, std::string_view board_name, std::string_view name) {
-  if (name == state.user_name) return true;
-  return !board_name.empty() && platform::Upper(name) == platform::Upper(board_name);
+  return msgbase::IsUsersName(state.user_name, board_name, name);
 }
 
 std::string OwnNameFor(const ReaderState& state, std::string_view board_name,

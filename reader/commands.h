@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "msgbase/personal_index.h"
 #include "msgbase/qwk_side.h"
 #include "reader/state.h"
 
@@ -89,7 +90,12 @@ void HelpScreen(ReaderState& state);                   // help.cc (?)
 
 void Find(ReaderState& state);          // find.cc (F)
 void PersonalList(ReaderState& state);  // personal.cc (I)
-void SaveMessage(ReaderState& state);   // save.cc (W)
+// personal.cc: the personal index kept up with D, K and M in the current area. What the
+// current folder is before the change (the mark's message, the count), and, after it, the
+// folder's entry brought to follow it.
+msgbase::FolderChange BeforeFolderChange(ReaderState& state, msgbase::FolderChange::Kind kind);
+void FollowInPersonalIndex(const ReaderState& state, const msgbase::FolderChange& change);
+void SaveMessage(ReaderState& state);  // save.cc (W)
 // The message of the mark read as a numbered read does, every occurrence of the text
 // (case-blind) standing out: `text` in code page 437, `utf8_text` the same in UTF-8 for a
 // message in UTF-8 (read.cc).

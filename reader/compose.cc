@@ -336,6 +336,7 @@ void Modify(ReaderState& state) {
   SetFileSlot(path);
   work.OpenInput(WorkFile(state));
   if (!work.IsOpen()) return;
+  const msgbase::FolderChange change = BeforeFolderChange(state, msgbase::FolderChange::kRewritten);
   platform::TextChannel message;
   message.OpenReplacing(FileSlot(), ScratchPath(state, msgbase::kRewriteScratch));
   const std::string from_line = utf8 && !kind.utf8 ? InText(header[2], true) : header[2];
@@ -356,6 +357,7 @@ void Modify(ReaderState& state) {
                         kind.board ? std::optional<bool>(utf8) : std::nullopt);
   message.Close();
   platform::DeleteFile(WorkFile(state));
+  FollowInPersonalIndex(state, change);
 }
 
 }  // namespace reader

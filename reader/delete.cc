@@ -34,6 +34,7 @@ void DeleteMessage(ReaderState& state) {
 
   // Each file names itself in the slot, so a file that is missing is the one the
   // file-not-found prompt shows; going on, the next step runs.
+  const msgbase::FolderChange change = BeforeFolderChange(state, msgbase::FolderChange::kDeleted);
   const std::string message = msgbase::MessagePath(state.root, CurrentFolder(state), Mark(state));
   SetFileSlot(message);
   platform::DeleteFile(message);
@@ -48,12 +49,14 @@ void DeleteMessage(ReaderState& state) {
   platform::SyncFolder(msgbase::AreaFolderPath(state.root, CurrentFolder(state)));
   Mark(state) -= 1;
   state.message_count -= 1;
+  FollowInPersonalIndex(state, change);
 }
 
 void KillAll(ReaderState& state) {
   // Asked whatever the count: an empty folder answers Y with the file-not-found prompt, and
   // going on still empties the area.
   if (!AskSure("kill all", " message in the area?")) return;
+  const msgbase::FolderChange change = BeforeFolderChange(state, msgbase::FolderChange::kEmptied);
   const std::string every_file =
       msgbase::AreaFolderPath(state.root, CurrentFolder(state)) + "\\*.*";
   SetFileSlot(every_file);
@@ -61,6 +64,7 @@ void KillAll(ReaderState& state) {
   platform::SyncFolder(msgbase::AreaFolderPath(state.root, CurrentFolder(state)));
   Mark(state) = 0;
   state.message_count = 0;
+  FollowInPersonalIndex(state, change);
 }
 
 }  // namespace reader

@@ -11,8 +11,8 @@
 #include "msgbase/message_count.h"
 #include "msgbase/number_text.h"
 #include "msgbase/personal_index.h"
-#include "msgbase/qwk_map.h"
 #include "platform/console.h"
+#include "platform/disk.h"
 #include "reader/commands.h"
 #include "reader/file_slot.h"
 #include "reader/list_view.h"
@@ -28,6 +28,8 @@ constexpr int kAreaWidth = 4;
 constexpr int kFromWidth = 22;
 constexpr int kSubjectWidth = 39;
 constexpr int kDateWidth = 8;
+// Shown while the index is made from nothing, which reads every message of the base once.
+constexpr char kBuilding[] = "Building the index of the mail to you: every message is read once";
 
 // A message to the user: its area's number and its own.
 struct Personal {
@@ -38,21 +40,18 @@ struct Personal {
 // The index brought up to the base, its messages with the unread ones first, each part in
 // area and number order.
 std::vector<Personal> PersonalMessages(ReaderState& state) {
-  const msgbase::QwkMap map = msgbase::LoadQwkMap(state.root);
-  std::vector<msgbase::PersonalScope> scopes;
-  for (const msgbase::Area& area : state.areas) {
-    const msgbase::QwkConferenceEntry* conference = msgbase::FindQwkFolder(map, area.folder);
-    const msgbase::QwkBoardEntry* board =
-        conference == nullptr ? nullptr : msgbase::FindQwkBoard(map, conference->board);
-    const std::string board_name = board == nullptr ? "" : board->user_name;
-    scopes.push_back(
-        {area.folder, msgbase::PersonalNames(state.user_name, board_name),
-         [&state, board_name](std::string_view to) { return IsOwnName(state, board_name, to); }});
-  }
+  std::vector<std::string> folders;
+  for (const msgbase::Area& area : state.areas) folders.push_back(area.folder);
   const std::vector<msgbase::PersonalArea> index = msgbase::UpdatePersonalIndex(
-      state.root, msgbase::kPersonalScratch, scopes, [&state](const std::string& folder) {
+      state.root, msgbase::kPersonalScratch,
+      msgbase::PersonalScopes(state.root, state.user_name, folders),
+      [&state](const std::string& folder) {
         SetFileSlot(msgbase::kListingFile);
         return static_cast<std::uint32_t>(msgbase::CountListing(state.root, folder));
+      },
+      [] {
+        platform::ClearScreen();
+        PutAt(1, 1, kBuilding, 10, 0);
       });
   std::vector<Personal> unread;
   std::vector<Personal> read;
@@ -96,6 +95,21 @@ void DrawRow(const ReaderState& state, PrivateMarksCache& marks, int row, Person
 }
 
 }  // namespace
+
+void FollowInPersonalIndex(const ReaderState& state, const msgbase::FolderChange& change) {
+  const std::string folder = CurrentFolder(state);
+  msgbase::FollowFolderChange(state.root, msgbase::kPersonalScratch,
+                              msgbase::PersonalScopes(state.root, state.user_name, {folder})[0],
+                              change);
+}
+
+msgbase::FolderChange BeforeFolderChange(ReaderState& state, msgbase::FolderChange::Kind kind) {
+  return {.kind = kind,
+          .number = static_cast<std::uint32_t>(Mark(state)),
+          .stamp_before =
+              platform::ChangeStamp(msgbase::AreaFolderPath(state.root, CurrentFolder(state))),
+          .count_before = static_cast<std::uint32_t>(state.message_count)};
+}
 
 void PersonalList(ReaderState& state) {
   const std::vector<Personal> messages = PersonalMessages(state);

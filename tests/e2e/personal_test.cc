@@ -2,6 +2,7 @@
 // board's areas the board's spelling of the name, in any case, is the user's too.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,40 @@ TEST(PersonalTest, ListsTheUsersMessagesUnreadFirstAndEnterReadsOne) {
   ASSERT_TRUE(reader->WaitFor("4 messages, 2 unread", 1)) << reader->ScreenText();
   EXPECT_EQ(reader->Row(3), Row(true, 1, "Board new", "12-03-26"));
   EXPECT_EQ(reader->Row(4), Row(true, 2, "Hub unread", "12-03-26"));
+  reader->Send("q");
+  ASSERT_TRUE(WaitForCommandLine(*reader));
+  reader->Send("q\r");
+  EXPECT_EQ(reader->WaitExit(), 0);
+}
+
+// The distributor adds what it filed to the index the reader made, and I lists it.
+TEST(PersonalTest, MailTheDistributorFiledIsInTheIndexAndTheList) {
+  TestBase base({{"GEN", "General", 2}, {"ROVIK", "Rovik Users", 0}}, {.user = "Hugo Sand"});
+  auto first = base.StartReaderAtMenu();
+  first->Send("i\r");
+  ASSERT_TRUE(first->WaitFor("Mail to Hugo Sand: 0 messages, 0 unread", 1)) << first->ScreenText();
+  first->Send("q");
+  ASSERT_TRUE(WaitForCommandLine(*first));
+  first->Send("q\r");
+  ASSERT_EQ(first->WaitExit(), 0);
+  ASSERT_TRUE(base.Exists("PERSONAL.IDX"));
+
+  const std::string demo_bag =
+      std::string(ROVIK_SOURCE_DIR) + "/scripts/demo-bag " + base.root() + "/INBOUND";
+  ASSERT_EQ(std::system(demo_bag.c_str()), 0);
+  base.InstallDistributor();
+  auto reader = base.StartReader();
+  ASSERT_TRUE(reader->WaitFor("Please press any key to continue", 23)) << reader->ScreenText();
+  reader->Send(" ");
+  ASSERT_TRUE(reader->WaitFor("Total Messages:  4 ", 5)) << reader->ScreenText();
+  // Message 4 of GEN, Anna Berg's answer, is to the user: the distributor indexed it.
+  EXPECT_NE(base.ReadFile("PERSONAL.IDX").find("\r\nMSG 4\r\n"), std::string::npos)
+      << base.ReadFile("PERSONAL.IDX");
+  reader->Send("i\r");
+  ASSERT_TRUE(reader->WaitFor("Mail to Hugo Sand: 1 messages, 1 unread", 1))
+      << reader->ScreenText();
+  EXPECT_TRUE(reader->Row(3).starts_with("*   1  Anna Berg              Re: Spring meeting"))
+      << reader->ScreenText();
   reader->Send("q");
   ASSERT_TRUE(WaitForCommandLine(*reader));
   reader->Send("q\r");

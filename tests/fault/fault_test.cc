@@ -6,14 +6,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "msgbase/base_names.h"
+#include "msgbase/personal_index.h"
 #include "tests/fault/fault_base.h"
 #include "tools/zip_maker.h"
 
@@ -144,6 +150,115 @@ INSTANTIATE_TEST_SUITE_P(Syscalls, KilledRunTest,
                          testing::Values("linkat", "openat", "write", "unlinkat", "pread64",
                                          "fdatasync", "syncfs", "read", "close"));
 
+// A run killed while it names messages leaves them in the areas with its journal. Whatever
+// the user then does with the journal (removes it, or removes it once a run kept it aside
+// as untrusted), and wherever the base lies when the next run comes (moved, or reached
+// through a link), the next run files every message once: the journal names the folders
+// from the root, and the areas' records of filed messages pass over what the killed run
+// filed.
+TEST(KilledRunTest, NeitherTheJournalRemovedNorTheBaseMovedFilesAMessageTwice) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed: no faults to inject";
+  const Delivery& delivery = TwoThousand();
+  const int calls = CountSyscalls(delivery.root)["linkat"];
+  ASSERT_GT(calls, 0);
+  enum class After { kJournalRemoved, kJournalKeptThenRemoved, kBaseMoved, kBaseLinked };
+  const struct {
+    const char* name;
+    After after;
+  } rows[] = {
+      {"journal removed by hand", After::kJournalRemoved},
+      {"journal kept aside, then removed", After::kJournalKeptThenRemoved},
+      {"base moved", After::kBaseMoved},
+      {"base reached through a link", After::kBaseLinked},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Scratch trial;
+    std::string root = trial.path() + "/base";
+    CopyTree(delivery.root, root);
+    const std::string trace = trial.path() + "/trace";
+    const ProgramRun killed = RunTamsel(root, Inject("linkat", calls / 2, "KILL", trace));
+    ASSERT_TRUE(InjectionFired(trace));
+    ASSERT_TRUE(fs::exists(root + "/TAMSEL.JNL"));
+    ASSERT_NE(Messages(root).size(), delivery.before.size()) << "the kill came before any message";
+    switch (row.after) {
+      case After::kJournalRemoved:
+        fs::remove(root + "/TAMSEL.JNL");
+        break;
+      case After::kJournalKeptThenRemoved: {
+        // A damaged line before its last makes the journal untrusted: the next run keeps it
+        // aside and says what removing it will do.
+        std::ofstream(root + "/TAMSEL.JNL", std::ios::app) << "FOLDER 1 X |0123456789abcdef 0\r\n"
+                                                              "FOLDER 2 X |0123456789abcdef 0\r\n";
+        const ProgramRun waits = RunTamsel(root);
+        EXPECT_EQ(waits.status, 1) << waits.output;
+        EXPECT_NE(waits.output.find("Remove it (after a look, if you like): the next run then "
+                                    "files the mail waiting in INBOUND"),
+                  std::string::npos)
+            << waits.output;
+        for (const auto& entry : fs::directory_iterator(root)) {
+          if (entry.path().filename().string().starts_with("TAMSEL_")) fs::remove(entry.path());
+        }
+        break;
+      }
+      case After::kBaseMoved:
+        fs::rename(root, trial.path() + "/moved");
+        root = trial.path() + "/moved";
+        break;
+      case After::kBaseLinked:
+        fs::create_directory_symlink(root, trial.path() + "/link");
+        root = trial.path() + "/link";
+        break;
+    }
+    ExpectFiledExactlyOnce(delivery, root, killed);
+  }
+}
+
+// Mail sent again when the ledger is gone files nothing twice: the areas' records pass over
+// every message; a record whose read fails ends the run naming it, and nothing is filed.
+TEST(FiledRecordFaultTest, MailSentAgainIsPassedOverAndARecordThatCannotBeReadEndsTheRun) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed: no faults to inject";
+  Scratch trial;
+  const std::string root = trial.path() + "/base";
+  const Delivery delivery = MakeDelivery(root, 40);
+  CopyTree(root + "/INBOUND", trial.path() + "/again");
+  ASSERT_EQ(RunTamsel(root).status, 0);
+  ASSERT_TRUE(Messages(root) == delivery.expected);
+  fs::remove(root + "/TAMSEL.LDG");
+  ASSERT_FALSE(FilesUnder(root + "/FILED").empty()) << "no area has a record";
+  const std::string name = FilesUnder(root + "/FILED").begin()->first;  // an area's record
+  const std::string record = root + "/FILED/" + name;
+  // The same mail bags again, arrived well before the run; the failed run leaves them.
+  CopyTree(trial.path() + "/again", root + "/INBOUND");
+  for (const auto& entry : fs::directory_iterator(root + "/INBOUND")) {
+    fs::last_write_time(entry.path(), fs::file_time_type::clock::now() - std::chrono::minutes(1));
+  }
+  for (const bool fail_read : {true, false}) {
+    SCOPED_TRACE(fail_read ? "the record's read fails" : "sent again");
+    const std::string trace = trial.path() + "/trace";
+    std::vector<std::string> before;
+    if (fail_read) {
+      before = {"strace", "-f", "-o",         trace, "-P",
+                record,   "-e", "trace=read", "-e",  "inject=read:error=EIO:when=1",
+                "--"};
+    }
+    const ProgramRun run = RunTamsel(root, before);
+    if (fail_read) {
+      EXPECT_TRUE(InjectionFired(trace)) << ReadFile(trace);
+      EXPECT_EQ(run.status, 1) << run.output;
+      EXPECT_NE(run.output.find("The record of filed messages " + root + "\\FILED\\" + name +
+                                " cannot be read"),
+                std::string::npos)
+          << run.output;
+    } else {
+      EXPECT_EQ(run.status, 0) << run.output;
+      EXPECT_NE(run.output.find("Filed before, not filed again: 40 messages"), std::string::npos)
+          << run.output;
+    }
+    EXPECT_TRUE(Messages(root) == delivery.expected) << "a message was filed twice";
+  }
+}
+
 // The archiver alone killed at the n-th call of the system call: a copy of the distributor
 // in a folder of its own finds there, as its archiver, a wrapper that runs the archiver
 // under strace and writes down how it ended, so that a point that no
@@ -215,6 +330,68 @@ TEST_P(KilledArchiverTest, WhatAKilledArchiverLeftIsNeitherFiledNorKept) {
 
 INSTANTIATE_TEST_SUITE_P(Syscalls, KilledArchiverTest,
                          testing::Values("openat", "write", "lseek", "unlinkat", "close"));
+
+// The reader's index of the mail to the user, as its update makes it from the base's folders
+// (here every message is to "All", the profile's user).
+std::vector<msgbase::PersonalArea> ReadersIndex(const std::string& root) {
+  std::vector<std::string> folders;
+  for (const auto& entry : fs::directory_iterator(root + "/MESSAGE")) {
+    folders.push_back(entry.path().filename().string());
+  }
+  std::sort(folders.begin(), folders.end());
+  return msgbase::UpdatePersonalIndex(
+      root, msgbase::kPersonalScratch, msgbase::PersonalScopes(root, "All", folders),
+      [&root](const std::string& folder) {
+        std::uint32_t n = 0;
+        while (fs::exists(root + "/MESSAGE/" + folder + "/" + std::to_string(n + 1) + ".MSG")) ++n;
+        return n;
+      });
+}
+
+std::vector<std::vector<std::uint32_t>> NumbersOf(const std::vector<msgbase::PersonalArea>& index) {
+  std::vector<std::vector<std::uint32_t>> numbers;
+  for (const msgbase::PersonalArea& area : index) numbers.push_back(area.numbers);
+  return numbers;
+}
+
+// Killed at each call that the upkeep of the personal index adds after the commit: the mail
+// is filed all the same, the next run leaves no scratch, and the reader's update of the index
+// left (old or new) gives what reading the base whole gives.
+TEST(KilledIndexingTest, KillWhileIndexingKeepsTheMailAndAnIndexTheReaderCanTrust) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed: no faults to inject";
+  Scratch top;
+  const std::string plain = top.path() + "/plain";
+  const Delivery delivery = MakeDelivery(plain, 100);
+  WriteFile(plain + "/USERID.BBS", "All\r\n");
+  const std::string indexed = top.path() + "/indexed";
+  CopyTree(plain, indexed);
+  ReadersIndex(indexed);
+  ASSERT_TRUE(fs::exists(indexed + "/PERSONAL.IDX"));
+  std::map<std::string, int> without = CountSyscalls(plain);
+  std::map<std::string, int> with = CountSyscalls(indexed);
+  int points = 0;
+  for (const char* syscall : {"openat", "read", "fdatasync", "rename", "unlinkat"}) {
+    // The upkeep's calls are the run's last ones of their kind.
+    const int added = with[syscall] - without[syscall];
+    for (int when : added > 0 ? PointsOf(added, 4) : std::vector<int>{}) {
+      when += without[syscall];
+      SCOPED_TRACE(std::string(syscall) + " #" + std::to_string(when));
+      ++points;
+      Scratch trial;
+      const std::string root = trial.path() + "/base";
+      CopyTree(indexed, root);
+      const std::string trace = trial.path() + "/trace";
+      const ProgramRun killed = RunTamsel(root, Inject(syscall, when, "KILL", trace));
+      EXPECT_TRUE(InjectionFired(trace)) << "the kill never came";
+      EXPECT_TRUE(Messages(root) == delivery.expected) << killed.output;
+      ExpectFiledExactlyOnce(delivery, root, killed);
+      const auto kept = NumbersOf(ReadersIndex(root));
+      fs::remove(root + "/PERSONAL.IDX");
+      EXPECT_EQ(kept, NumbersOf(ReadersIndex(root)));
+    }
+  }
+  EXPECT_GT(points, 0) << "the run keeps no index";
+}
 
 struct FailurePoint {
   const char* syscall;

@@ -382,25 +382,24 @@ TEST(QwkFilingTest, BulletinsAreFiledOnceAndNewBytesAfterTheOld) {
   EXPECT_EQ(ReadFile(root + "/VEXODIR.BBS").find("Bulletins 2"), std::string::npos);
 }
 
-// A board's record of filed messages that is damaged or cannot be read ends the run with a
-// line naming it, before anything of the board's packet is filed: read as fewer keys, it
-// would file messages of the base again.
-TEST(QwkFilingTest, RecordThatCannotBeTakenEndsTheRunAndFilesNothing) {
-  std::string sound;
-  for (std::uint64_t key : {5, 9}) {
-    for (int k = 0; k < 8; ++k) sound += static_cast<char>((key >> (8 * k)) & 0xFF);
-  }
+// A board's record of filed messages that is damaged (cut, reordered, garbage, a folder) or
+// missing is moved aside and built again from the board's areas, so the packet sent again
+// (its ledger line gone) files nothing twice; one that cannot be read ends the run with a
+// line naming it, before anything of the packet is filed.
+TEST(QwkFilingTest, ADamagedRecordIsBuiltAgainAndOneThatCannotBeReadEndsTheRun) {
   const struct Row {
     const char* name;
-    std::string record;  // empty: a folder in its place
+    const char* damage;  // "" for a record removed
     bool fail_read;      // its first read fails with EIO
     const char* says;
   } rows[] = {
-      {"cut key", sound.substr(0, 12), false, "is damaged: its size is no multiple of 8 bytes"},
-      {"out of order", sound.substr(8) + sound.substr(0, 8), false,
-       "is damaged: its keys are out of order"},
-      {"a folder", "", false, "is damaged: it is no plain file"},
-      {"read fails", sound, true, "cannot be read"},
+      {"cut by 3 bytes", "cut", false,
+       "was damaged (its size is no multiple of 8 bytes): moved aside as TESTBBS_"},
+      {"reordered", "reorder", false, "was damaged (its keys are out of order): moved aside"},
+      {"garbage", "garbage", false, "was damaged (a key is in it twice): moved aside"},
+      {"a folder", "folder", false, "was damaged (it is no plain file): moved aside"},
+      {"removed", "", false, "was not there: built from the 2 message files"},
+      {"read fails", "none", true, "cannot be read"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -411,16 +410,26 @@ TEST(QwkFilingTest, RecordThatCannotBeTakenEndsTheRunAndFilesNothing) {
     WriteFile(root + "/VEXODIR.BBS", "LOCAL Local\r\n");
     fs::create_directories(root + "/INBOUND");
     fs::create_directories(root + "/MESSAGE/LOCAL");
-    if (row.record.empty()) {
-      fs::create_directories(record);
-    } else {
-      WriteFile(record, row.record);
-    }
     const std::string packet = root + "/INBOUND/TESTBBS.QWK";
     tools::WriteZip(packet, {{"CONTROL.DAT", Control()},
                              {"MESSAGES.DAT", std::string(msgbase::kQwkBlock, ' ') +
                                                   OneMessage(0, 1) + OneMessage(5, 2)}});
     const std::string bytes = ReadFile(packet);
+    fs::last_write_time(packet, fs::file_time_type::clock::now() - std::chrono::minutes(1));
+    ASSERT_EQ(RunTamsel(root).status, 0);
+    const Files filed = FilesUnder(root + "/MESSAGE");
+    ASSERT_EQ(ReadFile(record).size(), 16u);
+    // The same packet again, which the ledger no longer knows.
+    fs::remove(root + "/TAMSEL.LDG");
+    WriteFile(packet, bytes);
+    fs::last_write_time(packet, fs::file_time_type::clock::now() - std::chrono::minutes(1));
+    const std::string sound = ReadFile(record);
+    const std::string damage = row.damage;
+    if (damage == "cut") WriteFile(record, sound.substr(0, 13));
+    if (damage == "reorder") WriteFile(record, sound.substr(8) + sound.substr(0, 8));
+    if (damage == "garbage") WriteFile(record, std::string(24, 'x'));
+    if (damage == "folder" || damage.empty()) fs::remove(record);
+    if (damage == "folder") fs::create_directories(record);
     const std::string trace = trial.path() + "/trace";
     std::vector<std::string> before;
     if (row.fail_read) {
@@ -431,21 +440,77 @@ TEST(QwkFilingTest, RecordThatCannotBeTakenEndsTheRunAndFilesNothing) {
     const ProgramRun run = RunProgram(root, "tamsel", before);
     if (row.fail_read) {
       EXPECT_TRUE(InjectionFired(trace)) << ReadFile(trace);
+      EXPECT_EQ(run.status, 1) << run.output;
+      EXPECT_NE(run.output.find("The record of filed QWK messages " + root +
+                                "\\QWKSEEN\\TESTBBS.DAT cannot be read"),
+                std::string::npos)
+          << run.output;
+      EXPECT_EQ(ReadFile(record), sound);
+      bool waits = false;  // perhaps in the folder it was moved aside into
+      for (const auto& [path, held] : FilesUnder(root + "/INBOUND")) waits = waits || held == bytes;
+      EXPECT_TRUE(waits);
+    } else {
+      EXPECT_EQ(run.status, 0) << run.output;
+      EXPECT_NE(run.output.find("Packet TESTBBS.QWK: 0 messages"), std::string::npos) << run.output;
+      const std::string log = ReadFile(root + "/BADMAIL/TAMSEL.LOG");
+      EXPECT_NE(log.find("QWKSEEN\\TESTBBS.DAT  " + std::string(row.says)), std::string::npos)
+          << log;
+      EXPECT_EQ(ReadFile(record), sound);  // built again, with the same keys
+      EXPECT_EQ(
+          fs::exists(root + "/QWKSEEN")
+              ? std::distance(fs::directory_iterator(root + "/QWKSEEN"), fs::directory_iterator{})
+              : 0,
+          damage.empty() ? 1 : 2);  // and the damaged one kept aside
     }
-    EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_NE(run.output.find("The record of filed QWK messages " + root +
-                              "\\QWKSEEN\\TESTBBS.DAT " + row.says),
-              std::string::npos)
-        << run.output;
-    EXPECT_TRUE(FilesUnder(root + "/MESSAGE").empty());
-    // The packet waits in INBOUND, perhaps in the folder it was moved aside into.
-    bool waits = false;
-    for (const auto& [path, held] : FilesUnder(root + "/INBOUND")) waits = waits || held == bytes;
-    EXPECT_TRUE(waits);
-    if (!row.record.empty()) {
-      EXPECT_EQ(ReadFile(record), row.record);
-    }
+    EXPECT_TRUE(FilesUnder(root + "/MESSAGE") == filed) << "a message was filed twice";
   }
+}
+
+// A board's record built again from its areas knows the messages as the filing keyed
+// them, also where the file differs from the packet: a UTF-8 text whose 227 bytes the key
+// reads as line ends, a long sender of HEADERS.DAT whose header block holds its first 25
+// bytes, and bulletins, keyed by their name and bytes; the packet sent again, its ledger
+// line and record gone, files nothing.
+TEST(QwkFilingTest, ARecordBuiltAgainKnowsUtf8TextsLongNamesAndBulletins) {
+  const std::string sender = "Anna Long-Name With \xC3\x9Cmlauts Of Her Own";
+  const std::string text = "\xE3\x81\x82 kana\nsecond line\n";
+  const std::string first =
+      WriteQwkHeaderOf(0, 1, sender.substr(0, 25), 2) + text + std::string(128 - text.size(), ' ');
+  const std::string messages = std::string(msgbase::kQwkBlock, ' ') + first + OneMessage(5, 2);
+  const std::string headers = "[80]\r\nSender: " + sender + "\r\nUtf8: true\r\n";
+  const std::string control = Control("TESTBBS", {"WELCOME.TXT"});
+  Scratch trial;
+  const std::string root = trial.path() + "/base";
+  WriteFile(root + "/VEXODIR.BBS", "LOCAL Local\r\n");
+  fs::create_directories(root + "/INBOUND");
+  fs::create_directories(root + "/MESSAGE/LOCAL");
+  const auto send = [&](const std::string& name) {
+    const std::string packet = root + "/INBOUND/" + name;
+    tools::WriteZip(packet, {{"CONTROL.DAT", control},
+                             {"MESSAGES.DAT", messages},
+                             {"HEADERS.DAT", headers},
+                             {"WELCOME.TXT", "Hi\r\nthere\r\n"},
+                             {"BLT-1.1", "Rules\nand more"}});
+    fs::last_write_time(packet, fs::file_time_type::clock::now() - std::chrono::minutes(1));
+  };
+  send("TESTBBS.QWK");
+  const ProgramRun run = RunTamsel(root);
+  ASSERT_EQ(run.status, 0) << run.output;
+  ASSERT_NE(run.output.find("Total Messages:  4 \r\n"), std::string::npos) << run.output;
+  ASSERT_NE(ReadFile(root + "/MESSAGE/TESTB000/1.MSG").find("   From: " + sender + "\r\n"),
+            std::string::npos);
+  const Files filed = FilesUnder(root + "/MESSAGE");
+
+  fs::remove(root + "/TAMSEL.LDG");
+  fs::remove(root + "/QWKSEEN/TESTBBS.DAT");
+  send("AGAIN.QWK");
+  const ProgramRun again = RunTamsel(root);
+  EXPECT_EQ(again.status, 0) << again.output;
+  EXPECT_NE(again.output.find("Total Messages:  0 \r\n"), std::string::npos) << again.output;
+  EXPECT_NE(
+      ReadFile(root + "/BADMAIL/TAMSEL.LOG").find("was not there: built from the 4 message files"),
+      std::string::npos);
+  EXPECT_TRUE(FilesUnder(root + "/MESSAGE") == filed) << "a message was filed twice";
 }
 
 // A packet in the ZIP64 form, as writers make one past 4 GiB or 65,535 members (its end
