@@ -1,10 +1,13 @@
 // The floors the bench measures the programs against: the same changes to a message base
 // made with the fewest system calls, so that a ratio to them is the programs' overhead.
 //
-//   floor write MANIFEST ROOT [--count] [--syncfs]
+//   floor write MANIFEST ROOT [--count] [--syncfs] [--whole] [--delete FOLDER]
 //       writes every message file of the generator's manifest under ROOT/MESSAGE, each
 //       with one open, one write and one close; --count first reads each area folder's
-//       entries once (open, getdents until the end, close), --syncfs ends with one syncfs
+//       entries once (open, getdents until the end, close), --syncfs ends with one syncfs;
+//       --whole writes each file as the distributor does, whole before it has a name (an
+//       anonymous file in its folder, the write, a link to its name, the close);
+//       --delete then removes every file in FOLDER (the bags a run takes in)
 //   floor renames FOLDER COUNT
 //       what deleting message 1 of COUNT does: one unlink, then COUNT - 1 renames
 //   floor mark ROOT LIST [--syncfs]
@@ -59,7 +62,58 @@ void SyncHere() {
   close(fd);
 }
 
-int Write(const char* manifest_path, const std::string& root, bool count, bool sync) {
+// Writes the file under its name as one piece; whole: an anonymous file linked to the name.
+void WriteFile(const std::string& path, const char* data, size_t length, bool whole) {
+  int fd = -1;
+  if (whole) {
+    const size_t slash = path.rfind('/');
+    fd = open(slash == std::string::npos ? "." : path.substr(0, slash).c_str(),
+              O_WRONLY | O_TMPFILE, 0644);
+  } else {
+    fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+  }
+  if (fd < 0) Fail(path);
+  if (write(fd, data, length) != static_cast<ssize_t>(length)) Fail(path);
+  // AT_EMPTY_PATH needs a privilege; without it the descriptor's name under /proc does.
+  static bool empty_path_works = true;
+  if (whole && empty_path_works && linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) != 0) {
+    if (errno != ENOENT && errno != EPERM) Fail(path);
+    empty_path_works = false;
+  }
+  if (whole && !empty_path_works) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) Fail(path);
+  }
+  if (close(fd) != 0) Fail(path);
+}
+
+// Removes every file of the folder, one unlink each.
+void DeleteAll(const std::string& folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) Fail(folder);
+  static char buffer[1 << 16];
+  for (;;) {
+    const long got = syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+    if (got < 0) Fail(folder);
+    if (got == 0) break;
+    for (long at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+      at += entry->d_reclen;
+      if (entry->d_type == DT_DIR) continue;
+      if (unlinkat(fd, entry->d_name, 0) != 0) Fail(entry->d_name);
+    }
+  }
+  close(fd);
+}
+
+struct Options {
+  bool count = false;
+  bool sync = false;
+  bool whole = false;
+  std::string delete_folder;
+};
+
+int Write(const char* manifest_path, const std::string& root, const Options& options) {
   const int manifest = open(manifest_path, O_RDONLY);
   struct stat st;
   if (manifest < 0 || fstat(manifest, &st) != 0) Fail(manifest_path);
@@ -90,19 +144,17 @@ int Write(const char* manifest_path, const std::string& root, bool count, bool s
     path.assign(text.substr(at, blank - at));
     const size_t length = std::strtoul(data + blank + 1, nullptr, 10);
     at = end + 1;
-    if (count) {
+    if (options.count) {
       const std::string folder = path.substr(0, path.find('/'));
       if (counted.insert(folder).second) entries += CountEntries(folder);
     }
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    if (fd < 0) Fail(path);
-    if (write(fd, data + body, length) != static_cast<ssize_t>(length)) Fail(path);
-    if (close(fd) != 0) Fail(path);
+    WriteFile(path, data + body, length, options.whole);
     body += length;
   }
-  if (sync) SyncHere();
+  if (!options.delete_folder.empty()) DeleteAll(options.delete_folder);
+  if (options.sync) SyncHere();
   // Printed so that the count cannot be left out by the compiler.
-  if (count) std::printf("%ld entries\n", entries);
+  if (options.count) std::printf("%ld entries\n", entries);
   return 0;
 }
 
@@ -155,20 +207,22 @@ int Mark(const std::string& root, const std::string& list, bool sync) {
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "write" && argc >= 4) {
-    bool count = false;
-    bool sync = false;
+    Options options;
     for (int k = 4; k < argc; ++k) {
-      count = count || std::strcmp(argv[k], "--count") == 0;
-      sync = sync || std::strcmp(argv[k], "--syncfs") == 0;
+      const std::string flag = argv[k];
+      options.count = options.count || flag == "--count";
+      options.sync = options.sync || flag == "--syncfs";
+      options.whole = options.whole || flag == "--whole";
+      if (flag == "--delete" && k + 1 < argc) options.delete_folder = argv[++k];
     }
-    return Write(argv[2], argv[3], count, sync);
+    return Write(argv[2], argv[3], options);
   }
   if (mode == "renames" && argc == 4) return Renames(argv[2], std::atol(argv[3]));
   if (mode == "mark" && (argc == 4 || argc == 5)) {
     return Mark(argv[2], argv[3], argc == 5 && std::strcmp(argv[4], "--syncfs") == 0);
   }
   std::fprintf(stderr,
-               "usage: floor write MANIFEST ROOT [--count] [--syncfs]\n"
+               "usage: floor write MANIFEST ROOT [--count] [--syncfs] [--whole] [--delete FOLDER]\n"
                "       floor renames FOLDER COUNT\n"
                "       floor mark ROOT LIST [--syncfs]\n");
   return 2;

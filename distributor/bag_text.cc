@@ -22,14 +22,14 @@ namespace {
 
 using msgbase::kMailed;
 
-std::string NextLine(DistributorState& state, platform::TextChannel& bag) {
+// The next line into `line`, one buffer for all the lines of a bag text.
+void NextLine(DistributorState& state, platform::TextChannel& bag, std::string& line) {
   bool cut = false;
-  std::string line = bag.ReadLine(kMaxLineLength, cut);
+  bag.ReadLine(kMaxLineLength, cut, line);
   if (cut) {
     ++state.cut_lines;
     ++state.cut_total;
   }
-  return line;
 }
 
 // An area header line: the section it opens is matched against the area names, and the
@@ -56,7 +56,8 @@ void OpenSection(DistributorState& state, platform::TextChannel& bag, const std:
   Say(state, (state.matched ? Shown(state.areas[state.area].name) : std::string()) + " ");
   if (state.matched) state.filing = &FilingOf(state, state.area);
   if (bag.AtEnd()) return;
-  const std::string dropped = NextLine(state, bag);
+  std::string dropped;
+  NextLine(state, bag, dropped);
   if (state.unfiled.IsOpen()) state.unfiled.WriteLine(dropped);
 }
 
@@ -240,8 +241,12 @@ void ProcessBagText(DistributorState& state, const std::string& path, platform::
   state.bag_text = path;
   state.cut_lines = 0;
   state.passed_over = 0;
-  for (int k = 0; k < msgbase::kBagHeaderLines && !bag.AtEnd(); ++k) NextLine(state, bag);
-  while (!bag.AtEnd()) HandleLine(state, bag, NextLine(state, bag));
+  std::string line;
+  for (int k = 0; k < msgbase::kBagHeaderLines && !bag.AtEnd(); ++k) NextLine(state, bag, line);
+  while (!bag.AtEnd()) {
+    NextLine(state, bag, line);
+    HandleLine(state, bag, line);
+  }
   // A message still open at the end of its bag text is filed as it stands.
   if (state.message_open) FinishMessage(state);
   bag.Close();

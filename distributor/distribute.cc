@@ -138,7 +138,8 @@ std::string SpoolPath(const DistributorState& state) {
 // One bag text: filed, unless the ledger knows it (from an earlier run or from this one).
 // A text with no line of the grammar is no bag text: it is kept, and the ledger does not
 // learn it.
-void FileExtracted(DistributorState& state, const SpooledText& text) {
+void FileExtracted(DistributorState& state, platform::PartReader& spooled,
+                   const SpooledText& text) {
   const std::string spool = SpoolPath(state);
   AreaHeaderScan scan(state);
   // A bag text of up to kHeldText bytes is read once: the filing takes it from memory.
@@ -146,7 +147,7 @@ void FileExtracted(DistributorState& state, const SpooledText& text) {
   std::optional<std::string> held;
   if (text.length <= kHeldText) held.emplace();
   msgbase::Digest digest;
-  platform::ReadBlocks(spool, text.offset, text.length, [&](std::string_view block) {
+  spooled.Read(text.offset, text.length, [&](std::string_view block) {
     digest.Add(block);
     scan.Feed(block);
     if (held) held->append(block);
@@ -211,11 +212,11 @@ enum class ArchiveKind { kMailBag };
 
 ArchiveKind KindOf(const ArchiveReport& /*report*/) { return ArchiveKind::kMailBag; }
 
-void FileArchive(DistributorState& state, ArchiveReport& report) {
+void FileArchive(DistributorState& state, platform::PartReader& spooled, ArchiveReport& report) {
   state.archive = report.path;
   switch (KindOf(report)) {
     case ArchiveKind::kMailBag:
-      for (const SpooledText& member : report.members) FileExtracted(state, member);
+      for (const SpooledText& member : report.members) FileExtracted(state, spooled, member);
       break;
   }
   if (report.outcome.complete && report.members.empty()) {
@@ -261,6 +262,8 @@ namespace {
 bool FileArchiverOutput(DistributorState& state, const std::string& capture_path) {
   bool found = true;
   ArchiveReport report;
+  // The spool is opened once for all the bag texts in it.
+  auto spooled = std::make_unique<platform::PartReader>(SpoolPath(state));
   const bool finished = ReadArchiverOutput(
       capture_path, [&](const tools::ArchiverLine& line, const std::string& text) {
         switch (line.kind) {
@@ -268,7 +271,8 @@ bool FileArchiverOutput(DistributorState& state, const std::string& capture_path
             found = false;
             return false;
           case tools::LineKind::kArchive:
-            if (!report.path.empty() || !report.members.empty()) FileArchive(state, report);
+            if (!report.path.empty() || !report.members.empty())
+              FileArchive(state, *spooled, report);
             report.path = std::string(line.rest);
             break;
           case tools::LineKind::kSpooled: {
@@ -297,7 +301,7 @@ bool FileArchiverOutput(DistributorState& state, const std::string& capture_path
           case tools::LineKind::kUnpacked:
           case tools::LineKind::kIncomplete:
             report.outcome.complete = line.kind == tools::LineKind::kUnpacked;
-            FileArchive(state, report);
+            FileArchive(state, *spooled, report);
             break;
           default:
             break;
@@ -306,9 +310,10 @@ bool FileArchiverOutput(DistributorState& state, const std::string& capture_path
       });
   if (!found) return false;
   if (!finished) RaiseLocalFailure(state);
-  if (!report.members.empty()) FileArchive(state, report);
+  if (!report.members.empty()) FileArchive(state, *spooled, report);
   if (state.message_open) FinishMessage(state);
   state.unfiled.Close();
+  spooled.reset();
   // Gone before the sync, the spool never needs to reach the disk.
   if (platform::FileExists(SpoolPath(state))) platform::DeleteFile(SpoolPath(state));
   return true;

@@ -25,6 +25,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "distributor/state.h"
@@ -374,7 +375,7 @@ void WriteSide(QwkRun::Side& side) {
 // One message as a message file: the number line of the packet's number, date and time,
 // the full names and subject, a blank line and the text.
 void WriteMessage(DistributorState& state, int area, const msgbase::QwkMessage& message,
-                  const msgbase::QwkFiledFields& fields) {
+                  const msgbase::QwkFiledFields& fields, std::string_view body) {
   FolderFiling& filing = FilingOf(state, area);
   if (!filing.noted) PrepareFolder(state, area, filing);
   filing.count = filing.count + 1;
@@ -393,7 +394,7 @@ void WriteMessage(DistributorState& state, int area, const msgbase::QwkMessage& 
        {std::string(), number_line, from_line, to_line, subject_line, std::string()}) {
     file.WriteLine(line);
   }
-  for (const std::string& line : message.lines) file.WriteLine(line);
+  file.Write(body);
   file.Close();
   state.total = state.total + 1;
   const msgbase::QwkSideEntry entry{msgbase::QwkStatusIsPrivate(header.status), header.reply_to,
@@ -565,26 +566,27 @@ void Note(DistributorState& state, PacketFiling& filing, long block, const std::
 // The message at the reader's place, read with the line ends its section asks for, and
 // the fields it is filed with.
 msgbase::QwkFiledFields ReadFiled(DistributorState& state, PacketFiling& filing,
-                                  msgbase::QwkMessageReader& reader, msgbase::QwkMessage& message) {
+                                  msgbase::QwkMessageReader& reader, msgbase::QwkMessage& message,
+                                  std::string& body) {
   const long long at = reader.offset();
   msgbase::QwkHeaderFields section;
   bool has =
       filing.headers != nullptr && filing.headers->Has(at) && filing.headers->Find(at, section);
   std::string why;
-  reader.Next(message, why, true,
-              has && section.utf8 ? msgbase::QwkLineEnds::kUtf8 : msgbase::QwkLineEnds::kQwk);
+  reader.NextBody(message, body, why,
+                  has && section.utf8 ? msgbase::QwkLineEnds::kUtf8 : msgbase::QwkLineEnds::kQwk);
   if (message.header.deleted) return {};
   if (has && !msgbase::QwkSectionFits(message.header, section, why)) {
     Note(state, filing, reader.block(), why);
     has = false;
     if (section.utf8) {
       reader.Seek(at);
-      reader.Next(message, why);
+      reader.NextBody(message, body, why);
     }
   }
   std::vector<std::string> reasons;
   msgbase::QwkFiledFields fields =
-      msgbase::QwkFiledFieldsOf(message, has ? &section : nullptr,
+      msgbase::QwkFiledFieldsOf(message, body, has ? &section : nullptr,
                                 filing.headers != nullptr && filing.headers->utf8(), reasons);
   for (const std::string& reason : reasons) Note(state, filing, reader.block(), reason);
   return fields;
@@ -596,19 +598,20 @@ bool FileChunk(DistributorState& state, msgbase::QwkMessageReader& reader, Packe
   const long long start = reader.offset();
   std::vector<msgbase::QwkKeyed> keys;
   msgbase::QwkMessage message;
+  std::string body;
   std::string why;
   std::uint32_t count = 0;
   bool more = true;
   // The key is of the header block and the text read as QWK has it, whatever HEADERS.DAT
   // says: the records on disk hold such keys.
   while (count < kChunk) {
-    if (reader.Next(message, why) != msgbase::QwkMessageReader::Step::kMessage) {
+    if (reader.NextBody(message, body, why) != msgbase::QwkMessageReader::Step::kMessage) {
       more = false;
       break;
     }
     if (!message.header.deleted && !IsPoll(message.header) &&
         (!filing.file || filing.areas.count(message.header.conference) != 0)) {
-      keys.push_back({msgbase::QwkKeyOf(filing.board, message), count});
+      keys.push_back({msgbase::QwkKeyOf(filing.board, message, body), count});
     }
     ++count;
   }
@@ -621,11 +624,11 @@ bool FileChunk(DistributorState& state, msgbase::QwkMessageReader& reader, Packe
       reader.Next(message, why, false);
       continue;
     }
-    const msgbase::QwkFiledFields fields = ReadFiled(state, filing, reader, message);
+    const msgbase::QwkFiledFields fields = ReadFiled(state, filing, reader, message, body);
     if (IsPoll(message.header)) ++filing.polls;
     const auto area = filing.areas.find(message.header.conference);
     if (message.header.deleted || IsPoll(message.header) || area == filing.areas.end()) continue;
-    WriteMessage(state, area->second, message, fields);
+    WriteMessage(state, area->second, message, fields, body);
     filing.touched.insert(area->second);
     ++filing.filed;
   }
@@ -717,13 +720,14 @@ void FileBulletins(DistributorState& state, PacketFiling& filing,
     PacketDate(control.created, message.header);
     platform::TextChannel in;
     in.OpenInput(path);
-    while (!in.AtEnd()) message.lines.push_back(in.ReadLine());
+    std::string body;
+    while (!in.AtEnd()) (body += in.ReadLine()) += "\r\n";
     in.Close();
     msgbase::QwkFiledFields fields;
     fields.from = msgbase::PlainQwkText(control.board_name);
     fields.to = control.user_name;
     fields.subject = msgbase::PlainQwkText(platform::DosBaseNameOf(path));
-    WriteMessage(state, area, message, fields);
+    WriteMessage(state, area, message, fields, body);
     filing.touched.insert(area);
     ++filing.filed;
   }

@@ -1,6 +1,7 @@
 // Numbers as both programs write and read them.
 #include "msgbase/number_text.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,9 +12,11 @@ namespace msgbase {
 std::string NumberText(float value) {
   std::string digits;
   if (value == std::trunc(value) && std::fabs(value) < 1e7f) {
+    // A whole number of at most seven digits: its digits, without the floating-point printf.
     char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%.0f", static_cast<double>(std::fabs(value)));
-    digits = buffer;
+    const auto done =
+        std::to_chars(buffer, buffer + sizeof buffer, static_cast<long>(std::fabs(value)));
+    digits.assign(buffer, done.ptr);
   } else {
     // Seven significant digits, as a single-precision value holds; no leading zero.
     char buffer[32];

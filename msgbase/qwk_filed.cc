@@ -32,6 +32,14 @@ bool QwkSectionFits(const QwkHeader& header, const QwkHeaderFields& section, std
 
 QwkFiledFields QwkFiledFieldsOf(const QwkMessage& message, const QwkHeaderFields* section,
                                 bool utf8_packet, std::vector<std::string>& why) {
+  std::string body;
+  for (const std::string& line : message.lines) (body += line) += "\r\n";
+  return QwkFiledFieldsOf(message, body, section, utf8_packet, why);
+}
+
+QwkFiledFields QwkFiledFieldsOf(const QwkMessage& message, std::string_view body,
+                                const QwkHeaderFields* section, bool utf8_packet,
+                                std::vector<std::string>& why) {
   why.clear();
   const QwkHeader& header = message.header;
   const bool utf8 = section != nullptr ? section->utf8 : false;
@@ -52,8 +60,8 @@ QwkFiledFields QwkFiledFieldsOf(const QwkMessage& message, const QwkHeaderFields
   }
   fields.utf8 = utf8;
   if (utf8) {
-    bool valid = true;
-    for (const std::string& line : message.lines) valid = valid && platform::IsValidUtf8(line);
+    // CR LF between the lines is valid wherever it falls: the body is valid as its lines are.
+    bool valid = platform::IsValidUtf8(body);
     for (const std::string* field : into) valid = valid && platform::IsValidUtf8(*field);
     if (!valid) {
       fields.utf8 = false;

@@ -8,6 +8,7 @@
 #define MSGBASE_QWK_FILED_H_
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "msgbase/qwk_format.h"
@@ -38,6 +39,10 @@ bool QwkSectionFits(const QwkHeader& header, const QwkHeaderFields& section, std
 // section is not used comes back in `why`, a reason each (none when all of it is).
 QwkFiledFields QwkFiledFieldsOf(const QwkMessage& message, const QwkHeaderFields* section,
                                 bool utf8_packet, std::vector<std::string>& why);
+// The same for a message whose text was read in one piece (ReadQwkBody), its lines in `body`.
+QwkFiledFields QwkFiledFieldsOf(const QwkMessage& message, std::string_view body,
+                                const QwkHeaderFields* section, bool utf8_packet,
+                                std::vector<std::string>& why);
 
 }  // namespace msgbase
 

@@ -62,14 +62,50 @@ std::uint16_t WordOf(std::string_view block, QwkField field) {
 }
 
 // A QWKE kludge line: its label, case-blind, and the field it fills.
+// The ASCII letters in upper case, all other bytes as they are.
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 bool TakeKludge(std::string_view line, std::string_view label, std::string& field, bool& taken) {
-  if (taken || line.size() < label.size() ||
-      platform::Upper(line.substr(0, label.size())) != platform::Upper(label)) {
-    return false;
+  if (taken || line.size() < label.size()) return false;
+  for (std::size_t k = 0; k < label.size(); ++k) {
+    if (UpperAscii(line[k]) != UpperAscii(label[k])) return false;
   }
-  field = std::string(line.substr(label.size()));
+  field.assign(line.substr(label.size()));
   taken = true;
   return true;
+}
+
+// Calls take(line) for each line of a message's text blocks, after the leading QWKE kludge
+// lines have filled the message's long fields (as ReadQwkText says).
+template <typename Take>
+void ForEachQwkLine(std::string_view text, QwkMessage& message, QwkLineEnds ends, Take take) {
+  // In a UTF-8 text 227 is a lead byte like any other: only CR and LF end its lines.
+  const char qwk_end = ends == QwkLineEnds::kUtf8 ? '\n' : kQwkLineEnd;
+  message.to = message.header.to;
+  message.from = message.header.from;
+  message.subject = message.header.subject;
+  std::size_t size = text.size();
+  while (size > 0 && (text[size - 1] == ' ' || text[size - 1] == '\0')) --size;
+  const char* const data = text.data();
+  bool in_kludges = true;
+  bool to = false;
+  bool from = false;
+  bool subject = false;
+  std::size_t at = 0;
+  while (at < size) {
+    std::size_t end = at;
+    while (end < size && data[end] != qwk_end && data[end] != '\r' && data[end] != '\n') ++end;
+    const std::string_view line(data + at, end - at);
+    at = end + 1;
+    if (end < size && data[end] == '\r' && at < size && data[at] == '\n') ++at;
+    if (in_kludges && (TakeKludge(line, kQwkeTo, message.to, to) ||
+                       TakeKludge(line, kQwkeFrom, message.from, from) ||
+                       TakeKludge(line, kQwkeSubject, message.subject, subject))) {
+      continue;
+    }
+    in_kludges = false;
+    take(line);
+  }
 }
 
 bool IsBlankPadding(std::string_view bytes) {
@@ -140,35 +176,18 @@ std::string WriteQwkHeader(const QwkHeader& header) {
 }
 
 void ReadQwkText(std::string_view text, QwkMessage& message, QwkLineEnds ends) {
-  const std::string_view line_ends =
-      ends == QwkLineEnds::kUtf8 ? std::string_view("\r\n") : std::string_view("\xE3\r\n", 3);
-  message.to = message.header.to;
-  message.from = message.header.from;
-  message.subject = message.header.subject;
   message.lines.clear();
-  text = text.substr(0, text.find_last_not_of(std::string_view(" \0", 2)) + 1);
-  bool in_kludges = true;
-  bool to = false;
-  bool from = false;
-  bool subject = false;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t end = text.find_first_of(line_ends, at);
-    const std::string_view line = text.substr(at, end == std::string_view::npos ? end : end - at);
-    if (end == std::string_view::npos) {
-      at = text.size();
-    } else {
-      at = end + 1;
-      if (text[end] == '\r' && at < text.size() && text[at] == '\n') ++at;
-    }
-    if (in_kludges && (TakeKludge(line, kQwkeTo, message.to, to) ||
-                       TakeKludge(line, kQwkeFrom, message.from, from) ||
-                       TakeKludge(line, kQwkeSubject, message.subject, subject))) {
-      continue;
-    }
-    in_kludges = false;
-    message.lines.emplace_back(line);
-  }
+  ForEachQwkLine(text, message, ends,
+                 [&message](std::string_view line) { message.lines.emplace_back(line); });
+}
+
+void ReadQwkBody(std::string_view text, QwkMessage& message, std::string& body, QwkLineEnds ends) {
+  message.lines.clear();
+  body.clear();
+  ForEachQwkLine(text, message, ends, [&body](std::string_view line) {
+    body.append(line);
+    body.append("\r\n");
+  });
 }
 
 std::string WriteQwkMessage(const QwkMessage& message) {
@@ -238,6 +257,20 @@ void QwkMessageReader::Seek(long long offset) { offset_ = offset; }
 
 QwkMessageReader::Step QwkMessageReader::Next(QwkMessage& message, std::string& why, bool read_text,
                                               QwkLineEnds ends) {
+  const Step step = NextBlocks(message, why, read_text);
+  if (step == Step::kMessage && read_text) ReadQwkText(text_, message, ends);
+  return step;
+}
+
+QwkMessageReader::Step QwkMessageReader::NextBody(QwkMessage& message, std::string& body,
+                                                  std::string& why, QwkLineEnds ends) {
+  const Step step = NextBlocks(message, why, true);
+  if (step == Step::kMessage) ReadQwkBody(text_, message, body, ends);
+  return step;
+}
+
+QwkMessageReader::Step QwkMessageReader::NextBlocks(QwkMessage& message, std::string& why,
+                                                    bool read_text) {
   const long long left = size_ - offset_;
   if (left < static_cast<long long>(kQwkBlock)) {
     std::string tail;
@@ -247,9 +280,8 @@ QwkMessageReader::Step QwkMessageReader::Next(QwkMessage& message, std::string& 
     return Step::kBad;
   }
   block_ = static_cast<long>(offset_ / static_cast<long long>(kQwkBlock));
-  std::string bytes;
-  if (!ReadBlocks(1, bytes)) return Step::kBad;
-  if (!ReadQwkHeader(bytes, message.header, why)) {
+  if (!ReadBlocks(1, text_)) return Step::kBad;
+  if (!ReadQwkHeader(text_, message.header, why)) {
     why += " at block " + std::to_string(block_);
     return Step::kBad;
   }
@@ -264,11 +296,10 @@ QwkMessageReader::Step QwkMessageReader::Next(QwkMessage& message, std::string& 
     message.lines.clear();
     return Step::kMessage;
   }
-  if (!ReadBlocks(static_cast<std::size_t>(text_blocks), bytes)) {
+  if (!ReadBlocks(static_cast<std::size_t>(text_blocks), text_)) {
     why = "it could not be read";
     return Step::kBad;
   }
-  ReadQwkText(bytes, message, ends);
   return Step::kMessage;
 }
 

@@ -109,6 +109,10 @@ enum class QwkLineEnds { kQwk, kUtf8 };
 // From:, Subject:, in any order, each once) fill the message's long fields and are not
 // lines of the text.
 void ReadQwkText(std::string_view text, QwkMessage& message, QwkLineEnds ends = QwkLineEnds::kQwk);
+// The same lines as one piece, each followed by CR LF, as a message file holds them; the
+// long fields are filled as ReadQwkText fills them and message.lines is left empty.
+void ReadQwkBody(std::string_view text, QwkMessage& message, std::string& body,
+                 QwkLineEnds ends = QwkLineEnds::kQwk);
 
 // The header block and text blocks of a message: the header's fields from the message's
 // long ones (cut to their width), a kludge line for each field longer than its width, each
@@ -135,6 +139,9 @@ class QwkMessageReader {
   // Without read_text the text blocks are passed over unread and the message has no lines.
   Step Next(QwkMessage& message, std::string& why, bool read_text = true,
             QwkLineEnds ends = QwkLineEnds::kQwk);
+  // The same, the text read as ReadQwkBody reads it: in one piece, no string per line.
+  Step NextBody(QwkMessage& message, std::string& body, std::string& why,
+                QwkLineEnds ends = QwkLineEnds::kQwk);
   // The number of the block the last message began at (1 for the first).
   long block() const { return block_; }
   // Where the next message begins, and a return there (to an offset offset() gave).
@@ -142,6 +149,7 @@ class QwkMessageReader {
   void Seek(long long offset);
 
  private:
+  Step NextBlocks(QwkMessage& message, std::string& why, bool read_text);
   bool ReadBlocks(std::size_t count, std::string& into);
   int fd_ = -1;
   long long size_ = 0;
@@ -150,6 +158,7 @@ class QwkMessageReader {
   // The file is read a large piece at a time: most messages take a block or a few.
   std::string buffer_;
   long long buffer_at_ = 0;  // where in the file buffer_ begins
+  std::string text_;         // the last message's text blocks, kept for the next
 };
 
 // CONTROL.DAT: the board, the packet and its conferences, line by line.

@@ -72,6 +72,7 @@ TEST(QwkFormatTest, TextLinesEndsPaddingAndKludges) {
        {"a", "b", "c", "d", "e"},
        "short"},
       {"padding of the last block goes", "x\xE3" + std::string(126, ' '), {"x"}, "short"},
+      {"NULs pad as blanks do", "x\xE3y" + std::string("\0 \0", 3), {"x", "y"}, "short"},
       {"a last line without its end", "x\xE3y" + std::string(10, ' '), {"x", "y"}, "short"},
       {"an empty line inside stays", "x\xE3\xE3y\xE3", {"x", "", "y"}, "short"},
       {"kludges lead, any case, once",
@@ -101,6 +102,16 @@ TEST(QwkFormatTest, TextLinesEndsPaddingAndKludges) {
     ReadQwkText(row.text, message, row.ends);
     EXPECT_EQ(message.lines, row.lines);
     EXPECT_EQ(message.subject, row.subject);
+    // In one piece: the same lines, each with its CR LF, and the same long fields.
+    QwkMessage whole;
+    whole.header.subject = "short";
+    std::string body = "left over";
+    ReadQwkBody(row.text, whole, body, row.ends);
+    std::string joined;
+    for (const std::string& line : row.lines) joined += line + "\r\n";
+    EXPECT_EQ(body, joined);
+    EXPECT_EQ(whole.subject, row.subject);
+    EXPECT_TRUE(whole.lines.empty());
   }
 }
 

@@ -130,16 +130,36 @@ std::uint64_t QwkFileKeyOf(const std::string& board, std::string_view name,
 }
 
 std::uint64_t QwkKeyOf(const std::string& board, const QwkMessage& message) {
-  Digest digest;
+  std::string body;
+  for (const std::string& line : message.lines) (body += line) += "\r\n";
+  return QwkKeyOf(board, message, body);
+}
+
+std::uint64_t QwkKeyOf(const std::string& board, const QwkMessage& message, std::string_view body) {
   const QwkHeader& header = message.header;
-  const std::string head = board + '\0' + std::to_string(header.conference) + '\0' +
-                           std::to_string(header.number) + '\0' + header.date + ' ' + header.time +
-                           '\0' + message.from + '\0' + message.to + '\0' + message.subject + '\0';
+  std::string head;
+  head.reserve(board.size() + message.from.size() + message.to.size() + message.subject.size() +
+               64);
+  head += board;
+  head += '\0';
+  head += std::to_string(header.conference);
+  head += '\0';
+  head += std::to_string(header.number);
+  head += '\0';
+  head += header.date;
+  head += ' ';
+  head += header.time;
+  head += '\0';
+  head += message.from;
+  head += '\0';
+  head += message.to;
+  head += '\0';
+  head += message.subject;
+  head += '\0';
+  // One digest context for all the messages of a run: Bytes() starts it anew.
+  thread_local Digest digest;
   digest.Add(head);
-  for (const std::string& line : message.lines) {
-    digest.Add(line);
-    digest.Add("\r\n");
-  }
+  digest.Add(body);
   return KeyOf(digest);
 }
 

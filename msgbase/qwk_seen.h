@@ -20,6 +20,9 @@ inline constexpr std::size_t kQwkKeySize = 8;
 // (the first 8 bytes of their SHA-256, high byte first). Records on disk hold these values:
 // they never change.
 std::uint64_t QwkKeyOf(const std::string& board, const QwkMessage& message);
+// The same key of a message whose text was read as one piece (ReadQwkBody): the lines are
+// digested as the body holds them, each followed by its CR LF, in one update.
+std::uint64_t QwkKeyOf(const std::string& board, const QwkMessage& message, std::string_view body);
 // A bulletin file's key: its board, its name (case-blind) and the hash of its bytes
 // (ContentHash). No message's key is built from the same bytes: a message's has a
 // conference number where this has a mark of its own.

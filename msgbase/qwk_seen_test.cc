@@ -52,6 +52,12 @@ TEST(QwkSeenTest, KeysKeepTheirValues) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(QwkKeyOf(c.board, c.message), c.key) << c.board << " " << c.message.subject;
+    // The distributor keys the text as the message file holds it, in one piece.
+    std::string body;
+    for (const std::string& line : c.message.lines) body += line + "\r\n";
+    QwkMessage without_lines = c.message;
+    without_lines.lines.clear();
+    EXPECT_EQ(QwkKeyOf(c.board, without_lines, body), c.key) << c.board << " in one piece";
   }
 }
 

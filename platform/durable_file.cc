@@ -76,19 +76,11 @@ void Sync(std::string_view dos_path, int flags, int (*sync)(int)) {
 
 constexpr std::uint64_t kToTheEnd = UINT64_MAX;
 
-// The `length` bytes from `offset` on, handed to visit a block at a time; with `up_to_end`
-// the bytes from the file's start, `length` of them at most, a shorter file read whole.
-bool ReadPart(std::string_view dos_path, std::uint64_t offset, std::uint64_t length,
-              const std::function<void(std::string_view)>& visit, bool up_to_end) {
-  const ScopedErrorPlace place(dos_path);
-  // Opened in the folder the lookup keeps open: a pass over many files of one folder walks
-  // no path again for each.
-  const HostFile file = FindHostFile(dos_path);
-  const int fd = OpenPlainFile(file, O_RDONLY);
-  if (fd < 0) {
-    RaiseErrno();
-    return false;
-  }
+// The `length` bytes from `offset` on of the open file, handed to visit a block at a time;
+// with `up_to_end` the bytes from the file's start, `length` of them at most, a shorter file
+// read whole. Leaves the descriptor open.
+bool ReadPartOf(int fd, std::uint64_t offset, std::uint64_t length,
+                const std::function<void(std::string_view)>& visit, bool up_to_end) {
   char buffer[1 << 16];
   while (length > 0) {
     const std::size_t most = std::min<std::uint64_t>(length, sizeof buffer);
@@ -97,17 +89,32 @@ bool ReadPart(std::string_view dos_path, std::uint64_t offset, std::uint64_t len
     if (n < 0 && errno == EINTR) continue;
     if (n == 0 && up_to_end) break;
     if (n <= 0) {
-      const int failure = errno;
-      close(fd);
-      RaiseError(n == 0 ? kInputPastEnd : ErrorFromErrno(failure));
+      RaiseError(n == 0 ? kInputPastEnd : ErrorFromErrno(errno));
       return false;
     }
     visit(std::string_view(buffer, static_cast<size_t>(n)));
     offset += static_cast<std::uint64_t>(n);
     length -= static_cast<std::uint64_t>(n);
   }
-  close(fd);
   return true;
+}
+
+// Opened in the folder the lookup keeps open: a pass over many files of one folder walks no
+// path again for each. -1, the error raised, when it is no plain file that can be read.
+int OpenToRead(std::string_view dos_path) {
+  const int fd = OpenPlainFile(FindHostFile(dos_path), O_RDONLY);
+  if (fd < 0) RaiseErrno();
+  return fd;
+}
+
+bool ReadPart(std::string_view dos_path, std::uint64_t offset, std::uint64_t length,
+              const std::function<void(std::string_view)>& visit, bool up_to_end) {
+  const ScopedErrorPlace place(dos_path);
+  const int fd = OpenToRead(dos_path);
+  if (fd < 0) return false;
+  const bool read = ReadPartOf(fd, offset, length, visit, up_to_end);
+  close(fd);
+  return read;
 }
 
 }  // namespace
@@ -124,6 +131,20 @@ bool ReadFirstBlocks(std::string_view dos_path, std::uint64_t length,
 bool ReadBlocks(std::string_view dos_path, std::uint64_t offset, std::uint64_t length,
                 const std::function<void(std::string_view)>& visit) {
   return ReadPart(dos_path, offset, length, visit, false);
+}
+
+PartReader::PartReader(std::string_view dos_path) : path_(dos_path) {}
+
+PartReader::~PartReader() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool PartReader::Read(std::uint64_t offset, std::uint64_t length,
+                      const std::function<void(std::string_view)>& visit) {
+  const ScopedErrorPlace place(path_);
+  if (fd_ < 0) fd_ = OpenToRead(path_);
+  if (fd_ < 0) return false;
+  return ReadPartOf(fd_, offset, length, visit, false);
 }
 
 std::string ReadWholeFile(std::string_view dos_path) {

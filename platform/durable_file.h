@@ -26,6 +26,22 @@ bool ReadFirstBlocks(std::string_view dos_path, std::uint64_t length,
 // 62 (input past the end).
 bool ReadBlocks(std::string_view dos_path, std::uint64_t offset, std::uint64_t length,
                 const std::function<void(std::string_view)>& visit);
+// The same reads of many parts of one file, opened once, at the first read, as ReadBlocks
+// opens it (an open that fails is raised, and tried again at the next read), and closed
+// when the reader goes.
+class PartReader {
+ public:
+  explicit PartReader(std::string_view dos_path);
+  ~PartReader();
+  PartReader(const PartReader&) = delete;
+  PartReader& operator=(const PartReader&) = delete;
+  bool Read(std::uint64_t offset, std::uint64_t length,
+            const std::function<void(std::string_view)>& visit);
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
 
 // Creates the file (error 58 when the name is taken) and writes the bytes; a failed write
 // leaves no file behind. The data is not synced: SyncFile or SyncFileSystem makes it last.

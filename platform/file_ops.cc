@@ -286,6 +286,30 @@ std::string FileIdentity(std::string_view dos_path) {
 std::vector<std::string> FilesIn(std::string_view dos_folder) {
   const HostFolder folder = FindHostFolder(dos_folder);
   std::vector<std::string> names;
+  if (!folder.exists()) {
+    // No folder lists no file; a folder that is there but could not be opened is no empty
+    // one: the caller would take what it holds for not there (a packet's CONTROL.DAT).
+    const int fd = open(HostPath(dos_folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && errno != ENOENT && errno != ENOTDIR) RaiseError(ErrorFromErrno(errno));
+    if (fd < 0) return names;
+    DIR* entries = fdopendir(fd);
+    if (entries == nullptr) {
+      const int failure = errno;
+      close(fd);
+      RaiseError(ErrorFromErrno(failure));
+      return names;
+    }
+    while (const dirent* entry = readdir(entries)) {
+      struct stat st;
+      if (fstatat(dirfd(entries), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+          S_ISREG(st.st_mode)) {
+        names.emplace_back(entry->d_name);
+      }
+    }
+    closedir(entries);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
   folder.ForEachEntry([&](const char* name, unsigned char type) {
     if (IsRegularEntry(folder, name, type)) names.emplace_back(name);
   });

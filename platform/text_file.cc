@@ -115,10 +115,10 @@ struct TextChannel::Impl {
     return true;
   }
 
-  std::string ReadLine(size_t limit, bool& cut) {
-    std::string line;
+  void ReadLine(size_t limit, bool& cut, std::string& line) {
+    line.clear();
     while (true) {
-      if (pos == end && Peek() < 0) return line;
+      if (pos == end && Peek() < 0) return;
       // Take the run up to the next line end or Ctrl-Z in one piece.
       size_t stop = pos;
       while (stop < end && buffer[stop] != '\r' && buffer[stop] != '\n' && buffer[stop] != kCtrlZ) {
@@ -129,7 +129,7 @@ struct TextChannel::Impl {
         line.append(buffer, pos, take);
         pos += take;
         cut = true;  // the rest of the line comes as the next one
-        return line;
+        return;
       }
       line.append(buffer, pos, stop - pos);
       pos = stop;
@@ -137,11 +137,11 @@ struct TextChannel::Impl {
       const char c = buffer[pos];
       if (c == kCtrlZ) {
         at_end = true;
-        return line;
+        return;
       }
       ++pos;
       if (c == '\r' && Peek() == '\n') ++pos;
-      return line;
+      return;
     }
   }
 
@@ -431,17 +431,24 @@ std::string TextChannel::ReadLine() {
 }
 
 std::string TextChannel::ReadLine(std::size_t limit, bool& cut) {
+  std::string line;
+  ReadLine(limit, cut, line);
+  return line;
+}
+
+void TextChannel::ReadLine(std::size_t limit, bool& cut, std::string& line) {
   const ScopedErrorPlace place(impl_ ? std::string_view(impl_->path) : std::string_view());
   cut = false;
+  line.clear();
   if (!IsOpen() || (impl_->kind != Kind::kInput && impl_->kind != Kind::kNull)) {
     RaiseError(kBadFileMode);
-    return "";
+    return;
   }
   if (impl_->kind == Kind::kNull || impl_->Peek() < 0) {
     RaiseError(kInputPastEnd);
-    return "";
+    return;
   }
-  return impl_->ReadLine(limit == 0 ? 1 : limit, cut);
+  impl_->ReadLine(limit == 0 ? 1 : limit, cut, line);
 }
 
 void TextChannel::WriteLine(std::string_view text) {

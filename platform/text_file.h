@@ -58,6 +58,8 @@ class TextChannel {
   // The same, but a line longer than `limit` characters ends after `limit` of them: the
   // rest comes as the next line, and `cut` is set.
   std::string ReadLine(std::size_t limit, bool& cut);
+  // The same into `line`, whose room is kept from line to line.
+  void ReadLine(std::size_t limit, bool& cut, std::string& line);
   // The text and CR LF.
   void WriteLine(std::string_view text);
   // The text alone.

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -154,6 +156,29 @@ TEST(TextFileTest, WhatIsNoPlainFileIsRefusedWithoutWaiting) {
               out.Close();
             }),
             std::vector<int>{});
+}
+
+// The parts come from the file the first read opened, whatever its name points at later; a
+// file that is not there yet is looked for again at the next read.
+TEST(TextFileTest, PartReaderKeepsTheFileItOpened) {
+  TestFolder root;
+  const std::string path = root / "SPOOL";
+  PartReader reader(path);
+  std::string got;
+  const auto part = [&](std::uint64_t offset, std::uint64_t length) {
+    got.clear();
+    return ErrorsOf(
+        [&] { reader.Read(offset, length, [&](std::string_view block) { got.append(block); }); });
+  };
+  EXPECT_EQ(part(0, 1), std::vector<int>{kFileNotFound});
+  root.Write("SPOOL", "abcdefgh");
+  EXPECT_EQ(part(2, 3), std::vector<int>{});
+  EXPECT_EQ(got, "cde");
+  root.Write("OTHER", "12345678");
+  ASSERT_EQ(std::rename((root.path() + "/OTHER").c_str(), (root.path() + "/SPOOL").c_str()), 0);
+  EXPECT_EQ(part(0, 2), std::vector<int>{});
+  EXPECT_EQ(got, "ab");
+  EXPECT_EQ(part(6, 3), std::vector<int>{kInputPastEnd});
 }
 
 TEST(TextFileTest, ReplacingShowsTheOldFileUntilClose) {

@@ -87,6 +87,25 @@ archive* OpenArchive(const ArchiveSource& source, int& r) {
   return in;
 }
 
+// An archive of at most kSmallArchive bytes read whole into `bytes`, once, so that neither
+// the scan nor the reader seeks and reads it piece by piece. Any other archive, and one that
+// grew since it was measured, is read from its descriptor.
+void ReadWhenSmall(off_t size, std::string& bytes, ArchiveSource& source) {
+  if (size > kSmallArchive) return;
+  bytes.resize(static_cast<size_t>(size) + 1);  // + 1: the end is seen
+  ssize_t got = 0;
+  while (got < static_cast<ssize_t>(bytes.size())) {
+    const ssize_t n =
+        pread(source.fd, bytes.data() + got, bytes.size() - static_cast<size_t>(got), got);
+    if (n <= 0) {
+      source.in_memory = n == 0;
+      break;
+    }
+    got += n;
+  }
+  if (source.in_memory) source.bytes = std::string_view(bytes.data(), static_cast<size_t>(got));
+}
+
 }  // namespace
 
 bool ListsMember(int archive_fd, std::string_view name) {
@@ -95,6 +114,9 @@ bool ListsMember(int archive_fd, std::string_view name) {
   constexpr std::uint64_t kMostListed = 65536;
   ArchiveSource source;
   source.fd = archive_fd;
+  std::string bytes;
+  struct stat st;
+  if (fstat(archive_fd, &st) == 0 && S_ISREG(st.st_mode)) ReadWhenSmall(st.st_size, bytes, source);
   if (ScanHeaders(source, kMostListed, false).central > kMostListed) return false;
   int r = ARCHIVE_FATAL;
   archive* in = OpenArchive(source, r);
@@ -498,21 +520,7 @@ bool Unzipper::Unpack(int archive_fd, const std::string& archive_text, bool& fou
   source.fd = archive_fd;
   if (fstat(archive_fd, &st) == 0 && S_ISREG(st.st_mode)) {
     progress.archive_size = static_cast<std::uint64_t>(st.st_size);
-    if (st.st_size <= kSmallArchive) {
-      small_archive_.resize(static_cast<size_t>(st.st_size) + 1);  // + 1: the end is seen
-      ssize_t got = 0;
-      while (got < static_cast<ssize_t>(small_archive_.size())) {
-        const ssize_t n = pread(archive_fd, small_archive_.data() + got,
-                                small_archive_.size() - static_cast<size_t>(got), got);
-        if (n <= 0) {
-          source.in_memory = n == 0;
-          break;
-        }
-        got += n;
-      }
-      // An archive that grew since it was measured is read from its descriptor.
-      if (source.in_memory) source.bytes = std::string_view(small_archive_.data(), got);
-    }
+    ReadWhenSmall(st.st_size, small_archive_, source);
   }
   Survey survey;
   SurveyArchive(source, survey);
