@@ -796,6 +796,7 @@ void FilePacket(DistributorState& state, QwkPacket& packet) {
     }
   }
   if (packet.why.empty()) FileBulletins(state, filing, control, bulletins, bulletin_area);
+  if (packet.why.empty() && !known) KeepPacketFacts(state, control, unpacked, per_conference);
   if (filing.notes > static_cast<long>(msgbase::kQwkHeadersReasonsKept)) {
     Log(state, packet.shown,
         "HEADERS.DAT: " +

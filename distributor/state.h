@@ -21,6 +21,7 @@
 #include "msgbase/filed_record.h"
 #include "msgbase/filing_journal.h"
 #include "msgbase/ledger.h"
+#include "msgbase/qwk_format.h"
 #include "platform/file_ops.h"
 #include "platform/text_file.h"
 #include "tools/archiver_lines.h"
@@ -223,6 +224,10 @@ void FinishQwkPackets(DistributorState& state);
 // After the total: a line per board some conferences of which have no area for want of room,
 // whose packet went back into the inbound folder.
 void ReportQwkPackets(DistributorState& state);
+// qwk_door.cc: keeps the facts of a filed packet of the board for its conference commands
+// (QWKCMD\<board>.PKT), and removes the drops of conferences that brought messages.
+void KeepPacketFacts(DistributorState& state, const msgbase::QwkControl& control,
+                     const std::string& unpacked, const std::vector<long>& per_conference);
 
 // personal_mail.cc: after the commit, the personal index brought up to the folders the run
 // filed into, where it was current before; a failure there fails nothing. At the start, the

@@ -44,6 +44,13 @@ inline constexpr char kBagTextExtension[] = ".TXT";
 // file (<folder>.QWK). Packets being filed wait in INBOUND\QWK$, unpacked into its UNPACK$.
 inline constexpr char kQwkMapFile[] = "QWKMAP.BBS";
 inline constexpr char kQwkSeenFolder[] = "QWKSEEN";
+// In the root, per board its offline conference commands and its last packet's facts
+// (QWKCMD\<board>.CMD, QWKCMD\<board>.PKT; msgbase/qwk_commands.h), each written beside
+// itself under .$$$ and renamed.
+inline constexpr char kQwkCommandFolder[] = "QWKCMD";
+inline constexpr char kQwkCommandExtension[] = ".CMD";
+inline constexpr char kQwkPacketFactsExtension[] = ".PKT";
+inline constexpr char kQwkCommandScratchExtension[] = ".$$$";
 inline constexpr char kQwkSeenExtension[] = ".DAT";
 inline constexpr char kQwkSeenNewExtension[] = ".NEW";
 inline constexpr char kQwkSeenScratchExtension[] = ".TMP";
@@ -101,9 +108,13 @@ inline constexpr char kPackerScratchPrefix[] = "MOLSKA$.";
 // The packer's scratch of its k-th reply packet, each the stem and k in two digits: in the
 // root the packet's message text being written (MOLSKA$.Q00) and the text taken out of a
 // packet waiting from an earlier run (MOLSKA$.O00); in OUTBOUND the packet being written
-// (MOLSKA$.R00), unless it is the run's first output, which takes the bag's scratch name.
+// (MOLSKA$.R00), unless it is the run's first output, which takes the bag's scratch name;
+// beside the texts, the packet's HEADERS.DAT being written (MOLSKA$.H00) and the one taken
+// out of the waiting packet (MOLSKA$.P00).
 inline constexpr char kPackerRepTextStem[] = "MOLSKA$.Q";
 inline constexpr char kPackerWaitingTextStem[] = "MOLSKA$.O";
+inline constexpr char kPackerRepHeadersStem[] = "MOLSKA$.H";
+inline constexpr char kPackerWaitingHeadersStem[] = "MOLSKA$.P";
 inline constexpr char kPackerRepStem[] = "MOLSKA$.R";
 // A board's reply packet in OUTBOUND: its board id and .REP ("BLUEBBS.REP").
 inline constexpr char kRepExtension[] = ".REP";

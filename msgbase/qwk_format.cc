@@ -11,6 +11,7 @@
 #include "platform/dos_path.h"
 #include "platform/run_error.h"
 #include "platform/text_ops.h"
+#include "platform/utf8_text.h"
 
 namespace msgbase {
 namespace {
@@ -190,21 +191,26 @@ void ReadQwkBody(std::string_view text, QwkMessage& message, std::string& body, 
   });
 }
 
-std::string WriteQwkMessage(const QwkMessage& message) {
+std::string WriteQwkMessage(const QwkMessage& message, QwkTextForm form) {
+  const char line_end = form.utf8 ? '\n' : kQwkLineEnd;
+  // The header's form of a field: a UTF-8 one as its nearest code page 437 characters.
+  const auto header_form = [&form](const std::string& field) {
+    return form.utf8 ? platform::Utf8ToCp437(field).text : field;
+  };
   std::string text;
-  const auto kludge = [&text](std::string_view label, const std::string& field) {
-    if (field.size() > kQwkNameWidth) (text += label) += field + kQwkLineEnd;
+  const auto kludge = [&](std::string_view label, const std::string& field) {
+    if (header_form(field).size() > kQwkNameWidth) (text += label) += field + line_end;
   };
   kludge(kQwkeTo, message.to);
-  kludge(kQwkeFrom, message.from);
+  if (form.from_line) kludge(kQwkeFrom, message.from);
   kludge(kQwkeSubject, message.subject);
-  for (const std::string& line : message.lines) text += line + kQwkLineEnd;
+  for (const std::string& line : message.lines) text += line + line_end;
   const std::size_t blocks = std::max<std::size_t>(1, (text.size() + kQwkBlock - 1) / kQwkBlock);
   text.resize(blocks * kQwkBlock, ' ');
   QwkHeader header = message.header;
-  header.to = message.to;
-  header.from = message.from;
-  header.subject = message.subject;
+  header.to = header_form(message.to);
+  header.from = header_form(message.from);
+  header.subject = header_form(message.subject);
   header.blocks = static_cast<long>(blocks + 1);
   return WriteQwkHeader(header) + text;
 }

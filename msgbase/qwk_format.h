@@ -114,11 +114,21 @@ void ReadQwkText(std::string_view text, QwkMessage& message, QwkLineEnds ends = 
 void ReadQwkBody(std::string_view text, QwkMessage& message, std::string& body,
                  QwkLineEnds ends = QwkLineEnds::kQwk);
 
+// How a message's text is written. A UTF-8 text (its long fields UTF-8 too) has its lines
+// end in LF, as a board that marks it Utf8 in HEADERS.DAT reads it, and its header fields
+// hold the code page 437 form of the long ones. A reply packet writes no From line: a
+// board takes the sender from the account, not from the text.
+struct QwkTextForm {
+  bool utf8 = false;
+  bool from_line = true;
+};
+
 // The header block and text blocks of a message: the header's fields from the message's
-// long ones (cut to their width), a kludge line for each field longer than its width, each
-// line followed by 227, blanks to the end of the last block (at least one text block), and
-// the block count to match. The header's own names and block count are not used.
-std::string WriteQwkMessage(const QwkMessage& message);
+// long ones (cut to their width), a kludge line for each field longer than its width (in
+// characters), each line followed by 227 (LF for UTF-8), blanks to the end of the last
+// block (at least one text block), and the block count to match. The header's own names
+// and block count are not used.
+std::string WriteQwkMessage(const QwkMessage& message, QwkTextForm form = {});
 
 // MESSAGES.DAT (or the .MSG of a REP) read one message at a time, a block at a time, so
 // memory stays flat whatever the packet's size. Block 0, the packet's header, is passed

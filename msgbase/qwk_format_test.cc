@@ -115,6 +115,28 @@ TEST(QwkFormatTest, TextLinesEndsPaddingAndKludges) {
   }
 }
 
+TEST(QwkFormatTest, Utf8TextEndsItsLinesInLfAndItsHeaderHoldsTheNearestForm) {
+  QwkMessage message = Sample();
+  message.to = "Bert \xe2\x9c\x93";                                      // a check mark
+  message.subject = "Re: Neighbours\xe2\x80\x99 noise complaint today";  // 34 characters
+  message.lines = {"It \xe2\x80\x94 works", "", "\xc3\xa9t\xc3\xa9"};
+  const std::string bytes = WriteQwkMessage(message, {.utf8 = true, .from_line = false});
+  const std::string block = bytes.substr(0, kQwkBlock);
+  EXPECT_EQ(block.substr(21, 25), "Bert \xfb" + std::string(19, ' '));
+  EXPECT_EQ(block.substr(71, 25), "Re: Neighbours' noise com");
+  // The To fits its field as 6 characters; the subject does not; From is never sent.
+  const std::string subject_line = "Subject: " + message.subject + "\n";
+  EXPECT_EQ(bytes.substr(kQwkBlock, subject_line.size()), subject_line);
+
+  QwkMessage back;
+  std::string why;
+  ASSERT_TRUE(ReadQwkHeader(block, back.header, why)) << why;
+  ReadQwkText(bytes.substr(kQwkBlock), back);
+  EXPECT_EQ(back.subject, message.subject);
+  EXPECT_EQ(back.lines, message.lines);
+  EXPECT_EQ(bytes.find('\xE3', kQwkBlock), std::string::npos);
+}
+
 TEST(QwkFormatTest, TextOfExactlyOneBlockTakesOneBlock) {
   QwkMessage message = Sample();
   message.from = "Anna";

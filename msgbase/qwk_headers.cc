@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <functional>
 
 #include "platform/dos_path.h"
@@ -288,7 +289,37 @@ bool ReadInto(int fd, long long from, long long to, Parser& parser) {
   return true;
 }
 
+std::string SectionValue(std::string_view value, bool utf8) {
+  std::string kept;
+  for (char c : value) {
+    if (static_cast<unsigned char>(c) >= 0x20 && c != '\x7f') kept += c;
+  }
+  kept = std::string(TrimBlanks(kept));
+  if (kept.size() <= kQwkHeaderValueMax) return kept;
+  return utf8 ? std::string(platform::CutUtf8(kept, kQwkHeaderValueMax))
+              : kept.substr(0, kQwkHeaderValueMax);
+}
+
 }  // namespace
+
+std::string WriteQwkHeadersSection(long long offset, const QwkHeaderFields& fields) {
+  char name[32];
+  std::snprintf(name, sizeof name, "[%llx]\n", offset);
+  std::string section = name;
+  const auto line = [&section, &fields](std::string_view key, std::string_view value) {
+    const std::string kept = SectionValue(value, fields.utf8);
+    if (!kept.empty()) ((section += key) += ": ") += kept + '\n';
+  };
+  if (fields.utf8) line("Utf8", "true");
+  line("Message-ID", fields.message_id);
+  line("In-Reply-To", fields.in_reply_to);
+  line("Sender", fields.sender);
+  line("To", fields.to);
+  line("Subject", fields.subject);
+  line("WhenWritten", fields.when_written);
+  if (fields.has_conference) line("Conference", std::to_string(fields.conference));
+  return section;
+}
 
 QwkHeadersFile::~QwkHeadersFile() {
   if (fd_ >= 0) close(fd_);

@@ -47,6 +47,13 @@ struct QwkHeaderFields {
 // name; so there are never more than MESSAGES.DAT has blocks. Whether a block is a header
 // block is for the caller to know: it asks for the offsets of its messages' headers, and a
 // section no message asked for is of no message. Closes the file when it goes.
+// The section of the header block at `offset` as a board reads it: "[<offset in lower-case
+// hex>]", then a "Key: value" line, LF-ended, for each field that says something (Utf8 only
+// when true, Conference when has_conference). A value loses its control bytes, so no value
+// ends its line early or begins a key, and is cut at kQwkHeaderValueMax bytes (on a whole
+// character when utf8); a section reads back through QwkHeadersFile as the fields so cut.
+std::string WriteQwkHeadersSection(long long offset, const QwkHeaderFields& fields);
+
 class QwkHeadersFile {
  public:
   QwkHeadersFile() = default;

@@ -172,6 +172,52 @@ TEST(QwkHeadersTest, LongValuesAreCutOnAWholeCharacter) {
   }
 }
 
+TEST(QwkHeadersTest, WrittenSectionsReadBackAsTheirFields) {
+  const auto fields = [](bool utf8, std::string to, std::string subject, std::string in_reply_to,
+                         int conference) {
+    QwkHeaderFields f;
+    f.utf8 = utf8;
+    f.to = std::move(to);
+    f.subject = std::move(subject);
+    f.in_reply_to = std::move(in_reply_to);
+    f.has_conference = conference >= 0;
+    f.conference = static_cast<std::uint16_t>(conference < 0 ? 0 : conference);
+    return f;
+  };
+  const std::string cjk = "\xe6\x97\xa5";
+  struct Case {
+    long long offset;
+    QwkHeaderFields written;
+    QwkHeaderFields read;
+  };
+  const Case cases[] = {
+      {0x80, fields(false, "Anna Amalia von Sachsen-Weimar", "Caf\x82 = good: yes", "", 0),
+       fields(false, "Anna Amalia von Sachsen-Weimar", "Caf\x82 = good: yes", "", 0)},
+      {0xa80,
+       fields(true, "Bert", "Re: Neighbours\xe2\x80\x99 noise complaint", "<6F1E@blue.example>", 3),
+       fields(true, "Bert", "Re: Neighbours\xe2\x80\x99 noise complaint", "<6F1E@blue.example>",
+              3)},
+      // A line end in a value would end the line early and begin a key of its own.
+      {0xf00, fields(false, "Bert\r\nUtf8: true", " \x1b[2Jmore ", "", -1),
+       fields(false, "BertUtf8: true", "[2Jmore", "", -1)},
+      {0x100, fields(true, "C", std::string(kQwkHeaderValueMax - 1, 'a') + cjk, "", 65535),
+       fields(true, "C", std::string(kQwkHeaderValueMax - 1, 'a'), "", 65535)},
+  };
+  std::string bytes;
+  for (const Case& c : cases) bytes += WriteQwkHeadersSection(c.offset, c.written);
+  EXPECT_NE(bytes.find("[a80]\nUtf8: true\n"), std::string::npos) << bytes.substr(0, 400);
+  const Read read = OpenHeaders(bytes, [&](const QwkHeadersFile& file) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.offset);
+      QwkHeaderFields got;
+      EXPECT_TRUE(file.Find(c.offset, got));
+      EXPECT_EQ(got, c.read);
+    }
+  });
+  EXPECT_EQ(read.sections, std::size(cases));
+  EXPECT_TRUE(read.passed_over.empty()) << read.passed_over[0];
+}
+
 TEST(QwkHeadersTest, OnlyARegularFileIsRead) {
   support::TestFolder folder;
   folder.Write("REAL.DAT", "[80]\nSubject: x\n");

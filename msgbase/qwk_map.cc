@@ -21,16 +21,6 @@ std::string TakeWord(std::string& rest) {
   return word;
 }
 
-bool ConferenceNumberOf(const std::string& text, std::uint16_t& number) {
-  unsigned value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value > 65535) {
-    return false;
-  }
-  number = static_cast<std::uint16_t>(value);
-  return true;
-}
-
 std::string ParseLine(const std::string& line, QwkMap& map) {
   std::string rest = line;
   const std::string keyword = platform::Upper(TakeWord(rest));
@@ -51,7 +41,7 @@ std::string ParseLine(const std::string& line, QwkMap& map) {
     return "";
   }
   QwkConferenceEntry conference{board, 0, ""};
-  if (!ConferenceNumberOf(TakeWord(rest), conference.number)) {
+  if (!ParseQwkConferenceNumber(TakeWord(rest), conference.number)) {
     return "no conference number from 0 to 65535";
   }
   conference.folder = rest;
@@ -61,6 +51,16 @@ std::string ParseLine(const std::string& line, QwkMap& map) {
 }
 
 }  // namespace
+
+bool ParseQwkConferenceNumber(std::string_view text, std::uint16_t& number) {
+  unsigned value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value > 65535) {
+    return false;
+  }
+  number = static_cast<std::uint16_t>(value);
+  return true;
+}
 
 std::string QwkMapPath(std::string_view root) { return std::string(root) + "\\" + kQwkMapFile; }
 

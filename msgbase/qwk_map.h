@@ -48,6 +48,10 @@ struct QwkMap {
   std::vector<std::string> problems;  // "line n: what is wrong", one per line passed over
 };
 
+// A conference number from 0 to 65535 in decimal digits alone; false, leaving `number`
+// alone, for any other text.
+bool ParseQwkConferenceNumber(std::string_view text, std::uint16_t& number);
+
 // root + "\QWKMAP.BBS".
 std::string QwkMapPath(std::string_view root);
 

@@ -186,6 +186,7 @@ void PackAreas(PackerState& state) {
                        area.repeated_name = !names.insert(area.name).second;
                        PackArea(state, area);
                      });
+  PackCommands(state);
 }
 
 // The bag is written whole and synced under its scratch name, the record sealed, and only

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -16,11 +17,16 @@
 #include "gtest/gtest.h"
 #include "msgbase/bag_grammar.h"
 #include "msgbase/qwk_format.h"
+#include "msgbase/qwk_headers.h"
+#include "msgbase/qwk_side.h"
 #include "packer/packer.h"
+#include "packer/zip_writer.h"
 #include "platform/console.h"
+#include "platform/utf8_text.h"
 #include "tests/support/console_run.h"
 #include "tests/support/mail.h"
 #include "tests/support/test_files.h"
+#include "tests/support/waiting_rep.h"
 
 namespace packer {
 namespace {
@@ -270,6 +276,192 @@ TEST(PackTest, BoardMessageTakesTheDateAndTimeItsNumberLineHolds) {
     EXPECT_EQ(message.header.date + message.header.time, row.date_and_time);
   }
   EXPECT_EQ(reader.Next(message, why), msgbase::QwkMessageReader::Step::kEnd) << why;
+  EXPECT_EQ(members.count("HEADERS.DAT"), 0u) << "no message needs one";
+}
+
+std::string HexOffset(std::size_t offset) {
+  char hex[32];
+  std::snprintf(hex, sizeof hex, "%zx", offset);
+  return hex;
+}
+
+// A REP that needs HEADERS.DAT (a field longer than its header field, a reply kept as
+// UTF-8) has a section for every message, the waiting ones too, at the offset of its
+// header block: the full To and Subject, Utf8 and LF line ends for a UTF-8 text, the id
+// the reply answers, the conference. No From line goes with any message.
+TEST(PackTest, RepOfALongFieldOrUtf8TextHasASectionForEveryMessage) {
+  const support::TestFolder root;
+  root.Write("OLD.MSG", support::WaitingBlueRepMsg("Bert", "Sent before", "Earlier"));
+  const std::string long_subject = "Neighbours' noise complaint at night";
+  const std::string utf8_subject = "Re: Neighbours\xe2\x80\x99 noise";
+  const Lines utf8_body = {"Fine \xe2\x80\x94 done \xe2\x9c\x93", "", "Bye"};
+  const Lines messages[] = {
+      Outgoing(1, "Short"),
+      Outgoing(2, long_subject),
+      Outgoing(3, utf8_subject, utf8_body),
+      // Marked UTF-8 but no UTF-8: sent as the bytes it is.
+      Outgoing(4, "Caf\x82", {"Caf\x82"}),
+  };
+  Files files = {{"QWKMAP.BBS", "BOARD BLUEBBS ANNA AMALIA\r\nCONF BLUEBBS 3 BLUEB003\r\n"}};
+  std::string side;
+  for (int n = 1; n <= 4; ++n) {
+    const Lines& lines = messages[n - 1];
+    files["MESSAGE/BLUEB003/" + std::to_string(n) + ".MSG"] = Crlf(lines);
+    msgbase::QwkSideEntry entry;
+    entry.utf8 = n >= 3;
+    entry.reply_to = n == 3 ? 17 : 0;
+    entry.in_reply_to = n == 3 ? "<17.general@blue.example>" : "";
+    side +=
+        msgbase::QwkSideLine(msgbase::QwkSideKey(lines[1], lines[2], lines[3], lines[4]), entry) +
+        "\r\n";
+  }
+  files["MESSAGE/BLUEB003.QWK"] = side;
+  MakeBase(root, {"BLUEB003 Blue Main Board"}, files);
+  fs::create_directories(root / "OUTBOUND");
+  WriteZipOfOneMember(root / "OUTBOUND/BLUEBBS.REP", "BLUEBBS.MSG", 0, "", root / "OLD.MSG");
+
+  const Outcome run = Packing(root);
+
+  ASSERT_EQ(run.status, 0) << run.screen;
+  const Files members = ZipMembers(root / "OUTBOUND/BLUEBBS.REP");
+  ASSERT_EQ(members.count("HEADERS.DAT"), 1u) << run.screen;
+  root.Write("BLUEBBS.MSG", members.at("BLUEBBS.MSG"));
+  root.Write("HEADERS.DAT", members.at("HEADERS.DAT"));
+  msgbase::QwkHeadersFile headers;
+  ASSERT_TRUE(
+      headers.Open(root / "HEADERS.DAT", static_cast<long long>(members.at("BLUEBBS.MSG").size())));
+  EXPECT_TRUE(headers.passed_over().empty()) << members.at("HEADERS.DAT");
+  struct Row {
+    std::string subject;
+    bool utf8;
+    std::string to;
+    std::string in_reply_to;
+    Lines text;
+  };
+  const Row rows[] = {
+      {"Sent before", false, "", "", {"Earlier"}},  // its section names the conference only
+      {"Short", false, "All", "", {"Hello"}},
+      {long_subject, false, "All", "", {"Hello"}},
+      {utf8_subject, true, "All", "<17.general@blue.example>", utf8_body},
+      {"Caf\x82", false, "All", "", {"Caf\x82"}},
+  };
+  msgbase::QwkMessageReader reader;
+  ASSERT_TRUE(reader.Open(root / "BLUEBBS.MSG"));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.subject);
+    const long long offset = reader.offset();
+    msgbase::QwkMessage message;
+    std::string why;
+    ASSERT_EQ(reader.Next(message, why), msgbase::QwkMessageReader::Step::kMessage) << why;
+    // The blocks hold the nearest code page 437 form of a short UTF-8 field.
+    EXPECT_EQ(message.subject, row.utf8 ? platform::Utf8ToCp437(row.subject).text : row.subject);
+    EXPECT_EQ(message.lines, row.text);
+    EXPECT_EQ(message.from, "ANNA AMALIA");
+    msgbase::QwkHeaderFields fields;
+    ASSERT_TRUE(headers.Find(offset, fields));
+    EXPECT_EQ(fields.utf8, row.utf8);
+    EXPECT_EQ(fields.to, row.to);
+    EXPECT_EQ(fields.subject, row.to.empty() ? "" : row.subject);
+    EXPECT_EQ(fields.in_reply_to, row.in_reply_to);
+    EXPECT_TRUE(fields.has_conference);
+    EXPECT_EQ(fields.conference, 3);
+  }
+  const std::string& msg = members.at("BLUEBBS.MSG");
+  EXPECT_EQ(msg.find("From: "), std::string::npos);
+  EXPECT_NE(msg.find("Fine \xe2\x80\x94 done \xe2\x9c\x93\n\nBye\n"), std::string::npos);
+
+  // Not uploaded, the REP goes again with the next message: the sections it had stay.
+  root.Write("MESSAGE/BLUEB003/5.MSG", Crlf(Outgoing(5, "Later")));
+  ASSERT_EQ(Packing(root).status, 0);
+  const Files again = ZipMembers(root / "OUTBOUND/BLUEBBS.REP");
+  ASSERT_EQ(again.count("HEADERS.DAT"), 1u);
+  const std::string& headers_again = again.at("HEADERS.DAT");
+  EXPECT_EQ(headers_again.substr(0, members.at("HEADERS.DAT").size()), members.at("HEADERS.DAT"));
+  EXPECT_NE(headers_again.find("[" + HexOffset(msg.size()) + "]\nTo: All\nSubject: Later\n"),
+            std::string::npos)
+      << headers_again;
+}
+
+// Conference commands go once each, in the form the board's last packet takes: TODOOR.EXT
+// lines where it had TOREADER.EXT, else messages to the control name of its DOOR.ID; a
+// board that named neither keeps them waiting. Once sent, an ADD is gone and a DROP is
+// DROPPED (which goes nowhere again).
+TEST(PackTest, ConferenceCommandsGoOnceInTheFormTheBoardTakes) {
+  struct Row {
+    const char* name;
+    const char* facts;   // QWKCMD/BLUEBBS.PKT
+    const char* todoor;  // "" for none
+    Lines control;       // the control messages, each "<conference> <subject>"
+    const char* commands_after;
+  } rows[] = {
+      {"TOREADER.EXT",
+       "TOREADER = YES\r\nCONTROLNAME = QMAIL\r\n",
+       "AREA 3 D\r\nAREA 12 a\r\n",
+       {},
+       "DROPPED 3\r\nDROPPED 7\r\n"},
+      {"DOOR.ID",
+       "TOREADER = NO\r\nCONTROLNAME = QMAIL\r\nCONTROLTYPE = ADD\r\nCONTROLTYPE = DROP\r\n",
+       "",
+       {"3 DROP", "12 ADD"},
+       "DROPPED 3\r\nDROPPED 7\r\n"},
+      {"DOOR.ID without DROP",
+       "CONTROLNAME = QMAIL\r\nCONTROLTYPE = ADD\r\n",
+       "",
+       {},
+       "DROP 3\r\nADD 12\r\nDROPPED 7\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const support::TestFolder root;
+    MakeBase(root, {"BLUEB003 Blue Main Board"},
+             {{"QWKMAP.BBS", "BOARD BLUEBBS ANNA AMALIA\r\nCONF BLUEBBS 3 BLUEB003\r\n"},
+              {"QWKCMD/BLUEBBS.PKT", row.facts},
+              {"QWKCMD/BLUEBBS.CMD", "DROP 3\r\nADD 12\r\nDROPPED 7\r\n"}});
+    fs::create_directories(root / "MESSAGE/BLUEB003");
+
+    const Outcome run = Packing(root);
+
+    ASSERT_EQ(run.status, 0) << run.screen;
+    EXPECT_EQ(root.Read("QWKCMD/BLUEBBS.CMD"), row.commands_after);
+    const bool sent = std::string(row.todoor) != "" || !row.control.empty();
+    ASSERT_EQ(root.Has("OUTBOUND/BLUEBBS.REP"), sent) << run.screen;
+    if (!sent) {
+      EXPECT_NE(run.screen.find("The conference commands for BLUEBBS wait"), std::string::npos)
+          << run.screen;
+      continue;
+    }
+    // What the REP carries: its TODOOR.EXT, and its messages as "<conference> <subject>".
+    const auto sent_in_rep = [&root](std::string& todoor) {
+      Files members = ZipMembers(root / "OUTBOUND/BLUEBBS.REP");
+      todoor = members["TODOOR.EXT"];
+      root.Write("BLUEBBS.MSG", members["BLUEBBS.MSG"]);
+      msgbase::QwkMessageReader reader;
+      Lines messages;
+      if (!reader.Open(root / "BLUEBBS.MSG")) return messages;
+      msgbase::QwkMessage message;
+      std::string why;
+      while (reader.Next(message, why) == msgbase::QwkMessageReader::Step::kMessage) {
+        EXPECT_EQ(message.from, "ANNA AMALIA");
+        EXPECT_EQ(message.to, message.subject == "Later" ? "All" : "QMAIL");
+        messages.push_back(std::to_string(message.header.number) + " " + message.subject);
+      }
+      EXPECT_EQ(why, "");
+      return messages;
+    };
+    std::string todoor;
+    EXPECT_EQ(sent_in_rep(todoor), row.control);
+    EXPECT_EQ(todoor, row.todoor);
+    // No area got them. Not uploaded, the REP goes again with the next message, its
+    // commands in it as they were and none of them twice.
+    EXPECT_FALSE(root.Has("MESSAGE/BLUEB003/1.MSG"));
+    root.Write("MESSAGE/BLUEB003/1.MSG", Crlf(Outgoing(1, "Later")));
+    ASSERT_EQ(Packing(root).status, 0);
+    Lines with_later = row.control;
+    with_later.push_back("3 Later");
+    EXPECT_EQ(sent_in_rep(todoor), with_later);
+    EXPECT_EQ(todoor, row.todoor);
+    EXPECT_EQ(root.Read("QWKCMD/BLUEBBS.CMD"), row.commands_after);
+  }
 }
 
 // The commit record a run leaves when it is cut short, for messages given by folder, number

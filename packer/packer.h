@@ -42,8 +42,17 @@ struct RepBoard {
   std::string user_name;  // as the board knows the user: the From of every message
   std::string body;       // root\MOLSKA$.Qnn: the .MSG being written
   platform::TextChannel channel;
+  // root\MOLSKA$.Hnn: a HEADERS.DAT section for every message, written as they go; the REP
+  // holds it once a message needs it (a field too long for its header field, a UTF-8
+  // text) or the waiting REP had one, as a board refuses a message without a section then.
+  std::string headers;
+  platform::TextChannel headers_channel;
+  bool needs_headers = false;
+  long long offset = 0;  // the size of the .MSG so far: where the next header block lies
   int waiting = 0;       // messages of the REP that was waiting
   int messages = 0;      // new ones
+  int commands = 0;      // conference commands sent: TODOOR.EXT lines or control messages
+  std::string todoor;    // TODOOR.EXT, when the board takes it
   bool blocked = false;  // the waiting REP cannot be read: the board's mail stays for later
 };
 
@@ -129,7 +138,14 @@ const msgbase::QwkConferenceEntry* ConferenceOfArea(const PackerState& state,
 // Writes the message into its board's REP; false when the board's mail cannot go this run.
 bool PackRepMessage(PackerState& state, const msgbase::QwkConferenceEntry& conference,
                     std::string_view folder, const MessageLines& message);
+// The new messages and conference commands of the REPs.
 int RepMessages(const PackerState& state);
+// After the areas: each board's waiting conference commands (QWKCMD\<board>.CMD) into its
+// REP, in the form its last packet takes, each noted in the record.
+void PackCommands(PackerState& state);
+// Once the REPs of the record are committed: a sent ADD is removed from its board's file,
+// a sent DROP becomes DROPPED.
+void MarkCommandsSent(PackerState& state, const std::vector<std::string>& notes);
 // Each REP whole and synced under its scratch name in OUTBOUND, named in the record.
 void WriteReps(PackerState& state);
 // After the record is sealed: each REP gets its name, over the one that was waiting.

@@ -81,10 +81,11 @@ struct PackedNote {
 bool ParseNote(std::string_view line, PackedNote& note) {
   const size_t first = line.find(' ');
   const size_t last = line.rfind(' ');
-  if (first == std::string_view::npos || first == last ||
-      std::from_chars(line.data() + first + 1, line.data() + last, note.number).ec != std::errc()) {
-    return false;
-  }
+  if (first == std::string_view::npos || first == last) return false;
+  // The number fills the middle word: a REP's or a command's note is none of this form.
+  const auto [end, error] =
+      std::from_chars(line.data() + first + 1, line.data() + last, note.number);
+  if (error != std::errc() || end != line.data() + last) return false;
   note.folder = line.substr(0, first);
   note.check = line.substr(last + 1);
   return true;
@@ -230,6 +231,8 @@ void MarkRecorded(PackerState& state, bool copied_by_this_run) {
         MarkedCopy(state, one.note),
         msgbase::MessagePath(state.root, note.folder, static_cast<float>(one.number)));
   }
+  // The commands the REPs carried, once they went out with them.
+  MarkCommandsSent(state, notes);
   // The marks must last before the record that would redo them goes.
   platform::SyncFileSystem(state.root);
   platform::RemoveScratchFolder(folder);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "packer/zip_writer.h"
@@ -83,6 +84,42 @@ TEST(ZipReaderTest, FailedWriteRaisesItsErrorAndLetsTheArchiveGo) {
   }
   EXPECT_NE(raised, 0);
   EXPECT_EQ(OpenDescriptors(), before);
+}
+
+// Several members in one pass: each wanted name found is copied, into a file or into
+// memory, one not there is left not found, and one past the bytes it may hold says so.
+TEST(ZipReaderTest, MembersAreCopiedInOnePassAndATooLargeOneSaysWhy) {
+  const TestFolder folder;
+  folder.Write("HEAD.TXT", "sections");
+  WriteZipOfMembers(folder / "REP.ZIP", 823233600,
+                    {{"BOARD.MSG", "text", ""},
+                     {"headers.dat", "", folder / "HEAD.TXT"},
+                     {"TODOOR.EXT", "ADD 5\r\n", ""}});
+  for (const size_t most : {size_t{100}, size_t{3}}) {
+    SCOPED_TRACE(most);
+    std::string door = "before";
+    const std::string msg = folder / "OUT.MSG";
+    const std::string dat = folder / "OUT.DAT";
+    const std::string txt = folder / "OUT.TXT";
+    std::vector<ZipMemberCopy> members = {
+        {.name = "BOARD.MSG", .to_dos_path = msg},
+        {.name = "HEADERS.DAT", .to_dos_path = dat},
+        {.name = "TODOOR.EXT", .bytes = &door, .most_bytes = most},
+        {.name = "OTHER.TXT", .to_dos_path = txt},
+    };
+    std::string why;
+    const bool copied = CopyZipMembers(folder / "REP.ZIP", members, why);
+    EXPECT_EQ(copied, most == 100);
+    EXPECT_EQ(why, most == 100 ? "" : "its TODOOR.EXT is too large");
+    EXPECT_EQ(folder.Read("OUT.MSG"), "text");
+    EXPECT_EQ(folder.Read("OUT.DAT"), "sections");
+    if (copied) {
+      EXPECT_EQ(door, "ADD 5\r\n");
+    }
+    EXPECT_TRUE(members[0].found && members[1].found && members[2].found);
+    EXPECT_FALSE(members[3].found);
+    EXPECT_FALSE(std::filesystem::exists(folder / "OUT.TXT"));
+  }
 }
 
 }  // namespace

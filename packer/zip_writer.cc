@@ -34,8 +34,8 @@ int ArchiveFailure(archive* out) {
 // Writes the member; 0 when it went well, else the run-time error number.
 int WriteMember(archive* out, std::string_view member_name, std::time_t when, std::string_view head,
                 int body_fd) {
-  struct stat body;
-  if (fstat(body_fd, &body) != 0) return platform::ErrorFromErrno(errno);
+  struct stat body {};
+  if (body_fd >= 0 && fstat(body_fd, &body) != 0) return platform::ErrorFromErrno(errno);
   std::unique_ptr<archive_entry, EntryFree> entry(archive_entry_new());
   archive_entry_set_pathname(entry.get(), std::string(member_name).c_str());
   archive_entry_set_filetype(entry.get(), AE_IFREG);
@@ -56,7 +56,6 @@ int WriteMember(archive* out, std::string_view member_name, std::time_t when, st
     if (archive_write_data(out, buffer, static_cast<size_t>(n)) != n) return ArchiveFailure(out);
     left -= n;
   }
-  if (archive_write_close(out) != ARCHIVE_OK) return ArchiveFailure(out);
   return 0;
 }
 
@@ -64,16 +63,35 @@ int WriteMember(archive* out, std::string_view member_name, std::time_t when, st
 
 void WriteZipOfOneMember(std::string_view zip_dos_path, std::string_view member_name,
                          std::time_t when, std::string_view head, std::string_view body_dos_path) {
-  const int body_fd = open(platform::HostPath(body_dos_path).c_str(), O_RDONLY | O_CLOEXEC);
-  if (body_fd < 0) {
-    platform::RaiseError(platform::ErrorFromErrno(errno));
-    return;
+  WriteZipOfMembers(zip_dos_path, when, {{member_name, head, body_dos_path}});
+}
+
+void WriteZipOfMembers(std::string_view zip_dos_path, std::time_t when,
+                       const std::vector<ZipMember>& members) {
+  std::vector<int> body_fds;
+  const auto close_bodies = [&body_fds] {
+    for (int body_fd : body_fds) {
+      if (body_fd >= 0) close(body_fd);
+    }
+  };
+  for (const ZipMember& member : members) {
+    const int body_fd =
+        member.body_dos_path.empty()
+            ? -1
+            : open(platform::HostPath(member.body_dos_path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (body_fd < 0 && !member.body_dos_path.empty()) {
+      const int failure = errno;
+      close_bodies();
+      platform::RaiseError(platform::ErrorFromErrno(failure));
+      return;
+    }
+    body_fds.push_back(body_fd);
   }
   const std::string host = platform::HostPath(zip_dos_path);
   const int fd = open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0) {
     const int failure = errno;
-    close(body_fd);
+    close_bodies();
     platform::RaiseError(platform::ErrorFromErrno(failure));
     return;
   }
@@ -86,11 +104,15 @@ void WriteZipOfOneMember(std::string_view zip_dos_path, std::string_view member_
         archive_write_set_bytes_in_last_block(out.get(), 1) != ARCHIVE_OK ||
         archive_write_open_fd(out.get(), fd) != ARCHIVE_OK) {
       error = ArchiveFailure(out.get());
-    } else {
-      error = WriteMember(out.get(), member_name, when, head, body_fd);
+    }
+    for (std::size_t k = 0; error == 0 && k < members.size(); ++k) {
+      error = WriteMember(out.get(), members[k].name, when, members[k].head, body_fds[k]);
+    }
+    if (error == 0 && archive_write_close(out.get()) != ARCHIVE_OK) {
+      error = ArchiveFailure(out.get());
     }
   }
-  close(body_fd);
+  close_bodies();
   if (error == 0 && fsync(fd) != 0) error = platform::ErrorFromErrno(errno);
   if (close(fd) != 0 && error == 0) error = platform::ErrorFromErrno(errno);
   if (error != 0) {

@@ -1,9 +1,10 @@
-// Writing a ZIP archive of one deflated member, durably: the outgoing mail bag.
+// Writing a ZIP archive of deflated members, durably: the outgoing mail bag and reply packets.
 #ifndef PACKER_ZIP_WRITER_H_
 #define PACKER_ZIP_WRITER_H_
 
 #include <ctime>
 #include <string_view>
+#include <vector>
 
 namespace packer {
 
@@ -13,6 +14,17 @@ namespace packer {
 // error and leaves no archive behind.
 void WriteZipOfOneMember(std::string_view zip_dos_path, std::string_view member_name,
                          std::time_t when, std::string_view head, std::string_view body_dos_path);
+
+// A member: its name, and its bytes, `head` followed by the whole file at body_dos_path
+// (nothing more when that is empty).
+struct ZipMember {
+  std::string_view name;
+  std::string_view head;
+  std::string_view body_dos_path;
+};
+// The same for an archive of the members, in order, each dated `when`.
+void WriteZipOfMembers(std::string_view zip_dos_path, std::time_t when,
+                       const std::vector<ZipMember>& members);
 
 }  // namespace packer
 

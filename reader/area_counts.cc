@@ -1,9 +1,11 @@
 // Command G: every area with the QWK board it files (none for the hub's areas), its message
 // count and its unread count (the messages past its last-read mark), a page at a time; the
-// areas with unread mail are marked. B groups each board's areas together and back. Enter
-// picks the area under the cursor, or the area whose number was typed.
+// areas with unread mail are marked, and a dropped conference's area is shown as dropped.
+// B groups each board's areas together and back; X gives the commands for the conference
+// under the cursor. Enter picks the area under the cursor, or the area whose number was typed.
 #include <algorithm>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "msgbase/number_text.h"
 #include "msgbase/qwk_map.h"
 #include "platform/console.h"
+#include "platform/text_ops.h"
 #include "reader/commands.h"
 #include "reader/file_slot.h"
 #include "reader/list_view.h"
@@ -25,6 +28,7 @@ constexpr ListFrame kFrame{
 constexpr int kNameWidth = 39;
 constexpr int kBoardWidth = 8;  // a QWK board id's longest
 constexpr char kAnswer[] = "Area number: ";
+constexpr char kDroppedMark[] = " (dropped)";
 
 std::string RightAligned(float number, int width) {
   const std::string digits = number < 0 ? "?" : msgbase::Digits(number);
@@ -69,7 +73,7 @@ std::vector<std::uint32_t> BoardOrder(const std::vector<std::string>& boards) {
 
 // An area's row, the area counted the first time it is shown: a count is a folder read.
 void DrawRow(ReaderState& state, int row, int area, bool under_cursor, std::vector<float>& counts,
-             const std::string& board) {
+             const std::string& board, const std::set<std::string>& dropped) {
   float& count = counts[static_cast<std::size_t>(area - 1)];
   if (count < 0) {
     SetFileSlot(msgbase::kListingFile);
@@ -82,7 +86,13 @@ void DrawRow(ReaderState& state, int row, int area, bool under_cursor, std::vect
   platform::SetEchoColour(15, background);
   platform::ScreenPut(RightAligned(static_cast<float>(area), 6) + " ");
   platform::SetEchoColour(unread > 0 ? 14 : 7, background);
-  platform::ScreenPut(Fitted(AreaNumbered(state, area).name, kNameWidth) + " ");
+  const msgbase::Area& shown = AreaNumbered(state, area);
+  platform::ScreenPut(
+      (dropped.contains(platform::Upper(shown.folder))
+           ? Fitted(shown.name, kNameWidth - static_cast<int>(sizeof kDroppedMark - 1)) +
+                 kDroppedMark
+           : Fitted(shown.name, kNameWidth)) +
+      " ");
   platform::SetEchoColour(7, background);
   platform::ScreenPut(Fitted(board, kBoardWidth) + RightAligned(count, 10) +
                       RightAligned(unread, 9) + " ");
@@ -96,6 +106,7 @@ void AreaCounts(ReaderState& state) {
   PlaceCursor(cursor, static_cast<int>(state.current_area));
   std::vector<float> counts(static_cast<std::size_t>(cursor.size), -1);
   const std::vector<std::string> boards = BoardsOf(state);
+  std::set<std::string> dropped = DroppedFolders(state);
   std::vector<std::uint32_t> order;  // empty: number order
   std::string typed;
   const auto act = [&](ListCursor& cursor, const std::string& key, ListKey list_key) {
@@ -111,6 +122,10 @@ void AreaCounts(ReaderState& state) {
       order = order.empty() ? BoardOrder(boards) : std::vector<std::uint32_t>();
       PlaceCursor(cursor, ItemOf(order, area));
     }
+    if (key == "x" || key == "X") {
+      ConferenceCommand(state, NumberAt(order, cursor.at));
+      dropped = DroppedFolders(state);
+    }
     if ((key == "\b" || key == "\x7f") && !typed.empty()) typed.pop_back();
     if (key.size() == 1 && key[0] >= '0' && key[0] <= '9' && typed.size() < 5) typed += key;
     return ListStep::kStay;
@@ -121,7 +136,7 @@ void AreaCounts(ReaderState& state) {
                [&](int row, int item, bool under_cursor) {
                  const int area = NumberAt(order, item);
                  DrawRow(state, row, area, under_cursor, counts,
-                         boards[static_cast<std::size_t>(area - 1)]);
+                         boards[static_cast<std::size_t>(area - 1)], dropped);
                },
            .bottom = [&typed] { PutAt(25, 1, kAnswer + typed, 15, 0); },
            .move = nullptr,

@@ -2,6 +2,7 @@
 #ifndef READER_COMMANDS_H_
 #define READER_COMMANDS_H_
 
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -83,10 +84,14 @@ void NextRead(ReaderState& state);                     // read.cc (N, empty line
 void NumberedRead(ReaderState& state);                 // read.cc (a number)
 void NextUnread(ReaderState& state);                   // next_unread.cc (U)
 void AreaCounts(ReaderState& state);                   // area_counts.cc (G)
-void MessageList(ReaderState& state);                  // message_list.cc (L)
-void NextInThread(ReaderState& state);                 // thread.cc (T)
-void Pager(ReaderState& state);                        // pager.cc (V)
-void HelpScreen(ReaderState& state);                   // help.cc (?)
+// In G's list, X: a board conference's drop, or an added conference, for the next REP.
+void ConferenceCommand(ReaderState& state, int area);  // conference_command.cc
+// The folders of the areas whose conference is dropped or is to be, in upper case.
+std::set<std::string> DroppedFolders(const ReaderState& state);  // conference_command.cc
+void MessageList(ReaderState& state);                            // message_list.cc (L)
+void NextInThread(ReaderState& state);                           // thread.cc (T)
+void Pager(ReaderState& state);                                  // pager.cc (V)
+void HelpScreen(ReaderState& state);                             // help.cc (?)
 
 void Find(ReaderState& state);          // find.cc (F)
 void PersonalList(ReaderState& state);  // personal.cc (I)

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include "tests/e2e/harness.h"
 #include "tests/e2e/test_base.h"
 #include "tests/support/mail.h"
+#include "tests/support/waiting_rep.h"
 
 namespace e2e {
 namespace {
@@ -413,23 +415,21 @@ void WriteBoardMessage(TestBase& base, const std::string& folder, int n, const L
 // The REP fault tests' base: a board's area with two messages to send and one from the
 // network, a REP of the board still waiting in OUTBOUND with one older reply, and one
 // message of a local area for the bag.
+constexpr char kLongSubject[] = "Board two, whose subject runs past its field";
+
 void MakeRepFaultBase(TestBase& base) {
   base.WriteFile("QWKMAP.BBS", "BOARD BLUEBBS ANNA AMALIA\r\nCONF BLUEBBS 3 BLUEB003\r\n");
   base.WriteMessage("BLUEB003", 1, Message(1, "Board inbound", true));
   WriteBoardMessage(base, "BLUEB003", 2, Message(2, "Board one", false), "P 1041");
-  base.WriteMessage("BLUEB003", 3, Message(3, "Board two", false, {"Two lines", "of text"}));
+  // Its subject runs past its field: the REP gets HEADERS.DAT, the waiting message too.
+  base.WriteMessage("BLUEB003", 3, Message(3, kLongSubject, false, {"Two lines", "of text"}));
+  // A conference command, which goes as a message to the control name.
+  base.WriteFile("QWKCMD/BLUEBBS.PKT",
+                 "CONTROLNAME = QMAIL\r\nCONTROLTYPE = ADD\r\nCONTROLTYPE = DROP\r\n");
+  base.WriteFile("QWKCMD/BLUEBBS.CMD", "DROP 3\r\n");
   base.WriteMessage("GEN", 1, Message(1, "Bag one", false));
-  msgbase::QwkMessage old;
-  old.header.number = 3;
-  old.header.conference = 3;
-  old.to = "All";
-  old.from = "ANNA AMALIA";
-  old.subject = "Old reply";
-  old.lines = {"Sent earlier"};
-  std::string block0 = "BLUEBBS";
-  block0.resize(msgbase::kQwkBlock, ' ');
   const fs::path msg = fs::path(base.root()).parent_path() / "BLUEBBS.MSG";
-  base.WriteFile("../BLUEBBS.MSG", block0 + msgbase::WriteQwkMessage(old));
+  base.WriteFile("../BLUEBBS.MSG", support::WaitingBlueRepMsg("All", "Old reply", "Sent earlier"));
   fs::create_directories(fs::path(base.root()) / "OUTBOUND");
   Shell("zip -jq " + base.root() + "/OUTBOUND/BLUEBBS.REP " + msg.string());
 }
@@ -473,7 +473,12 @@ std::multiset<std::string> RepSubjects(const TestBase& base) {
 // the REP, the local one once in a bag and none of the board's there, all marked, no
 // scratch file anywhere.
 void ExpectRepSentExactlyOnce(const TestBase& base) {
-  EXPECT_EQ(RepSubjects(base), (std::multiset<std::string>{"Board one", "Board two", "Old reply"}));
+  EXPECT_EQ(RepSubjects(base),
+            (std::multiset<std::string>{"Board one", kLongSubject, "Old reply", "DROP"}));
+  const std::string headers =
+      Shell("unzip -p " + base.root() + "/OUTBOUND/BLUEBBS.REP HEADERS.DAT").output;
+  EXPECT_EQ(std::count(headers.begin(), headers.end(), '['), 4) << headers;
+  EXPECT_EQ(base.ReadFile("QWKCMD/BLUEBBS.CMD"), "DROPPED 3\r\n");
   std::string all_bags;
   for (const std::string& name : OutboundFiles(base)) {
     if (name == "BLUEBBS.REP") continue;

@@ -391,6 +391,28 @@ TEST(QwkOracleTest, RepliesWrittenInTheReaderLoadInMultiMailAsTheSameReplies) {
   const bool red_private = IsPrivate(base, red, red_answered_file);
   ASSERT_TRUE(red_private) << "the packet holds no private message to answer";
 
+  // A reply the reader kept as UTF-8 (U on its side line): it leaves with LF line ends and
+  // HEADERS.DAT, which MultiMail reads neither of, and must still load as the same reply.
+  const Lines utf8_reply = {"",
+                            " Msg No: " + std::to_string(red_count + 1) + " . 12-30-26 20:00",
+                            "   From: Anna Amalia",
+                            "     To: All",
+                            "Subject: Caf\xc3\xa9 \xe2\x9c\x93",
+                            "",
+                            "Fine \xe2\x80\x94 done",
+                            "",
+                            "Bye"};
+  std::string utf8_file;
+  for (const std::string& line : utf8_reply) utf8_file += line + "\r\n";
+  base.WriteFile("MESSAGE/" + red + "/" + std::to_string(red_count + 1) + ".MSG", utf8_file);
+  msgbase::QwkSideEntry utf8_side;
+  utf8_side.utf8 = true;
+  base.WriteFile("MESSAGE/" + red + ".QWK",
+                 base.ReadFile("MESSAGE/" + red + ".QWK") +
+                     msgbase::QwkSideLine(msgbase::QwkSideKey(utf8_reply[1], utf8_reply[2],
+                                                              utf8_reply[3], utf8_reply[4]),
+                                          utf8_side) +
+                     "\r\n");
   base.WriteFile("REPLYTEXT", "Thanks, that helps.\nA caf\xC3\xA9 line for the board.\n");
   auto reader =
       base.StartReaderAtMenu({"TEST_EDITOR_INPUT=" + base.root() + "/REPLYTEXT", "TZ=UTC"});
@@ -442,8 +464,10 @@ TEST(QwkOracleTest, RepliesWrittenInTheReaderLoadInMultiMailAsTheSameReplies) {
   expected[map.conferences.empty() ? "" : msgbase::FindQwkFolder(map, blue)->board] = {
       ReplyOf(base, map, blue, blue_count + 1, blue_answered, IsPrivate(base, blue, 1)),
       ReplyOf(base, map, blue, blue_count + 2, 0, false)};
+  Reply utf8_expected = ReplyOf(base, map, red, red_count + 1, 0, false);
+  utf8_expected.letter.subject = AsShown("Caf\x82 \xfb");  // the header's nearest form
   expected[msgbase::FindQwkFolder(map, red)->board] = {
-      ReplyOf(base, map, red, red_count + 1, red_answered, red_private)};
+      utf8_expected, ReplyOf(base, map, red, red_count + 2, red_answered, red_private)};
   // The local message went into the bag, none of the board's into it.
   std::string bags;
   for (const auto& entry : fs::directory_iterator(fs::path(base.root()) / "OUTBOUND")) {
@@ -457,6 +481,9 @@ TEST(QwkOracleTest, RepliesWrittenInTheReaderLoadInMultiMailAsTheSameReplies) {
     SCOPED_TRACE(board);
     const fs::path rep = fs::path(base.root()) / "OUTBOUND" / (board + ".REP");
     ASSERT_TRUE(fs::exists(rep)) << board << ".REP is not in OUTBOUND";
+    // Each board's REP holds HEADERS.DAT (a long subject in one, a UTF-8 text in the other),
+    // which MultiMail passes over.
+    EXPECT_NE(Shell("unzip -l '" + rep.string() + "'").find("HEADERS.DAT"), std::string::npos);
     const fs::path home = top / ("mm-" + board);
     fs::create_directories(home);
     MultiMail mm(home.string());

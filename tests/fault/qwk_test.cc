@@ -205,6 +205,47 @@ TEST(QwkFilingTest, BadPacketsAreKeptWholeWithTheirReasonAndFileNothing) {
   }
 }
 
+// A filed packet leaves what the packer needs to send its board's conference commands: did
+// it hold TOREADER.EXT, its DOOR.ID's control name and types, CONTROL.DAT's conferences; and
+// a dropped conference that brings messages again is dropped no more.
+TEST(QwkFilingTest, PacketFactsAreKeptAndAConferenceWithMessagesIsNoLongerDropped) {
+  const struct Row {
+    const char* name;
+    std::vector<tools::ZipMember> extra;
+    const char* facts;
+  } rows[] = {
+      {"TOREADER.EXT and DOOR.ID",
+       {{"toreader.ext", "ALIAS Anna\r\n"},
+        {"DOOR.ID",
+         "DOOR = Door\r\nCONTROLNAME = QMAIL\r\nCONTROLTYPE = ADD\r\n"
+         "CONTROLTYPE = DROP\r\nTOREADER = NO\r\nCONFERENCE = 9\r\n"}},
+       "TOREADER = YES\r\nCONTROLNAME = QMAIL\r\nCONTROLTYPE = ADD\r\nCONTROLTYPE = DROP\r\n"
+       "CONFERENCE = 0\r\nCONFERENCE = 5\r\n"},
+      {"neither", {}, "TOREADER = NO\r\nCONFERENCE = 0\r\nCONFERENCE = 5\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Scratch trial;
+    const std::string root = trial.path() + "/base";
+    WriteFile(root + "/VEXODIR.BBS", "LOCAL Local\r\n");
+    WriteFile(root + "/QWKCMD/TESTBBS.CMD", "DROPPED 0\r\nDROPPED 5\r\nDROP 9\r\n");
+    fs::create_directories(root + "/INBOUND");
+    fs::create_directories(root + "/MESSAGE/LOCAL");
+    std::vector<tools::ZipMember> members = {
+        {"CONTROL.DAT", Control()},
+        {"MESSAGES.DAT", std::string(msgbase::kQwkBlock, ' ') + OneMessage(5, 1)}};
+    members.insert(members.end(), row.extra.begin(), row.extra.end());
+    tools::WriteZip(root + "/INBOUND/TESTBBS.QWK", members);
+
+    const ProgramRun run = RunProgram(root, "tamsel", {});
+
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(ReadFile(root + "/QWKCMD/TESTBBS.PKT"), row.facts);
+    EXPECT_EQ(ReadFile(root + "/QWKCMD/TESTBBS.CMD"), "DROPPED 0\r\nDROP 9\r\n");
+    EXPECT_EQ(Leftovers(root), std::vector<std::string>{});
+  }
+}
+
 // A board of more conferences than the area table has room for: the conferences that fit
 // are filed as the manifest says, the packet waits in INBOUND under its name and is filed
 // again at every run, each message once, until QWKMAP.BBS points the rest at areas.
