@@ -130,6 +130,84 @@ std::string ReplySubjectLine(std::string_view subject_line) {
   return "Subject: Re:" + FieldOf(subject_line);
 }
 
+std::string BoardReplySubjectLine(std::string_view subject_line) {
+  const std::string field = FieldOf(subject_line);
+  std::string_view subject = field;
+  for (;;) {
+    while (subject.starts_with(' ')) subject.remove_prefix(1);
+    if (subject.size() < 3 || platform::Upper(subject.substr(0, 3)) != "RE:") break;
+    subject.remove_prefix(3);
+  }
+  return platform::Concat("Subject: Re: ", subject);
+}
+
+namespace {
+
+// The bytes of the character that begins the text (a byte of no UTF-8 alone), and in
+// `columns` the columns it takes.
+std::size_t FirstCharacter(std::string_view text, bool utf8, std::size_t& columns) {
+  std::size_t bytes = 1;
+  if (utf8) {
+    while (bytes < text.size() && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80) {
+      ++bytes;
+    }
+  }
+  columns = utf8 ? platform::Utf8Columns(text.substr(0, bytes)) : 1;
+  return bytes;
+}
+
+std::size_t Columns(std::string_view text, bool utf8) {
+  return utf8 ? platform::Utf8Columns(text) : text.size();
+}
+
+}  // namespace
+
+std::vector<std::string> WrapAtWords(std::string_view line, std::size_t width, bool utf8) {
+  std::vector<std::string> rows;
+  std::string_view rest = line;
+  for (;;) {
+    // The longest start of whole characters that fits, and the last blank in it.
+    std::size_t fit = 0;
+    std::size_t used = 0;
+    std::size_t blank = std::string_view::npos;
+    while (fit < rest.size()) {
+      std::size_t columns = 0;
+      const std::size_t bytes = FirstCharacter(rest.substr(fit), utf8, columns);
+      if (used + columns > width) break;
+      if (rest[fit] == ' ') blank = fit;
+      used += columns;
+      fit += bytes;
+    }
+    if (fit == rest.size()) {
+      rows.emplace_back(rest);
+      return rows;
+    }
+    std::size_t cut = rest[fit] == ' ' || blank == std::string_view::npos ? fit : blank;
+    std::size_t end = cut;
+    while (end > 0 && rest[end - 1] == ' ') --end;
+    if (end == 0) end = cut = fit;  // only blanks before the break: the row is cut where it ends
+    if (cut == 0) {                 // a character wider than the row: a row of its own
+      std::size_t columns = 0;
+      end = cut = FirstCharacter(rest, utf8, columns);
+    }
+    rows.emplace_back(rest.substr(0, end));
+    rest.remove_prefix(cut);
+    while (rest.starts_with(' ')) rest.remove_prefix(1);
+    if (rest.empty()) return rows;
+  }
+}
+
+std::vector<std::string> BoardQuoteLine(std::string_view line, std::string_view prefix, bool utf8) {
+  if (IsArrowLine(line)) return {};
+  if (line.empty()) return {""};
+  const std::size_t prefix_columns = Columns(prefix, utf8);
+  const std::size_t width =
+      prefix_columns + 1 < kBoardQuoteWidth ? kBoardQuoteWidth - prefix_columns : 1;
+  std::vector<std::string> rows = WrapAtWords(line, width, utf8);
+  for (std::string& row : rows) row.insert(0, prefix);
+  return rows;
+}
+
 std::string AttributionLine(std::string_view date, std::string_view recipient) {
   return "-----> In a message posted on <" + std::string(date) + "> " + std::string(recipient) +
          " wrote:";

@@ -3,6 +3,7 @@
 #ifndef MSGBASE_MESSAGE_FILE_H_
 #define MSGBASE_MESSAGE_FILE_H_
 
+#include <cstddef>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -84,6 +85,24 @@ std::vector<std::string> QuoteLine(std::string_view line, std::string_view prefi
 
 // "Subject: Re:" directly followed by the subject of the message replied to.
 std::string ReplySubjectLine(std::string_view subject_line);
+
+// The same as boards expect it: "Subject: Re: " and the subject without the "Re:" prefixes it
+// has already (any case, with blanks after the colon or none).
+std::string BoardReplySubjectLine(std::string_view subject_line);
+
+// The line cut at word boundaries into rows of at most `width` columns: a row ends at the
+// last blank that fits, the blanks at the break going; a word longer than a row is cut where
+// the row ends. An empty line is one empty row. Columns count characters as shown: for a
+// UTF-8 text (`utf8`) as Utf8Columns counts them, whole characters kept together; else one
+// a byte.
+std::vector<std::string> WrapAtWords(std::string_view line, std::size_t width, bool utf8);
+
+// Board quotes are as wide as this with their prefix.
+inline constexpr int kBoardQuoteWidth = 79;
+// QuoteLine as boards expect it: none for an arrow line, an empty line for an empty one,
+// else the line wrapped at words so that each row with the prefix takes at most
+// kBoardQuoteWidth columns, each row prefixed.
+std::vector<std::string> BoardQuoteLine(std::string_view line, std::string_view prefix, bool utf8);
 
 // The line above the quote that names where it comes from.
 std::string AttributionLine(std::string_view date, std::string_view recipient);

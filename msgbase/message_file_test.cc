@@ -219,6 +219,72 @@ TEST(ReplyTest, SubjectAndAttribution) {
   EXPECT_TRUE(IsArrowLine(AttributionLine("12-01-26", "")));
 }
 
+TEST(ReplyTest, BoardSubjectHasOneReAndABlank) {
+  const struct {
+    const char* line;
+    const char* reply;
+  } rows[] = {
+      {"Subject: Hard disk crash", "Subject: Re: Hard disk crash"},
+      {"Subject: Re:Re: Hard disk crash", "Subject: Re: Hard disk crash"},
+      {"Subject: Re:RE: Mixed case", "Subject: Re: Mixed case"},
+      {"Subject:  re:  rE:Spaced", "Subject: Re: Spaced"},
+      {"Subject: Rebuild: Re: stays", "Subject: Re: Rebuild: Re: stays"},  // no prefix
+      {"Subject: Re:", "Subject: Re: "},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.line);
+    EXPECT_EQ(BoardReplySubjectLine(row.line), row.reply);
+  }
+}
+
+TEST(WrapTest, RowsBreakAtTheLastBlankThatFits) {
+  const std::string cafe = "caf\xc3\xa9";   // 5 bytes, 4 columns
+  const std::string wide = "\xe6\xbc\xa2";  // 3 bytes, 2 columns
+  const struct {
+    std::string line;
+    std::size_t width;
+    bool utf8;
+    Lines rows;
+  } cases[] = {
+      {"", 10, false, {""}},
+      {"one two three", 13, false, {"one two three"}},
+      {"one two three", 9, false, {"one two", "three"}},
+      {"one two   three", 7, false, {"one two", "three"}},  // the blanks at the break go
+      {"  indented words here", 11, false, {"  indented", "words here"}},
+      {"abcdefghijkl xy", 5, false, {"abcde", "fghij", "kl xy"}},  // a word past the row
+      {"   abcdefgh", 5, false, {"   ab", "cdefg", "h"}},
+      // Columns, not bytes: four of them and their blanks take 19 columns in 23 bytes.
+      {cafe + " " + cafe + " " + cafe + " " + cafe + " " + cafe,
+       23,
+       true,
+       {cafe + " " + cafe + " " + cafe + " " + cafe, cafe}},
+      {wide + wide + wide, 5, true, {wide + wide, wide}},  // no character cut in two
+      {wide, 1, true, {wide}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line + " in " + std::to_string(c.width));
+    EXPECT_EQ(WrapAtWords(c.line, c.width, c.utf8), c.rows);
+  }
+}
+
+TEST(ReplyTest, BoardQuoteWrapsAtWordsWithinTheRow) {
+  std::string long_line = "word";
+  for (int k = 1; k < 35; ++k) long_line += " word";  // 174 characters
+  const Lines quoted = BoardQuoteLine(long_line, "JS> ", false);
+  ASSERT_EQ(quoted.size(), 3u);
+  for (const std::string& row : quoted) {
+    EXPECT_LE(row.size(), static_cast<std::size_t>(kBoardQuoteWidth)) << row;
+    EXPECT_TRUE(row.starts_with("JS> word")) << row;
+    EXPECT_TRUE(row.ends_with("word")) << row;
+  }
+  EXPECT_EQ(BoardQuoteLine("-----> tagline", "JS> ", false), Lines{});
+  EXPECT_EQ(BoardQuoteLine("", "JS> ", false), Lines{""});
+  // A UTF-8 line of 76 characters in 152 bytes stays whole behind a prefix of 3.
+  std::string accented;
+  for (int k = 0; k < 76; ++k) accented += "\xc3\xa9";
+  EXPECT_EQ(BoardQuoteLine(accented, "A> ", true), Lines{"A> " + accented});
+}
+
 TEST(ClosingLinesTest, SignatureOnlyWhenNotEmpty) {
   EXPECT_EQ(ClosingLines("", kEnterTagline), (Lines{"", kEnterTagline}));
   EXPECT_EQ(ClosingLines("  ", kReplyTagline), (Lines{"", "  ", "", kReplyTagline}));

@@ -9,6 +9,7 @@
 #include "platform/durable_file.h"
 #include "platform/file_ops.h"
 #include "platform/text_file.h"
+#include "platform/text_ops.h"
 
 namespace msgbase {
 namespace {
@@ -150,6 +151,22 @@ bool FindQwkSide(std::string_view root, std::string_view folder, std::string_vie
     found = true;
   });
   return found;
+}
+
+bool CarryQwkSide(std::string_view root, std::string_view from_folder, std::string_view old_key,
+                  std::string_view to_folder, std::string_view new_key, std::optional<bool> utf8) {
+  if (old_key.empty() || new_key.empty()) return false;
+  QwkSideEntry entry;
+  const bool found = FindQwkSide(root, from_folder, old_key, entry);
+  if (!found && !utf8.value_or(false)) return false;
+  const bool changed = !found || (utf8.has_value() && entry.utf8 != *utf8);
+  if (utf8.has_value()) entry.utf8 = *utf8;
+  if (!changed && old_key == new_key &&
+      platform::Upper(from_folder) == platform::Upper(to_folder)) {
+    return false;
+  }
+  AppendQwkSide(root, to_folder, {QwkSideLine(new_key, entry)});
+  return true;
 }
 
 }  // namespace msgbase

@@ -18,6 +18,7 @@
 #define MSGBASE_QWK_SIDE_H_
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,16 @@ void ReadQwkSide(std::string_view root, std::string_view folder,
 // The entry that counts for the key; false when the file has none (or is not there).
 bool FindQwkSide(std::string_view root, std::string_view folder, std::string_view key,
                  QwkSideEntry& entry);
+// Keeps a message's entry when its key changes (a rewrite of header lines 2 to 5) or when
+// it goes into another area (a copy): when the side file of from_folder has an entry for
+// old_key, appends it, every field, for new_key to the side file of to_folder. Nothing when
+// there is none or the key and folder stay; true when a line was appended. With `utf8`
+// given, the message's text is now UTF-8 or not as it says (a rewrite in UTF-8, a copy
+// turned into code page 437): the entry says so, and a message with no entry gets one when
+// it is now UTF-8.
+bool CarryQwkSide(std::string_view root, std::string_view from_folder, std::string_view old_key,
+                  std::string_view to_folder, std::string_view new_key,
+                  std::optional<bool> utf8 = std::nullopt);
 
 }  // namespace msgbase
 

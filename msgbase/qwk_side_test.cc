@@ -36,6 +36,71 @@ TEST(QwkSideTest, EntriesFollowTheMessageFileNotItsNumber) {
   EXPECT_FALSE(FindQwkSide(root.path(), "OTHER", key, entry));
 }
 
+TEST(QwkSideTest, CarriedEntryKeepsEveryFieldUnderTheNewKey) {
+  support::TestFolder root;
+  const QwkSideEntry kept{true, 4147, true, "<a@blue>", "<b@blue>"};
+  const std::string key = QwkSideKey(" Msg No: 2", "   From: Anna", "     To: Bob", "Subject: Hi");
+  const std::string rewritten =
+      QwkSideKey(" Msg No: 2", "   From: Anna", "     To: Carl", "Subject: Hi");
+  const std::string other =
+      QwkSideKey(" Msg No: 3", "   From: Anna", "     To: Bob", "Subject: Hi");
+  root.Write("MESSAGE/BLUE000.QWK", QwkSideLine(key, kept) + "\r\n");
+  const struct {
+    const char* to_folder;
+    std::string old_key;
+    std::string new_key;
+    bool carried;
+  } cases[] = {
+      {"BLUE000", key, rewritten, true},  // a rewrite in the area
+      {"RED000", key, key, true},         // a copy into another area, the lines unchanged
+      {"blue000", key, key, false},       // nothing changed
+      {"BLUE000", other, "0123456789abcdef", false},  // no entry to keep
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.to_folder) + " " + c.old_key + " to " + c.new_key);
+    EXPECT_EQ(CarryQwkSide(root.path(), "BLUE000", c.old_key, c.to_folder, c.new_key), c.carried);
+    if (!c.carried) continue;
+    QwkSideEntry entry;
+    ASSERT_TRUE(FindQwkSide(root.path(), c.to_folder, c.new_key, entry));
+    EXPECT_EQ(QwkSideLine(c.new_key, entry), QwkSideLine(c.new_key, kept));
+  }
+  QwkSideEntry none;
+  EXPECT_FALSE(FindQwkSide(root.path(), "BLUE000", "0123456789abcdef", none));
+}
+
+TEST(QwkSideTest, CarriedEntrySaysWhetherTheTextIsNowUtf8) {
+  support::TestFolder root;
+  const QwkSideEntry kept{true, 4147, true, "<a@blue>", ""};
+  const std::string key = QwkSideKey(" Msg No: 2", "   From: Anna", "     To: Bob", "Subject: Hi");
+  const std::string plain =
+      QwkSideKey(" Msg No: 3", "   From: Anna", "     To: Bob", "Subject: Hi");
+  QwkSideEntry cp437 = kept;
+  cp437.utf8 = false;
+  QwkSideEntry utf8_only;
+  utf8_only.utf8 = true;
+  const struct {
+    const char* to_folder;
+    std::string old_key;
+    bool utf8;
+    bool carried;
+    QwkSideEntry entry;
+  } cases[] = {
+      {"HUB000", key, false, true, cp437},        // a copy made code page 437
+      {"BLUE000", key, true, false, kept},        // nothing changed
+      {"BLUE000", key, false, true, cp437},       // rewritten in code page 437
+      {"BLUE000", plain, true, true, utf8_only},  // no entry, rewritten in UTF-8
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.to_folder) + " " + c.old_key);
+    root.Write("MESSAGE/BLUE000.QWK", QwkSideLine(key, kept) + "\r\n");
+    EXPECT_EQ(CarryQwkSide(root.path(), "BLUE000", c.old_key, c.to_folder, c.old_key, c.utf8),
+              c.carried);
+    QwkSideEntry entry;
+    ASSERT_TRUE(FindQwkSide(root.path(), c.to_folder, c.old_key, entry));
+    EXPECT_EQ(QwkSideLine(c.old_key, entry), QwkSideLine(c.old_key, c.entry));
+  }
+}
+
 TEST(QwkSideTest, ACtrlZLeftByAnEditorHidesNoLaterLine) {
   support::TestFolder root;
   const std::string early = QwkSideLine(std::string(16, 'a'), {true, 7});

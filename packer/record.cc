@@ -10,6 +10,7 @@
 #include "msgbase/bag_grammar.h"
 #include "msgbase/line_hash.h"
 #include "msgbase/message_count.h"
+#include "msgbase/qwk_side.h"
 #include "packer/packer.h"
 #include "platform/console.h"
 #include "platform/durable_file.h"
@@ -96,11 +97,21 @@ std::string MarkedCopy(const PackerState& state, size_t k) {
                            platform::Concat(std::to_string(k + 1), msgbase::kMessageExtension));
 }
 
+// Line 2 is part of the key of the area's side file: a message's entry there goes under the
+// key of its marked line before the marked copy can get the message's name.
+void KeepSideEntry(const PackerState& state, std::string_view folder,
+                   const std::vector<std::string>& lines) {
+  if (lines.size() < 5) return;
+  msgbase::CarryQwkSide(
+      state.root, folder, msgbase::QwkSideKey(lines[1], lines[2], lines[3], lines[4]), folder,
+      msgbase::QwkSideKey(lines[1] + std::string(msgbase::kMailed), lines[2], lines[3], lines[4]));
+}
+
 // When the message file is the packed message of that check, its marked copy ("(Mailed)" at
 // the end of line 2, every other byte as it is) is made under `copy`, not yet synced. A copy
 // that a run cut short left whole is kept: renamed into place, it finishes that run's mark.
-Marking CopyIfPacked(const std::string& path, std::string_view check, const std::string& copy,
-                     bool leftovers) {
+Marking CopyIfPacked(const PackerState& state, const std::string& folder, const std::string& path,
+                     std::string_view check, const std::string& copy, bool leftovers) {
   // A file that is not there is not this message; one that cannot be read ends the run,
   // and the record stays for the next run to finish the marking.
   if (!platform::FileExists(path)) return Marking::kNotThisMessage;
@@ -113,6 +124,7 @@ Marking CopyIfPacked(const std::string& path, std::string_view check, const std:
   if (CheckOf(number_line, message.lines, 2) != check) return Marking::kNotThisMessage;
   if (marked) return Marking::kAlreadyMarked;
   bytes.insert(message.second_line_end, msgbase::kMailed);
+  KeepSideEntry(state, folder, message.lines);
   if (leftovers && platform::NameTaken(copy)) {
     if (platform::PlainFileExists(copy) && platform::ReadWholeFile(copy) == bytes) {
       return Marking::kMarked;
@@ -131,7 +143,7 @@ int CopyPacked(PackerState& state, const PackedNote& note, const std::string& co
   auto at = [&](int number) {
     const std::string path =
         msgbase::MessagePath(state.root, note.folder, static_cast<float>(number));
-    return CopyIfPacked(path, note.check, copy, leftovers);
+    return CopyIfPacked(state, note.folder, path, note.check, copy, leftovers);
   };
   Marking found = at(note.number);
   if (found != Marking::kNotThisMessage) return found == Marking::kMarked ? note.number : 0;
@@ -177,6 +189,7 @@ void RecordMessage(PackerState& state, std::string_view folder, int number,
       false);
   std::string marked = message.bytes;
   marked.insert(message.second_line_end, msgbase::kMailed);
+  KeepSideEntry(state, folder, message.lines);
   platform::WriteNewFile(MarkedCopy(state, state.packed++), marked);
 }
 

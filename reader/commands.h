@@ -5,9 +5,12 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "msgbase/personal_index.h"
+#include "msgbase/qwk_side.h"
 #include "reader/state.h"
 
 namespace reader {
@@ -114,22 +117,52 @@ bool IsOwnName(const ReaderState& state, std::string_view board_name, std::strin
 // user's own name by IsOwnName, else the profile's.
 std::string OwnNameFor(const ReaderState& state, std::string_view board_name,
                        std::string_view from_line);
+// True for an area folder that files a board's conference (by the conference map).
+bool IsBoardFolder(const ReaderState& state, std::string_view folder);
 // How the messages of an area are written: the hub's areas hold code page 437 alone; a
 // board's area holds Ctrl-A codes, and a message its side file marks UTF-8 is UTF-8.
 struct MessageText {
   bool board = false;
   bool utf8 = false;
 };
-bool IsBoardFolder(const ReaderState& state, std::string_view folder);
 MessageText TextOfMessage(const ReaderState& state, std::string_view folder,
                           std::string_view message_dos_path);
-// After R in a board's area: the side file gets the board's number of the answered message
-// (its header lines 1 to 5 as stored) for the reply at reply_path.
-// A UTF-8 reply (`utf8`) is marked so there too.
-void RecordBoardReply(const ReaderState& state, const std::string (&answered)[6],
-                      const std::string& reply_path, bool utf8 = false);
-// The side file of the area in `folder` marks its message at `path` UTF-8.
-void RecordUtf8Message(const ReaderState& state, std::string_view folder, const std::string& path);
+// What a reply in the current area takes from the board, by the answered message's header
+// lines 1 to 5 as stored.
+struct BoardReply {
+  bool board = false;           // the area files a board's conference
+  msgbase::QwkSideEntry entry;  // private when the answered one is; the board's number of it
+};
+BoardReply BoardReplyOf(const ReaderState& state, const std::string (&answered)[6]);
+// The messages of an area that its side file keeps as private, by side key; `board` is
+// false, and no key kept, for an area of no board, where nothing is marked.
+struct PrivateMarks {
+  bool board = false;
+  std::unordered_set<std::string> keys;
+};
+PrivateMarks LoadPrivateMarks(const ReaderState& state, std::string_view folder);
+// The marks of the areas a list of several areas shows, each side file read once.
+class PrivateMarksCache {
+ public:
+  explicit PrivateMarksCache(const ReaderState& state) : state_(state) {}
+  const PrivateMarks& Of(const std::string& folder);
+
+ private:
+  const ReaderState& state_;
+  std::unordered_map<std::string, PrivateMarks> folders_;
+};
+// The text a list row or a read header shows for a private message.
+inline constexpr char kPrivateMark[] = "Pvt";
+// What a list row shows at the end of its subject column for the message of that side key:
+// "" in an area of no board, whose rows stay as they are; in a board's area the mark for a
+// private message, blanks for another, the subject column giving up kPrivateColumns
+// columns for it and the blank before it.
+std::string PrivateColumn(const PrivateMarks& marks, std::string_view key);
+inline constexpr int kPrivateColumns = 4;
+// The same behind a read message's number line: "  Pvt" for a private message of a board's
+// area (by its side key), else "".
+std::string PrivateNote(const ReaderState& state, const std::string& folder,
+                        std::string_view side_key);
 
 }  // namespace reader
 

@@ -3,6 +3,7 @@
 // board's area on a UTF-8 terminal a message keeps every character typed: it is UTF-8 when
 // it needs to be, and a reply to a UTF-8 message always is.
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "msgbase/message_count.h"
 #include "msgbase/message_file.h"
 #include "msgbase/number_text.h"
+#include "msgbase/qwk_side.h"
 #include "platform/command_shell.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
@@ -76,13 +78,15 @@ std::string InText(const std::string& cp437, bool utf8) {
   return utf8 ? Cp437ToCharset(cp437, "UTF-8", replaced) : cp437;
 }
 
-// Writes the next message of the area from the lines ahead of the body, the work file and
-// the closing lines, then deletes the work file and counts the message. The file gets its
-// name only when whole, and never over a file. When the work file is gone the user has seen
-// the file-not-found prompt; going on, nothing is written and the answer is false. A UTF-8
-// message (`utf8`) is marked so in the area's side file.
+// Writes the next message of the area from the lines ahead of the body (To and Subject
+// first), the work file and the closing lines, then deletes the work file and counts the
+// message. The file gets its name only when whole, and never over a file; the side entry,
+// when it says something (private, the board's number of the answered message, UTF-8), is on
+// the disk for the file's key before the file has its name. A UTF-8 message (`side.utf8`)
+// gets the profile's texts in UTF-8. When the work file is gone the user has seen the
+// file-not-found prompt; going on, nothing is written and the answer is false.
 bool DeliverNewMessage(ReaderState& state, const std::vector<std::string>& head,
-                       const char* tagline, bool utf8 = false) {
+                       const char* tagline, const msgbase::QwkSideEntry& side = {}) {
   SetFileSlot(NextMessagePath(state, CurrentFolder(state), state.message_count));
   const float number = state.message_count + 1;
   platform::TextChannel work;
@@ -90,20 +94,27 @@ bool DeliverNewMessage(ReaderState& state, const std::vector<std::string>& head,
   if (!work.IsOpen()) return false;
   platform::TextChannel message;
   message.OpenNew(FileSlot());
+  const std::string number_line = msgbase::NumberLine(number, msgbase::DateAndTimeNow());
+  const std::string from_line = kFromLabel + InText(state.user_name, side.utf8);
   message.WriteLine("");
-  message.WriteLine(msgbase::NumberLine(number, msgbase::DateAndTimeNow()));
-  message.WriteLine(kFromLabel + InText(state.user_name, utf8));
+  message.WriteLine(number_line);
+  message.WriteLine(from_line);
   for (const std::string& line : head) message.WriteLine(line);
   CopyLines(work, message);
   std::vector<std::string> closing = msgbase::ClosingLines(state.signature, tagline);
   const std::string own_tagline = RandomTagline(state);
   if (!own_tagline.empty()) closing.insert(closing.end() - 1, own_tagline);
-  for (const std::string& line : closing) message.WriteLine(InText(line, utf8));
+  for (const std::string& line : closing) message.WriteLine(InText(line, side.utf8));
   work.Close();
+  if (side.is_private || side.reply_to != 0 || side.utf8) {
+    msgbase::AppendQwkSide(
+        state.root, CurrentFolder(state),
+        {msgbase::QwkSideLine(msgbase::QwkSideKey(number_line, from_line, head[0], head[1]),
+                              side)});
+  }
   message.Close();
   platform::DeleteFile(WorkFile(state));
   state.message_count += 1;
-  if (utf8) RecordUtf8Message(state, CurrentFolder(state), FileSlot());
   return true;
 }
 
@@ -196,10 +207,19 @@ void Enter(ReaderState& state) {
     platform::DeleteFile(WorkFile(state));
     return;
   }
+  // A board takes a letter as private mail, for its addressee alone.
+  msgbase::QwkSideEntry side;
+  side.utf8 = utf8;
+  if (IsBoardFolder(state, CurrentFolder(state))) {
+    platform::ConsoleWrite("Make letter private? <y/N>");
+    const std::string answer = platform::WaitKey();
+    platform::ConsoleWriteLine(answer);
+    side.is_private = platform::Upper(answer) == "Y";
+  }
   if (!DeliverNewMessage(state,
                          {kToLabel + (utf8 ? typed.to_utf8 : typed.to),
                           kSubjectLabel + (utf8 ? typed.subject_utf8 : typed.subject), ""},
-                         msgbase::kEnterTagline, utf8)) {
+                         msgbase::kEnterTagline, side)) {
     state.notice = "Nothing to deliver: the editor left no text";
   }
 }
@@ -233,6 +253,13 @@ void Reply(ReaderState& state) {
   platform::ConsoleWriteLine("");
   platform::ConsoleWrite("Reply to this message [Y/n]?");
   if (platform::Upper(platform::WaitKey()) == "N") return;
+  // In a board's area the reply is as boards expect it: one "Re: " before the subject, the
+  // quote wrapped at words within the row.
+  const BoardReply board = BoardReplyOf(state, stored);
+  if (board.entry.is_private) {
+    platform::ConsoleWriteLine("");
+    platform::ConsoleWriteLine("This reply is private");
+  }
 
   platform::TextChannel work;
   work.OpenOutput(WorkFile(state));
@@ -242,7 +269,8 @@ void Reply(ReaderState& state) {
   while (!current.AtEnd() && !codes.ended) {
     std::string line = current.ReadLine();
     if (kind.board) line = msgbase::StripCtrlA(line, codes);
-    for (const std::string& quoted : msgbase::QuoteLine(line, prefix, kind.utf8)) {
+    for (const std::string& quoted : board.board ? msgbase::BoardQuoteLine(line, prefix, kind.utf8)
+                                                 : msgbase::QuoteLine(line, prefix, kind.utf8)) {
       work.WriteLine(quoted);
     }
   }
@@ -264,14 +292,16 @@ void Reply(ReaderState& state) {
     return;
   }
 
-  const float count_before = state.message_count;
-  std::vector<std::string> head = {kToLabel + recipient, msgbase::ReplySubjectLine(header[4]), "",
-                                   msgbase::AttributionLine(date, recipient), ""};
+  std::vector<std::string> head = {kToLabel + recipient,
+                                   board.board ? msgbase::BoardReplySubjectLine(header[4])
+                                               : msgbase::ReplySubjectLine(header[4]),
+                                   "", msgbase::AttributionLine(date, recipient), ""};
   if (kind.utf8) {
     for (std::string& line : head) line = in_reply(line);
   }
-  DeliverNewMessage(state, head, msgbase::kReplyTagline, utf8);
-  if (state.message_count > count_before) RecordBoardReply(state, stored, FileSlot(), utf8);
+  msgbase::QwkSideEntry side = board.entry;
+  side.utf8 = utf8;
+  DeliverNewMessage(state, head, msgbase::kReplyTagline, side);
 }
 
 void Modify(ReaderState& state) {
@@ -282,6 +312,7 @@ void Modify(ReaderState& state) {
   platform::TextChannel current;
   std::string header[6];
   if (!ReadHeader(state, current, header)) return;  // missing: nothing to rewrite
+  const std::string old_key = msgbase::QwkSideKey(header[1], header[2], header[3], header[4]);
   if (!IsOwnName(state, BoardUserName(state), msgbase::FieldOf(header[2]))) return;
   const MessageText kind =
       TextOfMessage(state, CurrentFolder(state),
@@ -308,16 +339,24 @@ void Modify(ReaderState& state) {
   const msgbase::FolderChange change = BeforeFolderChange(state, msgbase::FolderChange::kRewritten);
   platform::TextChannel message;
   message.OpenReplacing(FileSlot(), ScratchPath(state, msgbase::kRewriteScratch));
+  const std::string from_line = utf8 && !kind.utf8 ? InText(header[2], true) : header[2];
+  const std::string to_line = kToLabel + (utf8 ? typed.to_utf8 : typed.to);
+  const std::string subject_line = kSubjectLabel + (utf8 ? typed.subject_utf8 : typed.subject);
   message.WriteLine("");
   message.WriteLine(header[1]);
-  message.WriteLine(utf8 && !kind.utf8 ? InText(header[2], true) : header[2]);
-  message.WriteLine(kToLabel + (utf8 ? typed.to_utf8 : typed.to));
-  message.WriteLine(kSubjectLabel + (utf8 ? typed.subject_utf8 : typed.subject));
+  message.WriteLine(from_line);
+  message.WriteLine(to_line);
+  message.WriteLine(subject_line);
   CopyLines(work, message);
   work.Close();
+  // The side file's key is a hash of the lines rewritten here: the message's entry goes
+  // under its new key before the file is replaced, so the board flags are never lost; it
+  // says whether the text is UTF-8 now.
+  msgbase::CarryQwkSide(state.root, CurrentFolder(state), old_key, CurrentFolder(state),
+                        msgbase::QwkSideKey(header[1], from_line, to_line, subject_line),
+                        kind.board ? std::optional<bool>(utf8) : std::nullopt);
   message.Close();
   platform::DeleteFile(WorkFile(state));
-  if (utf8) RecordUtf8Message(state, CurrentFolder(state), FileSlot());
   FollowInPersonalIndex(state, change);
 }
 

@@ -1,12 +1,14 @@
 // Command C: the current message copied, line by line and unchanged, into an area as its
 // next message. A board's UTF-8 message stays UTF-8 in a board's area; the hub's areas
 // get its nearest code page 437 form, and the user is told how many characters that took.
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "msgbase/message_count.h"
 #include "msgbase/number_text.h"
+#include "msgbase/qwk_side.h"
 #include "platform/console.h"
-#include "platform/file_ops.h"
 #include "platform/text_file.h"
 #include "platform/utf8_text.h"
 #include "reader/commands.h"
@@ -50,21 +52,35 @@ void CopyMessage(ReaderState& state) {
   std::size_t replaced = 0;
   platform::TextChannel copy;
   copy.OpenNew(path);
+  std::vector<std::string> stored;  // lines 1 to 5 as read
+  std::vector<std::string> copied;  // the same as written
   while (!source.AtEnd()) {
     const std::string line = source.ReadLine();
+    std::string written = line;
     if (utf8 && !to_board) {
       const platform::Cp437Text cp437 = platform::Utf8ToCp437(line);
-      copy.WriteLine(cp437.text);
+      written = cp437.text;
       replaced += cp437.replaced;
-    } else {
-      copy.WriteLine(line);
     }
+    if (stored.size() < 5) {
+      stored.push_back(line);
+      copied.push_back(written);
+    }
+    copy.WriteLine(written);
   }
 
   platform::SetEchoColour(7, 0);
   source.Close();
+  // The copy keeps the message's board flags in the area it goes to, on the disk before its
+  // name is; one made code page 437 is no longer UTF-8, and its key is of the lines written.
+  if (stored.size() == 5) {
+    msgbase::CarryQwkSide(state.root, CurrentFolder(state),
+                          msgbase::QwkSideKey(stored[1], stored[2], stored[3], stored[4]),
+                          target_folder,
+                          msgbase::QwkSideKey(copied[1], copied[2], copied[3], copied[4]),
+                          utf8 ? std::optional<bool>(to_board) : std::nullopt);
+  }
   copy.Close();
-  if (to_board && platform::FileExists(path)) RecordUtf8Message(state, target_folder, path);
   if (replaced > 0) {
     platform::ConsoleWriteLine(std::string(kWhite) + std::to_string(replaced) +
                                (replaced == 1 ? " character" : " characters") +

@@ -13,6 +13,7 @@
 #include "msgbase/message_search.h"
 #include "msgbase/number_text.h"
 #include "msgbase/qwk_map.h"
+#include "msgbase/qwk_side.h"
 #include "platform/console.h"
 #include "platform/durable_file.h"
 #include "platform/text_file.h"
@@ -177,12 +178,13 @@ std::string RightAligned(const std::string& text, int width) {
   return platform::Blanks(std::max(0, width - static_cast<int>(text.size()))) + text;
 }
 
-// One row of the list: area, number, From and Subject, in UTF-8 for a UTF-8 message.
+// One row of the list: area, number, From and Subject, in UTF-8 for a UTF-8 message, with
+// the private mark in a board's area.
 struct HitText {
   std::string row;
   platform::TextCode code = platform::TextCode::kCp437;
 };
-HitText HitRow(const ReaderState& state, Place place) {
+HitText HitRow(const ReaderState& state, PrivateMarksCache& marks, Place place) {
   const std::string path = PathOf(state, place);
   platform::TextChannel file;
   OpenNamed(file, path);
@@ -198,7 +200,15 @@ HitText HitRow(const ReaderState& state, Place place) {
                     "  " + RightAligned(msgbase::Digits(place.number), kNumberWidth) + "  ";
   row += Column(msgbase::FieldOrEmpty(header[2]), kFromWidth, utf8) + "  ";
   const int used = kAreaWidth + kNumberWidth + kFromWidth + 6;
-  row += Column(msgbase::FieldOrEmpty(header[4]), kRowWidth - used, utf8);
+  const std::string mark =
+      PrivateColumn(marks.Of(AreaNumbered(state, place.area).folder),
+                    msgbase::QwkSideKey(header[1], header[2], header[3], header[4]));
+  if (mark.empty()) {
+    row += Column(msgbase::FieldOrEmpty(header[4]), kRowWidth - used, utf8);
+  } else {
+    row += Column(msgbase::FieldOrEmpty(header[4]), kRowWidth - used - kPrivateColumns, utf8) +
+           " " + mark;
+  }
   return {row, utf8 ? platform::TextCode::kUtf8 : platform::TextCode::kCp437};
 }
 
@@ -278,6 +288,7 @@ void ShowHits(ReaderState& state, Searches& search, const Scope& scope, std::vec
   };
   ListCursor cursor;
   on_page(cursor, 0);
+  PrivateMarksCache marks(state);
   RunList(kFrame, cursor,
           {.top =
                [&title](const ListCursor&) {
@@ -286,8 +297,8 @@ void ShowHits(ReaderState& state, Searches& search, const Scope& scope, std::vec
                        14, 1);
                },
            .item =
-               [&state, &page](int row, int item, bool under_cursor) {
-                 const HitText hit = HitRow(state, page[static_cast<std::size_t>(item - 1)]);
+               [&state, &page, &marks](int row, int item, bool under_cursor) {
+                 const HitText hit = HitRow(state, marks, page[static_cast<std::size_t>(item - 1)]);
                  PutAt(row, 1, hit.row, under_cursor ? 14 : 7, under_cursor ? 1 : 0, hit.code);
                },
            .bottom = nullptr,

@@ -5,6 +5,7 @@
 
 #include "msgbase/message_count.h"
 #include "msgbase/message_file.h"
+#include "msgbase/qwk_side.h"
 #include "platform/console.h"
 #include "platform/file_ops.h"
 #include "platform/text_file.h"
@@ -115,9 +116,11 @@ MessageHeader ReadHeader(const ReaderState& state, const std::string& folder, fl
   OpenNamed(file, path);
   header.present = true;
   std::string lines[5];
+  int read = 0;
   for (std::string& line : lines) {
     if (file.AtEnd()) break;
     line = file.ReadLine();
+    ++read;
   }
   file.Close();
   header.killed = msgbase::IsKilled(lines[0]);
@@ -125,6 +128,7 @@ MessageHeader ReadHeader(const ReaderState& state, const std::string& folder, fl
   header.from = msgbase::FieldOrEmpty(lines[2]);
   header.to = msgbase::FieldOrEmpty(lines[3]);
   header.subject = msgbase::FieldOrEmpty(lines[4]);
+  if (read == 5) header.side_key = msgbase::QwkSideKey(lines[1], lines[2], lines[3], lines[4]);
   return header;
 }
 

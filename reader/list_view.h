@@ -86,6 +86,7 @@ struct MessageHeader {
   std::string from;
   std::string to;
   std::string subject;
+  std::string side_key;  // the key of the area's side file; "" for a file of fewer lines
 };
 MessageHeader ReadHeader(const ReaderState& state, const std::string& folder, float number);
 

@@ -59,7 +59,8 @@ void PutName(const std::string& name, const ReaderState& state, int colour, int 
   platform::ScreenPut(Fitted(name, kNameWidth, utf8) + " ", TextCodeOf(utf8));
 }
 
-void DrawRow(const ReaderState& state, int row, int number, bool under_cursor) {
+void DrawRow(const ReaderState& state, const PrivateMarks& marks, int row, int number,
+             bool under_cursor) {
   const MessageHeader header = ReadHeader(state, CurrentFolder(state), static_cast<float>(number));
   const bool utf8 = header.present && IsUtf8Message(state, CurrentFolder(state), number);
   const int background = under_cursor ? 1 : 0;
@@ -74,14 +75,17 @@ void DrawRow(const ReaderState& state, int row, int number, bool under_cursor) {
   PutName(header.from, state, plain, background, utf8);
   PutName(header.to, state, plain, background, utf8);
   platform::SetEchoColour(plain, background);
+  const std::string mark = PrivateColumn(marks, header.side_key);
+  const int subject_width = kSubjectWidth - (mark.empty() ? 0 : kPrivateColumns);
   platform::ScreenPut(
-      Fitted(header.present ? header.subject : "(no file)", kSubjectWidth, utf8) + " ",
+      Fitted(header.present ? header.subject : "(no file)", subject_width, utf8) + " ",
       TextCodeOf(utf8));
+  if (!mark.empty()) platform::ScreenPut(mark + " ");
   platform::SetEchoColour(header.killed ? kKilled : 11, background);
   platform::ScreenPut(Fitted(header.date, kDateWidth));
 }
 
-void DrawTop(const ReaderState& state, const ListCursor& cursor,
+void DrawTop(const ReaderState& state, const PrivateMarks& marks, const ListCursor& cursor,
              const std::vector<std::uint32_t>& order) {
   std::string title = "Area " + msgbase::Digits(state.current_area) + ": " +
                       CurrentAreaName(state) + ", " +
@@ -90,7 +94,10 @@ void DrawTop(const ReaderState& state, const ListCursor& cursor,
   PutAt(1, 1, Fitted(title, 79), 10, 0);
   PutAt(2, 1,
         Fitted("   No. " + Fitted("From", kNameWidth + 1) + Fitted("To", kNameWidth + 1) +
-                   Fitted("Subject", kSubjectWidth + 1) + "Date",
+                   (marks.board ? Fitted("Subject", kSubjectWidth + 1 - kPrivateColumns) +
+                                      Fitted(kPrivateMark, kPrivateColumns)
+                                : Fitted("Subject", kSubjectWidth + 1)) +
+                   "Date",
                79),
         15, 1);
   if (cursor.size == 0) PutAt(kFrame.first_row, 1, "No messages in this area.", 7, 0);
@@ -102,6 +109,8 @@ void MessageList(ReaderState& state) {
   ListCursor cursor{.size = static_cast<int>(state.message_count), .rows = kFrame.rows};
   std::vector<std::uint32_t> order;  // empty: number order
   PlaceCursor(cursor, std::max(1, static_cast<int>(Mark(state))));
+  // The side file is read once for the whole list.
+  const PrivateMarks marks = LoadPrivateMarks(state, CurrentFolder(state));
   const auto act = [&state, &order](ListCursor& cursor, const std::string& key, ListKey list_key) {
     if (list_key == ListKey::kEnter && cursor.size > 0) {
       // Read as the next read reads: killed messages passed over, the mark left on the one
@@ -133,10 +142,11 @@ void MessageList(ReaderState& state) {
     return ListStep::kStay;
   };
   RunList(kFrame, cursor,
-          {.top = [&state, &order](const ListCursor& cursor) { DrawTop(state, cursor, order); },
+          {.top = [&state, &marks,
+                   &order](const ListCursor& cursor) { DrawTop(state, marks, cursor, order); },
            .item =
-               [&state, &order](int row, int item, bool under_cursor) {
-                 DrawRow(state, row, NumberAt(order, item), under_cursor);
+               [&state, &marks, &order](int row, int item, bool under_cursor) {
+                 DrawRow(state, marks, row, NumberAt(order, item), under_cursor);
                },
            .bottom = nullptr,
            .move = nullptr,

@@ -72,7 +72,8 @@ std::string RightAligned(const std::string& digits, int width) {
          digits;
 }
 
-void DrawRow(const ReaderState& state, int row, Personal message, bool under_cursor) {
+void DrawRow(const ReaderState& state, PrivateMarksCache& marks, int row, Personal message,
+             bool under_cursor) {
   const msgbase::Area& area = AreaNumbered(state, message.area);
   const MessageHeader header = ReadHeader(state, area.folder, static_cast<float>(message.number));
   const bool utf8 = header.present && IsUtf8Message(state, area.folder, message.number);
@@ -83,9 +84,12 @@ void DrawRow(const ReaderState& state, int row, Personal message, bool under_cur
   platform::ScreenPut(RightAligned(msgbase::Digits(message.area), kAreaWidth) + "  ");
   platform::SetEchoColour(unread ? 14 : 7, background);
   platform::ScreenPut(Fitted(header.from, kFromWidth, utf8) + " ", TextCodeOf(utf8));
+  const std::string mark = PrivateColumn(marks.Of(area.folder), header.side_key);
+  const int subject_width = kSubjectWidth - (mark.empty() ? 0 : kPrivateColumns);
   platform::ScreenPut(
-      Fitted(header.present ? header.subject : "(no file)", kSubjectWidth, utf8) + " ",
+      Fitted(header.present ? header.subject : "(no file)", subject_width, utf8) + " ",
       TextCodeOf(utf8));
+  if (!mark.empty()) platform::ScreenPut(mark + " ");
   platform::SetEchoColour(11, background);
   platform::ScreenPut(Fitted(header.date, kDateWidth));
 }
@@ -114,6 +118,7 @@ void PersonalList(ReaderState& state) {
         return static_cast<float>(message.number) > AreaNumbered(state, message.area).mark;
       }));
   ListCursor cursor{.size = static_cast<int>(messages.size()), .rows = kFrame.rows};
+  PrivateMarksCache marks(state);
   RunList(
       kFrame, cursor,
       {.top =
@@ -134,7 +139,7 @@ void PersonalList(ReaderState& state) {
            },
        .item =
            [&](int row, int item, bool under_cursor) {
-             DrawRow(state, row, messages[static_cast<std::size_t>(item - 1)], under_cursor);
+             DrawRow(state, marks, row, messages[static_cast<std::size_t>(item - 1)], under_cursor);
            },
        .bottom = nullptr,
        .move = nullptr,

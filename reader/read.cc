@@ -13,6 +13,7 @@
 #include "platform/text_ops.h"
 #include "reader/commands.h"
 #include "reader/file_slot.h"
+#include "reader/list_view.h"
 #include "reader/screen_text.h"
 
 namespace reader {
@@ -142,7 +143,9 @@ bool ShowMessage(ReaderState& state, Order order, Highlight highlight = {}) {
   file.ReadLine();
   const std::string stored_number_line = file.ReadLine();
   platform::ClearScreen();
-  WriteMessageLine(msgbase::ShownNumberLine(Mark(state), stored_number_line), true, shown);
+  const std::string note = PrivateNote(
+      state, CurrentFolder(state), ReadHeader(state, CurrentFolder(state), Mark(state)).side_key);
+  WriteMessageLine(msgbase::ShownNumberLine(Mark(state), stored_number_line) + note, true, shown);
 
   int line_count = 1;  // the number line is line 1
   while (!file.AtEnd()) {

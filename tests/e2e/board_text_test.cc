@@ -107,10 +107,11 @@ TEST(BoardTextTest, ListFitsUtf8FieldsToTheirColumns) {
   reader->Send("a1\r");
   ASSERT_TRUE(WaitForCommandLine(*reader));
   reader->Send("L\r");
-  // From and To in 15 columns, Subject in 31: the wide letters count two each.
+  // From and To in 15 columns, Subject in 27 beside the private column: the wide letters
+  // count two each.
   EXPECT_TRUE(
       reader->WaitFor("     1 \u0141ukasz \u017b\u00f3\u0142\u0107-Wi\u015b Anna Amalia     "
-                      "Caf\u00e9 \u201cquotes\u201d \u2713 \u6771\u4eac \U0001F600 past tw "
+                      "Caf\u00e9 \u201cquotes\u201d \u2713 \u6771\u4eac \U0001F600 pas     "
                       "12-01-26"))
       << reader->ScreenText();
 }
@@ -145,10 +146,11 @@ TEST(BoardTextTest, FindTypedInUtf8FindsTheUtf8Message) {
   // The UTF-8 letters of the word reach the search; the hub's copy of the bytes is no hit.
   reader->Send("F* \u0141\u00f3d\u017a\r");
   ASSERT_TRUE(reader->WaitFor("Found \"")) << reader->ScreenText();
-  // The hit's fields in their columns: From cut at 24, Subject at the row's 79th column.
+  // The hit's fields in their columns: From cut at 24, Subject before the private column
+  // at the row's end.
   EXPECT_EQ(Trimmed(*reader, 3),
             "   1       1  \u0141ukasz \u017b\u00f3\u0142\u0107-Wi\u015bniewski z  "
-            "Caf\u00e9 \u201cquotes\u201d \u2713 \u6771\u4eac \U0001F600 past twenty-fiv");
+            "Caf\u00e9 \u201cquotes\u201d \u2713 \u6771\u4eac \U0001F600 past twenty");
   EXPECT_EQ(Trimmed(*reader, 4), "");
   reader->Send("\r");
   ASSERT_TRUE(reader->WaitFor("Please press any key to continue")) << reader->ScreenText();
@@ -225,7 +227,7 @@ TEST(BoardTextTest, ReplyQuotesTheUtf8TextExactlyAndIsMarkedUtf8) {
   const std::vector<std::string> reply = LinesOf(base.ReadFile("MESSAGE/BLUEB002/2.MSG"));
   ASSERT_GE(reply.size(), 14u) << base.ReadFile("MESSAGE/BLUEB002/2.MSG");
   EXPECT_EQ(reply[3], "     To: " + kUtf8Message[2].substr(9));
-  EXPECT_EQ(reply[4], "Subject: Re:" + kUtf8Message[4].substr(9));
+  EXPECT_EQ(reply[4], "Subject: Re: " + kUtf8Message[4].substr(9));
   const std::string prefix = "\u0141\u017b> ";
   for (std::size_t k = 0; k + 1 < kShownBody.size(); ++k) {
     EXPECT_EQ(reply[8 + k], prefix + kShownBody[k]);
@@ -259,6 +261,10 @@ TEST(BoardTextTest, TypedLettersStayInABoardsAreaAndTakeTheirNearestFormInTheHub
     }
     ASSERT_TRUE(reader->WaitFor("Do you wish to deliver this message")) << reader->ScreenText();
     reader->Send("y");
+    if (c.utf8) {  // a board's area asks whether the letter is private
+      ASSERT_TRUE(reader->WaitFor("Make letter private? <y/N>")) << reader->ScreenText();
+      reader->Send("n");
+    }
     ASSERT_TRUE(WaitForCommandLine(*reader));
     const std::string message = "MESSAGE/" + std::string(c.folder) + "/2.MSG";
     const std::vector<std::string> lines = LinesOf(base.ReadFile(message));

@@ -403,6 +403,15 @@ TEST(PackerTest, AMessageThatCannotBeReadWhileMarkingFailsTheRunAndTheNextMarksI
   RecordProperty("faults_while_marking", in_marking);
 }
 
+// Message n of a board's area, and the area's side file of one line for it holding `fields`.
+void WriteBoardMessage(TestBase& base, const std::string& folder, int n, const Lines& lines,
+                       const std::string& fields) {
+  base.WriteMessage(folder, n, lines);
+  base.WriteFile(
+      "MESSAGE/" + folder + ".QWK",
+      msgbase::QwkSideKey(lines[1], lines[2], lines[3], lines[4]) + " " + fields + "\r\n");
+}
+
 // The REP fault tests' base: a board's area with two messages to send and one from the
 // network, a REP of the board still waiting in OUTBOUND with one older reply, and one
 // message of a local area for the bag.
@@ -411,7 +420,7 @@ constexpr char kLongSubject[] = "Board two, whose subject runs past its field";
 void MakeRepFaultBase(TestBase& base) {
   base.WriteFile("QWKMAP.BBS", "BOARD BLUEBBS ANNA AMALIA\r\nCONF BLUEBBS 3 BLUEB003\r\n");
   base.WriteMessage("BLUEB003", 1, Message(1, "Board inbound", true));
-  base.WriteMessage("BLUEB003", 2, Message(2, "Board one", false));
+  WriteBoardMessage(base, "BLUEB003", 2, Message(2, "Board one", false), "P 1041");
   // Its subject runs past its field: the REP gets HEADERS.DAT, the waiting message too.
   base.WriteMessage("BLUEB003", 3, Message(3, kLongSubject, false, {"Two lines", "of text"}));
   // A conference command, which goes as a message to the control name.
@@ -425,9 +434,9 @@ void MakeRepFaultBase(TestBase& base) {
   Shell("zip -jq " + base.root() + "/OUTBOUND/BLUEBBS.REP " + msg.string());
 }
 
-// The subjects of the messages of OUTBOUND\BLUEBBS.REP, read with the layout's reader.
-std::multiset<std::string> RepSubjects(const TestBase& base) {
-  std::multiset<std::string> subjects;
+// The messages of OUTBOUND\BLUEBBS.REP, read with the layout's reader.
+std::vector<msgbase::QwkMessage> RepMessages(const TestBase& base) {
+  std::vector<msgbase::QwkMessage> messages;
   const fs::path unpacked = fs::path(base.root()).parent_path() / "rep";
   fs::remove_all(unpacked);
   fs::create_directories(unpacked);
@@ -437,16 +446,26 @@ std::multiset<std::string> RepSubjects(const TestBase& base) {
   msgbase::QwkMessageReader reader;
   if (!fs::exists(unpacked / "BLUEBBS.MSG") || !reader.Open((unpacked / "BLUEBBS.MSG").string())) {
     ADD_FAILURE() << "no BLUEBBS.MSG in BLUEBBS.REP";
-    return subjects;
+    return messages;
   }
   msgbase::QwkMessage message;
   std::string why;
   while (reader.Next(message, why) == msgbase::QwkMessageReader::Step::kMessage) {
+    messages.push_back(message);
+  }
+  EXPECT_EQ(why, "");
+  return messages;
+}
+
+// The subjects of the messages of OUTBOUND\BLUEBBS.REP, each checked to be of conference 3
+// and from the board's spelling of the user.
+std::multiset<std::string> RepSubjects(const TestBase& base) {
+  std::multiset<std::string> subjects;
+  for (const msgbase::QwkMessage& message : RepMessages(base)) {
     EXPECT_EQ(message.header.number, 3) << message.subject;
     EXPECT_EQ(message.from, "ANNA AMALIA") << message.subject;
     subjects.insert(message.subject);
   }
-  EXPECT_EQ(why, "");
   return subjects;
 }
 
@@ -474,6 +493,13 @@ void ExpectRepSentExactlyOnce(const TestBase& base) {
        {"MESSAGE/BLUEB003/2.MSG", "MESSAGE/BLUEB003/3.MSG", "MESSAGE/GEN/1.MSG"}) {
     EXPECT_NE(base.ReadFile(path).find("(Mailed)\r\n"), std::string::npos) << path;
   }
+  // Marked, the private one keeps its side entry under the key of its new number line.
+  msgbase::QwkSideEntry side;
+  EXPECT_TRUE(msgbase::FindQwkSide(
+                  base.root(), "BLUEB003",
+                  msgbase::QwkSideKeyOfFile(base.root() + "\\MESSAGE\\BLUEB003\\2.MSG"), side) &&
+              side.is_private && side.reply_to == 1041)
+      << base.ReadFile("MESSAGE/BLUEB003.QWK");
   for (const auto& entry : fs::directory_iterator(base.root())) {
     EXPECT_FALSE(entry.path().filename().string().starts_with("MOLSKA$")) << entry.path();
     EXPECT_NE(entry.path().filename(), "MOLSKA.$$$");
@@ -578,10 +604,8 @@ TEST(PackerTest, RepHoldsTheBoardsBlocksWithConferenceNamesFlagAndNumberAnswered
                        "",
                        "Line one",
                        "Line two"};
-  base.WriteMessage("BLUEB003", 1, reply);
   // The side file: private, answering the board's message 1041.
-  base.WriteFile("MESSAGE/BLUEB003.QWK",
-                 msgbase::QwkSideKey(reply[1], reply[2], reply[3], reply[4]) + " P 1041\r\n");
+  WriteBoardMessage(base, "BLUEB003", 1, reply, "P 1041");
   const Ran run = Molska(base);
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("Packing Blue Main Board: 1 for BLUEBBS"), std::string::npos)
@@ -608,6 +632,72 @@ TEST(PackerTest, RepHoldsTheBoardsBlocksWithConferenceNamesFlagAndNumberAnswered
   EXPECT_EQ(text.substr(0, text.find_last_not_of(' ') + 1),
             "Subject: Re: a subject that runs past the field\xE3Line one\xE3Line two\xE3");
   EXPECT_NE(base.ReadFile("MESSAGE/BLUEB003/1.MSG").find(" 08:15(Mailed)\r\n"), std::string::npos);
+}
+
+TEST(PackerTest, PrivateReplyStaysPrivateThroughDeleteModifyAndCopy) {
+  TestBase base({{"BLUEB002", "BLUEBBS Chat", 0}, {"BLUEB003", "BLUEBBS Other", 0}},
+                {.user = "Anna Amalia"});
+  base.WriteFile("QWKMAP.BBS",
+                 "BOARD BLUEBBS ANNA AMALIA\r\nCONF BLUEBBS 2 BLUEB002\r\n"
+                 "CONF BLUEBBS 3 BLUEB003\r\n");
+  base.WriteMessage("BLUEB002", 1, Message(1, "Hello", true));
+  const Lines reply = {"",
+                       " Msg No: 2 . 12-01-26 10:05",
+                       "   From: Anna Amalia",
+                       "     To: Bob",
+                       "Subject: Re: Hello",
+                       "",
+                       "Only for you"};
+  WriteBoardMessage(base, "BLUEB002", 2, reply, "P 4147");
+  base.WriteFile("LASTMARK.BBS", " 1 \r\n 0 \r\n");
+  {
+    auto reader = base.StartReaderAtMenu();
+    // D renumbers the reply to 1; M gives it another addressee and subject; C copies it
+    // into the board's other conference.
+    reader->Send("d\r");
+    ASSERT_TRUE(reader->WaitFor("Are you sure you want to delete this message?"))
+        << reader->ScreenText();
+    reader->Send("y");
+    ASSERT_TRUE(WaitForCommandLine(*reader));
+    reader->Send("1\r");
+    ASSERT_TRUE(reader->WaitFor("Only for you")) << reader->ScreenText();
+    reader->Send(" ");
+    ASSERT_TRUE(WaitForCommandLine(*reader));
+    reader->Send("m\r");
+    ASSERT_TRUE(reader->WaitForCursor(4, 10)) << reader->ScreenText();
+    reader->Send("Carl\r");
+    ASSERT_TRUE(reader->WaitForCursor(5, 10)) << reader->ScreenText();
+    reader->Send("New subject\r");
+    ASSERT_TRUE(WaitForCommandLine(*reader));
+    reader->Send("c\r");
+    ASSERT_TRUE(reader->WaitFor("Which area do you wish to copy message #1 to?"))
+        << reader->ScreenText();
+    reader->Send("2\r");
+    ASSERT_TRUE(WaitForCommandLine(*reader));
+  }
+  const Ran run = Molska(base);
+  ASSERT_EQ(run.status, 0) << run.output;
+  const std::vector<msgbase::QwkMessage> sent = RepMessages(base);
+  ASSERT_EQ(sent.size(), 2u) << run.output;
+  for (const msgbase::QwkMessage& message : sent) {
+    SCOPED_TRACE("conference " + std::to_string(message.header.number));
+    EXPECT_EQ(message.to, "Carl");
+    EXPECT_EQ(message.subject, "New subject");
+    EXPECT_TRUE(msgbase::QwkStatusIsPrivate(message.header.status)) << message.header.status;
+    EXPECT_EQ(message.header.reply_to, 4147);
+  }
+  // Marked as sent, the message keeps its entry under the key of its new number line.
+  for (const char* folder : {"BLUEB002", "BLUEB003"}) {
+    SCOPED_TRACE(folder);
+    EXPECT_NE(base.ReadFile(std::string("MESSAGE/") + folder + "/1.MSG").find("(Mailed)\r\n"),
+              std::string::npos);
+    msgbase::QwkSideEntry entry;
+    ASSERT_TRUE(msgbase::FindQwkSide(
+        base.root(), folder,
+        msgbase::QwkSideKeyOfFile(base.root() + "\\MESSAGE\\" + folder + "\\1.MSG"), entry));
+    EXPECT_TRUE(entry.is_private);
+    EXPECT_EQ(entry.reply_to, 4147);
+  }
 }
 
 }  // namespace

@@ -66,5 +66,29 @@ TEST(PagerTest, NothingWithoutACurrentMessage) {
   EXPECT_TRUE(reader->Row(1).starts_with("Current Message Base: 1 "));
 }
 
+TEST(PagerTest, LongLineBreaksAtTheLastBlankThatFitsInEveryArea) {
+  // "word 1" to "word 20": 150 characters; the row of 80 columns ends inside "word 12".
+  std::string words = "word 1";
+  for (int n = 2; n <= 20; ++n) words += " word " + std::to_string(n);
+  for (const char* folder : {"GEN", "BLUEB002"}) {
+    SCOPED_TRACE(folder);
+    TestBase base({{folder, "An area", 0}});
+    base.WriteFile("QWKMAP.BBS", "BOARD BLUEBBS TEST USER\r\nCONF BLUEBBS 2 BLUEB002\r\n");
+    base.WriteMessage(folder, 1,
+                      {"", " Msg No: 1 . 12-01-26 10:00", "   From: Al", "     To: All",
+                       "Subject: Words", words, "the end"});
+    base.WriteFile("LASTMARK.BBS", " 1 \r\n");
+    auto reader = base.StartReaderAtMenu();
+    reader->Send("v\r");
+    ASSERT_TRUE(reader->WaitFor(kKeys, 25)) << reader->ScreenText();
+    const std::size_t cut = words.find(" word 12");
+    EXPECT_EQ(reader->Row(5), Padded(words.substr(0, cut))) << reader->ScreenText();
+    EXPECT_EQ(reader->Row(6), Padded(words.substr(cut + 1))) << reader->ScreenText();
+    EXPECT_EQ(reader->Row(7), Padded("the end"));
+    reader->Send("q");
+    ASSERT_TRUE(WaitForCommandLine(*reader));
+  }
+}
+
 }  // namespace
 }  // namespace e2e

@@ -445,6 +445,10 @@ TEST(QwkOracleTest, RepliesWrittenInTheReaderLoadInMultiMailAsTheSameReplies) {
     ASSERT_TRUE(reader->WaitFor("Do you wish to deliver this message <Y/n>"))
         << reader->ScreenText();
     reader->Send("\r");
+    if (msgbase::FindQwkFolder(map, folder) != nullptr) {
+      ASSERT_TRUE(reader->WaitFor("Make letter private? <y/N>")) << reader->ScreenText();
+      reader->Send("n");
+    }
     ASSERT_TRUE(WaitForCommandLine(*reader));
   };
   reply_to(blue, 1);
