@@ -250,16 +250,6 @@ void MergeKeys(DistributorState& state, const std::string& board,
   state.qwk->boards.insert(board);
 }
 
-// An area name of network text, as VEXODIR.BBS can hold it: no control character, trimmed.
-std::string PlainName(const std::string& name) {
-  std::string plain;
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    plain += byte < 32 || byte == 127 ? ' ' : c;
-  }
-  return platform::Trim(plain);
-}
-
 bool FolderTaken(const DistributorState& state, const std::string& folder) {
   for (const msgbase::Area& area : state.areas) {
     if (platform::Upper(area.folder) == folder) return true;
@@ -335,7 +325,7 @@ void NewAreas(DistributorState& state, const std::string& board,
   // A last line without its line end gets one, so the new lines are lines of their own.
   if (!bytes.empty() && bytes.back() != '\n' && bytes.back() != '\r') file.AppendLine("", false);
   for (const msgbase::QwkConferenceName* conference : fresh) {
-    std::string name = PlainName(conference->name);
+    std::string name = msgbase::PlainQwkText(conference->name);
     if (name.empty()) name = "Conference " + std::to_string(conference->number);
     name = board + " " + name;
     if (NameTaken(state, name)) name += " " + std::to_string(conference->number);
