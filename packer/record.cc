@@ -193,9 +193,7 @@ void RecordMessage(PackerState& state, std::string_view folder, int number,
   platform::WriteNewFile(MarkedCopy(state, state.packed++), marked);
 }
 
-void RemoveMarkedCopies(PackerState& state) {
-  platform::RemoveScratchFolder(RootFile(state, kMarkFolder));
-}
+void RemoveMarkedCopies(PackerState& state) { platform::RemoveTree(RootFile(state, kMarkFolder)); }
 
 void SealRecord(PackerState& state) {
   state.record.Commit();
@@ -235,7 +233,7 @@ void MarkRecorded(PackerState& state, bool copied_by_this_run) {
   MarkCommandsSent(state, notes);
   // The marks must last before the record that would redo them goes.
   platform::SyncFileSystem(state.root);
-  platform::RemoveScratchFolder(folder);
+  platform::RemoveTree(folder);
   DropRecord(state);
 }
 
@@ -272,7 +270,7 @@ bool RecoverInterruptedRun(PackerState& state) {
   }
   RemoveIfThere(scratch_bag);
   RemoveIfThere(RootFile(state, kBodyScratch));
-  platform::RemoveScratchFolder(RootFile(state, kMarkFolder));
+  platform::RemoveTree(RootFile(state, kMarkFolder));
   RemoveRepScratches(state);
   return true;
 }

@@ -9,9 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
 #include <string_view>
-#include <system_error>
 
 #include "platform/dos_path.h"
 #include "platform/run_error.h"
@@ -30,6 +28,33 @@ bool IsRegularAt(int folder_fd, const std::string& name) {
 bool IsFolderAt(int folder_fd, const std::string& name) {
   struct stat st;
   return fstatat(folder_fd, name.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Removes the name from the open folder, and when it is a folder (never through a link),
+// everything in it first; each name goes as the pass reaches it, so nothing grows with the
+// folder. The first errno, 0 when all went.
+int RemoveAt(int folder_fd, const char* name) {
+  if (unlinkat(folder_fd, name, 0) == 0) return 0;
+  const int unlinked = errno;
+  if (unlinked != EISDIR && unlinked != EPERM) return unlinked;
+  const int fd = openat(folder_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno == ENOTDIR || errno == ELOOP ? unlinked : errno;
+  DIR* entries = fdopendir(fd);
+  if (entries == nullptr) {
+    const int failure = errno;
+    close(fd);
+    return failure;
+  }
+  int failure = 0;
+  while (const dirent* entry = readdir(entries)) {
+    const std::string_view entry_name = entry->d_name;
+    if (entry_name == "." || entry_name == "..") continue;
+    const int removal = RemoveAt(fd, entry->d_name);
+    if (failure == 0) failure = removal;
+  }
+  closedir(entries);
+  if (failure != 0) return failure;
+  return unlinkat(folder_fd, name, AT_REMOVEDIR) == 0 ? 0 : errno;
 }
 
 // A folder entry that is a regular file: the directory's type where it gives one.
@@ -168,12 +193,14 @@ void RemoveFolderIfEmpty(std::string_view dos_path) {
 }
 
 void RemoveTree(std::string_view dos_path, OnFailure on_failure) {
-  const std::string host = HostPath(dos_path);
-  std::error_code error;
-  std::filesystem::remove_all(host, error);
-  // Whatever went, the kept names of the folder and those of any folder in it are dropped.
-  NoteNameRemoved(host);
-  if (error && on_failure == OnFailure::kRaise) RaiseError(ErrorFromErrno(error.value()));
+  const HostFile tree = FindHostFile(dos_path);
+  int failure = RemoveAt(tree.folder_fd(), tree.name().c_str());
+  if (failure == 0 || failure == ENOENT) {
+    tree.NoteRemoved();
+    return;
+  }
+  ForgetFolderNames();  // some of the names kept for the tree are gone
+  if (on_failure == OnFailure::kRaise) RaiseError(ErrorFromErrno(failure));
 }
 
 bool MakeScratchFolder(std::string_view dos_path) {
@@ -193,46 +220,6 @@ bool MakeScratchFolder(std::string_view dos_path) {
   }
   folder.NoteAdded();
   return true;
-}
-
-void RemoveScratchFolder(std::string_view dos_path) {
-  const HostFile folder = FindHostFile(dos_path);
-  const int fd = openat(folder.folder_fd(), folder.name().c_str(),
-                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0 && errno == ENOENT) return;
-  if (fd < 0 && errno != ELOOP && errno != ENOTDIR) {
-    RaiseError(ErrorFromErrno(errno));
-    return;
-  }
-  const bool is_folder = fd >= 0;
-  if (is_folder) {
-    DIR* entries = fdopendir(fd);
-    if (entries == nullptr) {
-      const int failure = errno;
-      close(fd);
-      RaiseError(ErrorFromErrno(failure));
-      return;
-    }
-    // Each name goes as the pass reaches it; a folder inside is left for the removal of
-    // this one to fail on.
-    int failure = 0;
-    while (const dirent* entry = readdir(entries)) {
-      const std::string_view name = entry->d_name;
-      if (name == "." || name == "..") continue;
-      if (unlinkat(fd, entry->d_name, 0) != 0 && failure == 0) failure = errno;
-    }
-    closedir(entries);
-    if (failure != 0) {
-      ForgetFolderNames();  // some of the names kept for the folder are gone
-      RaiseError(ErrorFromErrno(failure));
-      return;
-    }
-  }
-  if (unlinkat(folder.folder_fd(), folder.name().c_str(), is_folder ? AT_REMOVEDIR : 0) != 0) {
-    RaiseError(ErrorFromErrno(errno));
-    return;
-  }
-  folder.NoteRemoved();
 }
 
 bool FileExists(std::string_view dos_path) {

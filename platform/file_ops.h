@@ -28,14 +28,12 @@ void RemoveFolderIfEmpty(std::string_view dos_path);
 // What a failure of a removal does: raised, or passed over by a program that is ending
 // already, whose next start removes what is left.
 enum class OnFailure { kRaise, kLeaveForLater };
-// Removes a file, or a folder with everything in it, when it is there; no link is followed.
+// Removes a file, or a folder with everything in it, when it is there (a scratch folder,
+// say); a link is removed itself, never followed, in the tree or at the name.
 void RemoveTree(std::string_view dos_path, OnFailure on_failure = OnFailure::kRaise);
 // Makes a scratch folder; true when it was not there before. A link or a file that holds
 // the name is removed first, never followed.
 bool MakeScratchFolder(std::string_view dos_path);
-// Removes a scratch folder with the files in it. A link or a file that holds the name is
-// removed itself, never followed; a name that is not there is no error.
-void RemoveScratchFolder(std::string_view dos_path);
 
 bool FileExists(std::string_view dos_path);  // a regular file
 // A regular file under that very name, not a link to one.

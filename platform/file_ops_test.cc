@@ -91,6 +91,9 @@ TEST(FileOpsTest, RemovalsTakeOnlyWhatTheyName) {
   root.Write("OUTSIDE", "kept");
   root.Write("TREE/SUB/B", "x");
   std::filesystem::create_symlink(root / "OUTSIDE", root / "TREE/LINK");
+  root.Write("AWAY/C", "kept");
+  std::filesystem::create_symlink(root / "AWAY", root / "TREE/SUB/FOLDER LINK");
+  std::filesystem::create_symlink(root / "AWAY", root / "LINKED");
   root.Write("FILE", "");
   const struct {
     const char* name;
@@ -104,6 +107,7 @@ TEST(FileOpsTest, RemovalsTakeOnlyWhatTheyName) {
       {"a file in its place", [&] { RemoveFolderIfEmpty(root / "FILE"); }, {kPathNotFound}, ""},
       {"tree", [&] { RemoveTree(root.path() + "\\tree"); }, {}, "TREE"},
       {"no tree", [&] { RemoveTree(root / "NONE"); }, {}, ""},
+      {"a link at the name", [&] { RemoveTree(root / "LINKED"); }, {}, "LINKED"},
       {"path through a file", [&] { RemoveTree(root / "FILE/X"); }, {kPathNotFound}, ""},
       {"... left for later",
        [&] { RemoveTree(root / "FILE/X", OnFailure::kLeaveForLater); },
@@ -119,7 +123,9 @@ TEST(FileOpsTest, RemovalsTakeOnlyWhatTheyName) {
     }
   }
   EXPECT_TRUE(root.Has("FULL/A"));
-  EXPECT_EQ(root.Read("OUTSIDE"), "kept");  // the link went, not what it points to
+  // The links went, not what they point to.
+  EXPECT_EQ(root.Read("OUTSIDE"), "kept");
+  EXPECT_EQ(root.Read("AWAY/C"), "kept");
 }
 
 TEST(FileOpsTest, ChangeDirectoryFindsTheFolderCaseBlind) {
