@@ -743,7 +743,8 @@ TEST(DistributeTest, InboundFileNotUnpackedCompletelyIsMovedToBadMail) {
 
 // A file of the inbound folder named "..\OUT.ZIP" on the host: the DOS path made of its
 // name is the mail bag OUT.ZIP beside the folder, which must be neither unpacked nor moved.
-TEST(DistributeTest, InboundNameHoldingABackslashIsLeftAlone) {
+// The file stays, named as every entry left alone is.
+TEST(DistributeTest, InboundNameHoldingABackslashIsLeftAloneAndNamed) {
   const support::TestFolder folder;
   const std::string root = MakeBase(folder, {"GEN General"});
   const std::string bag = Bag(Join({{"   Area: General", "---"}, Message(" Msg No: 1 . a")}));
@@ -755,7 +756,16 @@ TEST(DistributeTest, InboundNameHoldingABackslashIsLeftAlone) {
   const Outcome run = Distributing(root);
 
   EXPECT_EQ(run.ending, Ending::kNoMailBags) << run.screen;
-  EXPECT_EQ(FilesUnder(root), before);
+  const std::string why = "left alone: its name holds a backslash, which no DOS name does";
+  EXPECT_EQ(run.screen,
+            "Message Tamsel V1.21\r\nCan't find any mail bags\r\n"
+            "Left in INBOUND: ..\\OUT.ZIP: " +
+                why + "\r\n");
+  Files after = FilesUnder(root);
+  const std::string log = after["BADMAIL/TAMSEL.LOG"];
+  EXPECT_NE(log.find("  ..\\OUT.ZIP  left in INBOUND: " + why + "\r\n"), std::string::npos) << log;
+  after.erase("BADMAIL/TAMSEL.LOG");
+  EXPECT_EQ(after, before);
 }
 
 TEST(DistributeTest, ArchiveWithBadCrcIsMovedToBadMailUnderAFreeName) {
