@@ -20,6 +20,8 @@
 
 #include "gtest/gtest.h"
 #include "msgbase/base_lock.h"
+#include "msgbase/qwk_format.h"
+#include "msgbase/qwk_map.h"
 #include "platform/console.h"
 #include "platform/run_error.h"
 #include "platform/text_ops.h"
@@ -993,6 +995,62 @@ TEST(DistributeTest, PartlyFiledBagIsKeptWithWhatWasFiledFromIt) {
   fs::rename(root + "/BADMAIL/MIXED.ZIP", root + "/INBOUND/MIXED.ZIP");
   Distributing(root);
   EXPECT_EQ(FilesUnder(root + "/MESSAGE/GEN").size(), 1u);
+}
+
+// A reply packet the packer made, put into INBOUND by mistake, stays there whole and is
+// named as the board's; an archive that only looks like one in part is no reply packet,
+// and a bag whose member bears a board's REP name is filed as the mail bag it is.
+TEST(DistributeTest, ReplyPacketInInboundIsLeftWholeAndNamedForItsBoard) {
+  msgbase::QwkMessage reply;
+  reply.header.number = 1;
+  reply.from = "ANNA";
+  reply.to = "All";
+  reply.subject = "Hi";
+  reply.lines = {"hello"};
+  const std::string rep_head = "BLUEBBS" + std::string(msgbase::kQwkBlock - 7, ' ');
+  const std::string rep = rep_head + msgbase::WriteQwkMessage(reply);
+  const std::string bag_lines = Crlf(Join({{"BLUEBBS mail", "", "", "", "", ""},
+                                           {"   Area: General", "---"},
+                                           Message(" Msg No: 1 . a")}));
+  const struct {
+    const char* name;
+    std::vector<tools::ZipMember> members;
+    bool left;          // stays in INBOUND, named
+    std::size_t filed;  // messages filed into GEN
+  } rows[] = {
+      {"a REP of a board the map knows", {{"bluebbs.msg", rep}, {"TODOOR.EXT", "x"}}, true, 0},
+      {"a member holding bag text lines", {{"BLUEBBS.MSG", bag_lines}}, false, 1},
+      {"a first block of another board", {{"BLUEBBS.MSG", "REDBBS" + rep.substr(6)}}, false, 0},
+      {"a board the map does not know", {{"GREENBBS.MSG", "GREENBBS " + rep.substr(9)}}, false, 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const support::TestFolder folder;
+    const std::string root = MakeBase(folder, {"GEN General"});
+    WriteFile(root + "/QWKMAP.BBS", Crlf({msgbase::QwkBoardLine({"BLUEBBS", "ANNA"})}));
+    PutZip(root, "BLUEBBS.REP", row.members);
+    const std::string bytes = ReadFile(root + "/INBOUND/BLUEBBS.REP");
+
+    const Outcome run = Distributing(root);
+
+    EXPECT_EQ(run.ending, Ending::kKeyWait) << run.screen;
+    EXPECT_EQ(FilesUnder(root + "/MESSAGE/GEN").size(), row.filed);
+    const std::string why = "left alone: a reply packet for BLUEBBS; it belongs in OUTBOUND";
+    const std::string log = ReadFile(root + "/BADMAIL/TAMSEL.LOG");
+    if (row.left) {
+      EXPECT_EQ(run.status, platform::kExitDone);
+      EXPECT_EQ(FilesUnder(root + "/INBOUND"), (Files{{"BLUEBBS.REP", bytes}}));
+      EXPECT_TRUE(KeptFiles(root).empty());
+      EXPECT_TRUE(run.screen.ends_with("Total Messages:  0 \r\nLeft in INBOUND: BLUEBBS.REP: " +
+                                       why + "\r\nPress any key to continue\r\n"))
+          << run.screen;
+      EXPECT_NE(log.find("  BLUEBBS.REP  left in INBOUND: " + why + "\r\n"), std::string::npos)
+          << log;
+    } else {
+      EXPECT_TRUE(FilesUnder(root + "/INBOUND").empty());
+      EXPECT_EQ(run.screen.find("reply packet"), std::string::npos) << run.screen;
+    }
+  }
 }
 
 TEST(DistributeTest, BusyBaseIsLeftAloneWithStatus75) {
