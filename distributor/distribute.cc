@@ -141,8 +141,8 @@ std::string SpoolPath(const DistributorState& state) {
 
 // One bag text: filed, unless the ledger knows it (from an earlier run or from this one).
 // A text with no line of the grammar is no bag text: it is kept, and the ledger does not
-// learn it.
-void FileExtracted(DistributorState& state, platform::PartReader& spooled,
+// learn it; false then, as nothing of it is filed.
+bool FileExtracted(DistributorState& state, platform::PartReader& spooled,
                    const SpooledText& text) {
   const std::string spool = SpoolPath(state);
   AreaHeaderScan scan(state);
@@ -163,7 +163,7 @@ void FileExtracted(DistributorState& state, platform::PartReader& spooled,
     CopyToBadMail(
         state, spool, text.offset, text.length, id.name,
         "not a bag text: it holds no area header line and no number line (mail bag " + bag + ")");
-    return;
+    return false;
   }
   if (state.filed_now.count(id.Key()) != 0) {
     ++state.skipped;  // its ledger line is among the run's own
@@ -184,6 +184,7 @@ void FileExtracted(DistributorState& state, platform::PartReader& spooled,
     state.filed.push_back(id.Line());
     state.filed_now.insert(id.Key());
   }
+  return true;
 }
 
 // What the archiver said of one archive: its members spooled, in order, and how it ended.
@@ -256,9 +257,15 @@ void FileArchive(DistributorState& state, platform::PartReader& spooled, Archive
   state.archive = report.path;
   const std::string board = ReplyPacketBoard(state, spooled, report);
   const ArchiveKind kind = board.empty() ? ArchiveKind::kMailBag : ArchiveKind::kReplyPacket;
+  // The bag texts whose mail is filed (now, or by an earlier run).
+  std::string filed;
   switch (kind) {
     case ArchiveKind::kMailBag:
-      for (const SpooledText& member : report.members) FileExtracted(state, spooled, member);
+      for (const SpooledText& member : report.members) {
+        if (FileExtracted(state, spooled, member)) {
+          filed += (filed.empty() ? "" : ", ") + platform::DosBaseNameOf(member.path);
+        }
+      }
       break;
     case ArchiveKind::kReplyPacket:
       // Kept whole where it is: the packer's mail to the board, not mail for this base.
@@ -273,10 +280,6 @@ void FileArchive(DistributorState& state, platform::PartReader& spooled, Archive
     report.outcome = {false, "it holds no file", ""};
   }
   if (!report.outcome.complete) {
-    std::string filed;
-    for (const SpooledText& member : report.members) {
-      filed += (filed.empty() ? "" : ", ") + platform::DosBaseNameOf(member.path);
-    }
     if (report.outcome.why.empty()) report.outcome.why = "not unpacked completely";
     if (!filed.empty()) report.outcome.why += "; filed from it: " + filed;
   }
@@ -346,6 +349,10 @@ bool FileArchiverOutput(DistributorState& state, const std::string& capture_path
             if (report.outcome.why.empty()) {
               report.outcome.why = text.substr(tools::kStatusPrefix.size());
             }
+            break;
+          case tools::LineKind::kCutShort:
+            // Its members may all have come out whole, and others be missing all the same.
+            if (report.outcome.why.empty()) report.outcome.why = "cut short: its end is missing";
             break;
           case tools::LineKind::kUnpacked:
           case tools::LineKind::kIncomplete:

@@ -975,12 +975,14 @@ TEST(DistributeTest, ABaseFileThatIsAFifoEndsTheRunNamingIt) {
 }
 
 // A bag whose good members were filed while another could not be unpacked is kept, the
-// log naming what was filed from it; put back into INBOUND, its good members stay filed once.
+// log naming what was filed from it (not a member that is no bag text, kept on its own);
+// put back into INBOUND, its good members stay filed once.
 TEST(DistributeTest, PartlyFiledBagIsKeptWithWhatWasFiledFromIt) {
   const support::TestFolder folder;
   const std::string root = MakeBase(folder, {"GEN General"});
   PutZip(root, "MIXED.ZIP",
          {{"GOOD.TXT", Bag(Join({{"   Area: General", "---"}, Message(" Msg No: 1 . a")}))},
+          {"NOTE.TXT", "no bag text"},
           {"../BAD.TXT", "refused"}});
 
   const Outcome run = Distributing(root);
@@ -988,7 +990,7 @@ TEST(DistributeTest, PartlyFiledBagIsKeptWithWhatWasFiledFromIt) {
   EXPECT_EQ(run.status, kExitKeptMail);
   const std::string log = ReadFile(root + "/BADMAIL/TAMSEL.LOG");
   EXPECT_NE(log.find("  MIXED.ZIP  kept: refused: ../BAD.TXT: name climbs out of the folder;"
-                     " filed from it: GOOD.TXT"),
+                     " filed from it: GOOD.TXT\r\n"),
             std::string::npos)
       << log;
 
