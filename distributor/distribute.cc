@@ -4,8 +4,10 @@
 // only then the inbound folder is emptied and the total shown.
 #include "distributor/distribute.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +23,8 @@
 #include "msgbase/filing_journal.h"
 #include "msgbase/ledger.h"
 #include "msgbase/number_text.h"
+#include "msgbase/qwk_format.h"
+#include "msgbase/qwk_map.h"
 #include "msgbase/root.h"
 #include "platform/command_shell.h"
 #include "platform/console.h"
@@ -137,8 +141,8 @@ std::string SpoolPath(const DistributorState& state) {
 
 // One bag text: filed, unless the ledger knows it (from an earlier run or from this one).
 // A text with no line of the grammar is no bag text: it is kept, and the ledger does not
-// learn it.
-void FileExtracted(DistributorState& state, platform::PartReader& spooled,
+// learn it; false then, as nothing of it is filed.
+bool FileExtracted(DistributorState& state, platform::PartReader& spooled,
                    const SpooledText& text) {
   const std::string spool = SpoolPath(state);
   AreaHeaderScan scan(state);
@@ -159,7 +163,7 @@ void FileExtracted(DistributorState& state, platform::PartReader& spooled,
     CopyToBadMail(
         state, spool, text.offset, text.length, id.name,
         "not a bag text: it holds no area header line and no number line (mail bag " + bag + ")");
-    return;
+    return false;
   }
   if (state.filed_now.count(id.Key()) != 0) {
     ++state.skipped;  // its ledger line is among the run's own
@@ -180,6 +184,7 @@ void FileExtracted(DistributorState& state, platform::PartReader& spooled,
     state.filed.push_back(id.Line());
     state.filed_now.insert(id.Key());
   }
+  return true;
 }
 
 // What the archiver said of one archive: its members spooled, in order, and how it ended.
@@ -208,26 +213,73 @@ bool ParseSpooled(const std::string& rest, SpooledText& text) {
 // What an archive of the inbound folder is, told by what the archiver found in it. This is
 // the one place archives are told apart: a kind the run treats in a way of its own is
 // recognised here, and handled in FileArchive.
-enum class ArchiveKind { kMailBag };
+enum class ArchiveKind { kMailBag, kReplyPacket };
 
-ArchiveKind KindOf(const ArchiveReport& /*report*/) { return ArchiveKind::kMailBag; }
+// Whether any of the archive's members holds a line of the bag grammar: such an archive is
+// a mail bag, whatever its members are called.
+bool HoldsBagText(const DistributorState& state, platform::PartReader& spooled,
+                  const ArchiveReport& report) {
+  for (const SpooledText& member : report.members) {
+    AreaHeaderScan scan(state);
+    spooled.Read(member.offset, member.length,
+                 [&scan](std::string_view block) { scan.Feed(block); });
+    if (scan.grammar()) return true;
+  }
+  return false;
+}
+
+// A reply packet the packer made for a board, put into INBOUND by mistake: no CONTROL.DAT,
+// a member <id>.MSG of a board the conference map knows whose first block begins with that
+// id, as a REP's does, and no bag text. Gives the board's id; empty for any other archive.
+std::string ReplyPacketBoard(const DistributorState& state, platform::PartReader& spooled,
+                             const ArchiveReport& report) {
+  std::string board;
+  for (const SpooledText& member : report.members) {
+    const std::string name = platform::Upper(platform::DosBaseNameOf(member.path));
+    if (name == msgbase::kQwkControlFile) return "";
+    if (!board.empty() || !name.ends_with(msgbase::kMessageExtension)) continue;
+    const std::string id = name.substr(0, name.size() - std::strlen(msgbase::kMessageExtension));
+    std::string head;
+    spooled.Read(member.offset, std::min<std::uint64_t>(member.length, msgbase::kQwkBlock),
+                 [&head](std::string_view block) { head.append(block); });
+    head = platform::Upper(head);
+    if (id.empty() || !head.starts_with(id) ||
+        (head.size() > id.size() && head[id.size()] != ' ')) {
+      continue;
+    }
+    const msgbase::QwkMap map = msgbase::LoadQwkMap(state.root);
+    if (const msgbase::QwkBoardEntry* entry = msgbase::FindQwkBoard(map, id)) board = entry->id;
+  }
+  return board.empty() || HoldsBagText(state, spooled, report) ? "" : board;
+}
 
 void FileArchive(DistributorState& state, platform::PartReader& spooled, ArchiveReport& report) {
   state.archive = report.path;
-  switch (KindOf(report)) {
+  const std::string board = ReplyPacketBoard(state, spooled, report);
+  const ArchiveKind kind = board.empty() ? ArchiveKind::kMailBag : ArchiveKind::kReplyPacket;
+  // The bag texts whose mail is filed (now, or by an earlier run).
+  std::string filed;
+  switch (kind) {
     case ArchiveKind::kMailBag:
-      for (const SpooledText& member : report.members) FileExtracted(state, spooled, member);
+      for (const SpooledText& member : report.members) {
+        if (FileExtracted(state, spooled, member)) {
+          filed += (filed.empty() ? "" : ", ") + platform::DosBaseNameOf(member.path);
+        }
+      }
       break;
+    case ArchiveKind::kReplyPacket:
+      // Kept whole where it is: the packer's mail to the board, not mail for this base.
+      report.outcome.left =
+          "left alone: a reply packet for " + board + "; it belongs in " + msgbase::kOutboundFolder;
+      if (!report.path.empty()) state.outcomes[report.path] = report.outcome;
+      report = ArchiveReport();
+      return;
   }
   if (report.outcome.complete && report.members.empty()) {
     // Nothing of it is filed or kept: it stays whole, so that it leaves a trace.
-    report.outcome = {false, "it holds no file"};
+    report.outcome = {false, "it holds no file", ""};
   }
   if (!report.outcome.complete) {
-    std::string filed;
-    for (const SpooledText& member : report.members) {
-      filed += (filed.empty() ? "" : ", ") + platform::DosBaseNameOf(member.path);
-    }
     if (report.outcome.why.empty()) report.outcome.why = "not unpacked completely";
     if (!filed.empty()) report.outcome.why += "; filed from it: " + filed;
   }
@@ -297,6 +349,10 @@ bool FileArchiverOutput(DistributorState& state, const std::string& capture_path
             if (report.outcome.why.empty()) {
               report.outcome.why = text.substr(tools::kStatusPrefix.size());
             }
+            break;
+          case tools::LineKind::kCutShort:
+            // Its members may all have come out whole, and others be missing all the same.
+            if (report.outcome.why.empty()) report.outcome.why = "cut short: its end is missing";
             break;
           case tools::LineKind::kUnpacked:
           case tools::LineKind::kIncomplete:
@@ -387,6 +443,8 @@ void EmptyInbound(DistributorState& state) {
     const auto outcome = state.outcomes.find(ListedText(state, file));
     if (outcome == state.outcomes.end()) {
       MoveToBadMail(state, path, file.name, "not a mail bag the archiver could read");
+    } else if (!outcome->second.left.empty()) {
+      state.left.push_back({file.name, outcome->second.left});
     } else if (outcome->second.complete) {
       unpacked.push_back(path);
     } else {

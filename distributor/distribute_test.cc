@@ -20,6 +20,8 @@
 
 #include "gtest/gtest.h"
 #include "msgbase/base_lock.h"
+#include "msgbase/qwk_format.h"
+#include "msgbase/qwk_map.h"
 #include "platform/console.h"
 #include "platform/run_error.h"
 #include "platform/text_ops.h"
@@ -743,7 +745,8 @@ TEST(DistributeTest, InboundFileNotUnpackedCompletelyIsMovedToBadMail) {
 
 // A file of the inbound folder named "..\OUT.ZIP" on the host: the DOS path made of its
 // name is the mail bag OUT.ZIP beside the folder, which must be neither unpacked nor moved.
-TEST(DistributeTest, InboundNameHoldingABackslashIsLeftAlone) {
+// The file stays, named as every entry left alone is.
+TEST(DistributeTest, InboundNameHoldingABackslashIsLeftAloneAndNamed) {
   const support::TestFolder folder;
   const std::string root = MakeBase(folder, {"GEN General"});
   const std::string bag = Bag(Join({{"   Area: General", "---"}, Message(" Msg No: 1 . a")}));
@@ -755,7 +758,16 @@ TEST(DistributeTest, InboundNameHoldingABackslashIsLeftAlone) {
   const Outcome run = Distributing(root);
 
   EXPECT_EQ(run.ending, Ending::kNoMailBags) << run.screen;
-  EXPECT_EQ(FilesUnder(root), before);
+  const std::string why = "left alone: its name holds a backslash, which no DOS name does";
+  EXPECT_EQ(run.screen,
+            "Message Tamsel V1.21\r\nCan't find any mail bags\r\n"
+            "Left in INBOUND: ..\\OUT.ZIP: " +
+                why + "\r\n");
+  Files after = FilesUnder(root);
+  const std::string log = after["BADMAIL/TAMSEL.LOG"];
+  EXPECT_NE(log.find("  ..\\OUT.ZIP  left in INBOUND: " + why + "\r\n"), std::string::npos) << log;
+  after.erase("BADMAIL/TAMSEL.LOG");
+  EXPECT_EQ(after, before);
 }
 
 TEST(DistributeTest, ArchiveWithBadCrcIsMovedToBadMailUnderAFreeName) {
@@ -963,12 +975,14 @@ TEST(DistributeTest, ABaseFileThatIsAFifoEndsTheRunNamingIt) {
 }
 
 // A bag whose good members were filed while another could not be unpacked is kept, the
-// log naming what was filed from it; put back into INBOUND, its good members stay filed once.
+// log naming what was filed from it (not a member that is no bag text, kept on its own);
+// put back into INBOUND, its good members stay filed once.
 TEST(DistributeTest, PartlyFiledBagIsKeptWithWhatWasFiledFromIt) {
   const support::TestFolder folder;
   const std::string root = MakeBase(folder, {"GEN General"});
   PutZip(root, "MIXED.ZIP",
          {{"GOOD.TXT", Bag(Join({{"   Area: General", "---"}, Message(" Msg No: 1 . a")}))},
+          {"NOTE.TXT", "no bag text"},
           {"../BAD.TXT", "refused"}});
 
   const Outcome run = Distributing(root);
@@ -976,13 +990,69 @@ TEST(DistributeTest, PartlyFiledBagIsKeptWithWhatWasFiledFromIt) {
   EXPECT_EQ(run.status, kExitKeptMail);
   const std::string log = ReadFile(root + "/BADMAIL/TAMSEL.LOG");
   EXPECT_NE(log.find("  MIXED.ZIP  kept: refused: ../BAD.TXT: name climbs out of the folder;"
-                     " filed from it: GOOD.TXT"),
+                     " filed from it: GOOD.TXT\r\n"),
             std::string::npos)
       << log;
 
   fs::rename(root + "/BADMAIL/MIXED.ZIP", root + "/INBOUND/MIXED.ZIP");
   Distributing(root);
   EXPECT_EQ(FilesUnder(root + "/MESSAGE/GEN").size(), 1u);
+}
+
+// A reply packet the packer made, put into INBOUND by mistake, stays there whole and is
+// named as the board's; an archive that only looks like one in part is no reply packet,
+// and a bag whose member bears a board's REP name is filed as the mail bag it is.
+TEST(DistributeTest, ReplyPacketInInboundIsLeftWholeAndNamedForItsBoard) {
+  msgbase::QwkMessage reply;
+  reply.header.number = 1;
+  reply.from = "ANNA";
+  reply.to = "All";
+  reply.subject = "Hi";
+  reply.lines = {"hello"};
+  const std::string rep_head = "BLUEBBS" + std::string(msgbase::kQwkBlock - 7, ' ');
+  const std::string rep = rep_head + msgbase::WriteQwkMessage(reply);
+  const std::string bag_lines = Crlf(Join({{"BLUEBBS mail", "", "", "", "", ""},
+                                           {"   Area: General", "---"},
+                                           Message(" Msg No: 1 . a")}));
+  const struct {
+    const char* name;
+    std::vector<tools::ZipMember> members;
+    bool left;          // stays in INBOUND, named
+    std::size_t filed;  // messages filed into GEN
+  } rows[] = {
+      {"a REP of a board the map knows", {{"bluebbs.msg", rep}, {"TODOOR.EXT", "x"}}, true, 0},
+      {"a member holding bag text lines", {{"BLUEBBS.MSG", bag_lines}}, false, 1},
+      {"a first block of another board", {{"BLUEBBS.MSG", "REDBBS" + rep.substr(6)}}, false, 0},
+      {"a board the map does not know", {{"GREENBBS.MSG", "GREENBBS " + rep.substr(9)}}, false, 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const support::TestFolder folder;
+    const std::string root = MakeBase(folder, {"GEN General"});
+    WriteFile(root + "/QWKMAP.BBS", Crlf({msgbase::QwkBoardLine({"BLUEBBS", "ANNA"})}));
+    PutZip(root, "BLUEBBS.REP", row.members);
+    const std::string bytes = ReadFile(root + "/INBOUND/BLUEBBS.REP");
+
+    const Outcome run = Distributing(root);
+
+    EXPECT_EQ(run.ending, Ending::kKeyWait) << run.screen;
+    EXPECT_EQ(FilesUnder(root + "/MESSAGE/GEN").size(), row.filed);
+    const std::string why = "left alone: a reply packet for BLUEBBS; it belongs in OUTBOUND";
+    const std::string log = ReadFile(root + "/BADMAIL/TAMSEL.LOG");
+    if (row.left) {
+      EXPECT_EQ(run.status, platform::kExitDone);
+      EXPECT_EQ(FilesUnder(root + "/INBOUND"), (Files{{"BLUEBBS.REP", bytes}}));
+      EXPECT_TRUE(KeptFiles(root).empty());
+      EXPECT_TRUE(run.screen.ends_with("Total Messages:  0 \r\nLeft in INBOUND: BLUEBBS.REP: " +
+                                       why + "\r\nPress any key to continue\r\n"))
+          << run.screen;
+      EXPECT_NE(log.find("  BLUEBBS.REP  left in INBOUND: " + why + "\r\n"), std::string::npos)
+          << log;
+    } else {
+      EXPECT_TRUE(FilesUnder(root + "/INBOUND").empty());
+      EXPECT_EQ(run.screen.find("reply packet"), std::string::npos) << run.screen;
+    }
+  }
 }
 
 TEST(DistributeTest, BusyBaseIsLeftAloneWithStatus75) {

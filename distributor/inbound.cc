@@ -135,9 +135,14 @@ std::vector<InboundFile> ListInbound(DistributorState& state) {
   std::vector<InboundFile> fresh;
   std::vector<std::string> waiting;
   for (const std::string& name : EntriesOf(folder)) {
+    if (IsScratchName(platform::Upper(name))) continue;
     // A host name holding a backslash stays where it is: a path made of it would name
     // some other file, perhaps outside the base.
-    if (name.find('\\') != std::string::npos || IsScratchName(platform::Upper(name))) continue;
+    if (name.find('\\') != std::string::npos) {
+      state.left.push_back(
+          {name, "left alone: its name holds a backslash, which no DOS name does"});
+      continue;
+    }
     struct stat st;
     if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone
     if (!S_ISREG(st.st_mode)) {

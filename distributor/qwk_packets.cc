@@ -56,9 +56,10 @@ namespace distributor {
 
 // A packet of the run: where it lies, what became of it.
 struct QwkPacket {
-  std::string path;   // in the holding folder
-  std::string shown;  // its name as it came
-  std::string why;    // why it is kept in BADMAIL; empty when it was filed
+  std::string path;        // in the holding folder
+  std::string shown;       // its name as it came
+  std::string why;         // why it is kept in BADMAIL; empty when it was filed
+  bool cut_short = false;  // ... because its download broke off: it must be fetched again
   // Its board, and how many of its conferences with messages found no room for an area:
   // then the packet goes back into INBOUND, to file them once they are mapped.
   std::string board;
@@ -152,7 +153,7 @@ void TakePackets(DistributorState& state) {
   ClearScratchName(holding + "\\" + kCapture, false);
   for (const std::string& name : platform::FilesIn(holding)) {
     if (platform::Upper(name) == kCapture || !PlainFileAt(holding + "\\" + name)) continue;
-    state.qwk->packets.push_back({holding + "\\" + name, name, "", "", {}});
+    state.qwk->packets.push_back({holding + "\\" + name, name, "", false, "", {}});
   }
   // Of the files the run took from INBOUND, the packets; the rest go to the archiver.
   const std::set<std::string> packets =
@@ -167,7 +168,7 @@ void TakePackets(DistributorState& state) {
     if (!platform::FolderExists(holding)) platform::MakeDirectory(holding);
     const std::string held = FreeName(holding, HoldingName(file.name));
     platform::RenameFile(path, held);
-    state.qwk->packets.push_back({held, file.name, "", "", {}});
+    state.qwk->packets.push_back({held, file.name, "", false, "", {}});
   }
   state.listed = std::move(bags);
   if (state.qwk->packets.empty()) return;
@@ -177,8 +178,9 @@ void TakePackets(DistributorState& state) {
   platform::SyncFolder(InboundFolder(state));
 }
 
-// A packet unpacked into the scratch folder; the reason it cannot be, or "".
-std::string Unpack(DistributorState& state, const QwkPacket& packet, const std::string& into) {
+// A packet unpacked into the scratch folder; the reason it cannot be, or "". A packet cut
+// short says so whatever else its members said: the cut is what went wrong.
+std::string Unpack(DistributorState& state, QwkPacket& packet, const std::string& into) {
   // Made fresh for each packet: nothing at these names is followed or kept.
   ClearScratchName(into, false);
   platform::MakeDirectory(into);
@@ -186,10 +188,14 @@ std::string Unpack(DistributorState& state, const QwkPacket& packet, const std::
   ClearScratchName(capture, false);
   platform::RunCommand(tools::UnpackCommand(packet.path, into) + " >" + capture);
   std::string why;
-  const bool finished =
-      ReadArchiverOutput(capture, [&why](const tools::ArchiverLine& line, const std::string& text) {
+  const bool finished = ReadArchiverOutput(
+      capture, [&why, &packet](const tools::ArchiverLine& line, const std::string& text) {
         if (line.kind == tools::LineKind::kNoRoom) platform::RaiseError(platform::kDiskFull);
         if (line.kind == tools::LineKind::kUnwritten) platform::RaiseError(platform::kOtherFailure);
+        if (line.kind == tools::LineKind::kCutShort) {
+          packet.cut_short = true;
+          why = "cut short in the download (its end is missing): download it again";
+        }
         if (!why.empty()) return true;
         if (line.kind == tools::LineKind::kRefused || line.kind == tools::LineKind::kDamaged) {
           why = text.substr(tools::kStatusPrefix.size());
@@ -853,6 +859,12 @@ void ReportQwkPackets(DistributorState& state) {
   for (const QwkPacket& packet : state.qwk->packets) {
     if (packet.why.empty())
       unmapped[packet.board].insert(packet.unmapped.begin(), packet.unmapped.end());
+  }
+  for (const QwkPacket& packet : state.qwk->packets) {
+    if (packet.cut_short) {
+      SayLine(state, "Packet " + Shown(packet.shown) +
+                         " was cut short in the download, kept in BADMAIL: download it again");
+    }
   }
   for (const auto& [board, conferences] : unmapped) {
     const std::size_t count = conferences.size();

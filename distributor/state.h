@@ -60,6 +60,7 @@ inline constexpr const char* kUnpackName = msgbase::kUnpackFolder;
 struct ArchiveOutcome {
   bool complete = false;  // every member came out whole
   std::string why;        // why not, and what was filed from it all the same
+  std::string left;       // why it stays in INBOUND as it is, unfiled; empty for mail
 };
 
 // An inbound file that is kept in BADMAIL at the end of the run, and why.

@@ -39,6 +39,13 @@ std::vector<std::string> SplitAtBlanks(std::string_view text) {
   return words;
 }
 
+// A redirection's file, created or emptied: never through a link standing at its name (which
+// would write, or make, a file wherever the link points), and only a plain file, opened
+// without waiting on a FIFO.
+int OpenTarget(const HostFile& file) {
+  return OpenPlainFile(file, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW);
+}
+
 // Where the command's standard output goes: the console (fd -1), or a file or device
 // created or emptied before the command runs. The interpreter's own lines (DIR, the
 // not-found message) and the child's output go to the same place.
@@ -68,8 +75,7 @@ struct Output {
         break;
       case Device::kNone: {
         const HostFile file = FindHostFile(dos_name);
-        fd = openat(file.folder_fd(), file.name().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                    0666);
+        fd = OpenTarget(file);
         if (fd >= 0) file.NoteAdded();
         break;
       }
@@ -366,15 +372,12 @@ bool VisitDirListing(std::string_view command_line,
   // does; but a disk that is full only loses the listing file, which the entries visited
   // need not, so reading a base goes on where no room is left.
   const HostFile file = FindHostFile(target);
-  const int fd =
-      openat(file.folder_fd(), file.name().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int fd = OpenTarget(file);
   auto full = [] { return errno == ENOSPC || errno == EDQUOT; };
   if (fd < 0 && !full()) return false;
   if (fd >= 0) {
     file.NoteAdded();
-    struct stat st;
-    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    const bool written = regular && (WriteAll(fd, "\r\n") || full());
+    const bool written = WriteAll(fd, "\r\n") || full();
     if (close(fd) != 0 || !written) return false;
   }
 

@@ -1,9 +1,11 @@
 #include "platform/command_shell.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -173,12 +175,14 @@ TEST(VisitDirListingTest, EveryOtherLineIsLeftToTheRun) {
   EXPECT_FALSE(VisitDirListing("DIR " + folder + " > OUT", [](const char*) {}));
 }
 
+// The listing's write fails here past the file size limit (a full disk fails as 61).
 TEST(RunCommandTest, ListingThatCannotBeWrittenIsAnError) {
   TestFolder root;
   root.Write("GEN/1.MSG", "");
   ScopedEnv no_comspec("COMSPEC", std::nullopt);
-  EXPECT_EQ(ErrorsOf([&] { RunCommand("DIR " + root.path() + "\\GEN > /dev/full"); }),
-            std::vector<int>{kDiskFull});
+  const support::ScopedFileSizeLimit limit(100);
+  EXPECT_EQ(ErrorsOf([&] { RunCommand("DIR " + root.path() + "\\GEN > " + (root / "LIST")); }),
+            std::vector<int>{kOtherFailure});
 }
 
 // A program that writes each of its arguments on a line of its standard output.
@@ -250,6 +254,54 @@ TEST(RunCommandTest, RedirectionThatCannotBeMadeRunsNothing) {
             std::vector<int>{});
   EXPECT_EQ(Trim(Screen().RowText(1)), "File creation error");
   EXPECT_FALSE(root.Has("prog.log"));
+}
+
+// Whatever stands at the redirection's name that is no plain file is neither followed,
+// written nor waited on: the interpreter says it cannot create the file and runs nothing.
+TEST(RunCommandTest, RedirectionOntoALinkOrAFifoRunsNothingAndWritesNothing) {
+  const struct {
+    const char* name;
+    std::function<void(const TestFolder&)> make;  // makes INBOUND/ZIP$.TMP
+  } rows[] = {
+      {"a link to a file",
+       [](const TestFolder& root) {
+         ASSERT_EQ(symlink((root / "KEEP.TXT").c_str(), (root / "INBOUND/ZIP$.TMP").c_str()), 0);
+       }},
+      // Followed, the open would make the file the link points at.
+      {"a dangling link",
+       [](const TestFolder& root) {
+         ASSERT_EQ(symlink((root / "MADE.TXT").c_str(), (root / "INBOUND/ZIP$.TMP").c_str()), 0);
+       }},
+      {"a FIFO",
+       [](const TestFolder& root) {
+         ASSERT_EQ(mkfifo((root / "INBOUND/ZIP$.TMP").c_str(), 0600), 0);
+       }},
+      {"a device",
+       [](const TestFolder& root) {
+         ASSERT_EQ(symlink("/dev/full", (root / "INBOUND/ZIP$.TMP").c_str()), 0);
+       }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TestFolder root;
+    root.Write("prog", "#!/bin/sh\necho ran > \"$0.log\"\n", true);
+    root.Write("KEEP.TXT", "kept");
+    root.Write("GEN/1.MSG", "");
+    std::filesystem::create_directories(root / "INBOUND");
+    row.make(root);
+    ScopedEnv no_comspec("COMSPEC", std::nullopt);
+    const std::string target = root.path() + "\\INBOUND\\ZIP$.TMP";
+    EXPECT_FALSE(VisitDirListing("DIR " + root.path() + "\\GEN > " + target, [](const char*) {}));
+    for (const std::string& command : {root / "prog", "DIR " + root.path() + "\\GEN"}) {
+      SCOPED_TRACE(command);
+      ClearScreen();
+      EXPECT_EQ(ErrorsOf([&] { RunCommand(command + " >" + target); }), std::vector<int>{});
+      EXPECT_EQ(Trim(Screen().RowText(1)), "File creation error");
+    }
+    EXPECT_FALSE(root.Has("prog.log"));
+    EXPECT_EQ(root.Read("KEEP.TXT"), "kept");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(root / "MADE.TXT")));
+  }
 }
 
 TEST(RunCommandTest, ComspecRunsTheLineBehindSlashC) {

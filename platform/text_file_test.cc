@@ -1,8 +1,6 @@
 #include "platform/text_file.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -257,26 +255,22 @@ TEST(TextFileTest, NewFileInterruptedByTheProgramsEndLeavesNothing) {
 TEST(TextFileTest, FailedWriteIsAnErrorAndNamesNothing) {
   TestFolder root;
   root.Write("LASTMARK.BBS", "old\r\n");
-  signal(SIGXFSZ, SIG_IGN);
-  rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  rlimit small = old;
-  small.rlim_cur = 1000;
-  setrlimit(RLIMIT_FSIZE, &small);
   const std::string big(70000, 'x');
   TextChannel fresh;
   TextChannel replacing;
-  std::vector<int> errors = ErrorsOf([&] {
-    fresh.OpenNew(root / "1.MSG");
-    fresh.WriteLine(big);
-    fresh.Close();
-    replacing.OpenReplacing(root / "LASTMARK.BBS");
-    replacing.WriteLine("short");
-    replacing.WriteLine(big);
-    replacing.Close();
-  });
-  setrlimit(RLIMIT_FSIZE, &old);
-  signal(SIGXFSZ, SIG_DFL);
+  std::vector<int> errors;
+  {
+    const support::ScopedFileSizeLimit limit(1000);
+    errors = ErrorsOf([&] {
+      fresh.OpenNew(root / "1.MSG");
+      fresh.WriteLine(big);
+      fresh.Close();
+      replacing.OpenReplacing(root / "LASTMARK.BBS");
+      replacing.WriteLine("short");
+      replacing.WriteLine(big);
+      replacing.Close();
+    });
+  }
   EXPECT_EQ(errors.size(), 2u);
   EXPECT_FALSE(root.Has("1.MSG"));
   EXPECT_EQ(root.Read("LASTMARK.BBS"), "old\r\n");

@@ -36,9 +36,12 @@ inline std::string UnpackCommand(std::string_view pattern, std::string_view fold
 }
 
 // The switch that unpacks nothing and tells which of the archives are QWK packets: those
-// holding a member named kPacketMember (in any case, in any folder of the archive).
+// holding a member named kPacketMember (in any case, in any folder of the archive), and
+// those cut short (see kCutShortLine) that hold kPacketMember or kPacketDataMember before
+// the cut.
 inline constexpr char kPacketSwitch[] = "-Q";
 inline constexpr char kPacketMember[] = "CONTROL.DAT";
+inline constexpr char kPacketDataMember[] = "MESSAGES.DAT";
 
 // The command line that lists the QWK packets among the archives the pattern names.
 inline std::string PacketCommand(std::string_view pattern) {
@@ -134,6 +137,10 @@ inline constexpr char kUnpackedLine[] = "PKUNZIP: unpacked: ";
 // An archive that could not be unpacked completely (damaged, not an archive, a method this
 // archiver lacks, a member refused); its good members were extracted all the same.
 inline constexpr char kIncompleteLine[] = "PKUNZIP: incomplete: ";
+// An archive that lacks the end record every whole archive has, as a download broken off
+// leaves it: members past the cut are missing, whatever came out of it; followed by the
+// archive's path, before its incomplete line.
+inline constexpr char kCutShortLine[] = "PKUNZIP: cut short: ";
 // A member that was not extracted, and why, on a line of its own.
 inline constexpr char kRefusedLine[] = "PKUNZIP: refused: ";
 inline constexpr char kDamagedLine[] = "PKUNZIP: damaged: ";
@@ -158,6 +165,7 @@ static_assert(std::string_view(kCantFindLine).starts_with(kStatusPrefix) &&
               std::string_view(kArchiveLine).starts_with(kStatusPrefix) &&
               std::string_view(kUnpackedLine).starts_with(kStatusPrefix) &&
               std::string_view(kIncompleteLine).starts_with(kStatusPrefix) &&
+              std::string_view(kCutShortLine).starts_with(kStatusPrefix) &&
               std::string_view(kRefusedLine).starts_with(kStatusPrefix) &&
               std::string_view(kDamagedLine).starts_with(kStatusPrefix) &&
               std::string_view(kUnwrittenLine).starts_with(kStatusPrefix) &&
@@ -176,6 +184,7 @@ enum class LineKind {
   kArchive,
   kUnpacked,
   kIncomplete,
+  kCutShort,
   kRefused,
   kDamaged,
   kUnwritten,
@@ -198,10 +207,10 @@ inline ArchiverLine ParseArchiverLine(std::string_view line) {
       {kExplodingLine, LineKind::kExploding},   {kSpooledLine, LineKind::kSpooled},
       {kNamingLine, LineKind::kNaming},         {kCantFindLine, LineKind::kCantFind},
       {kArchiveLine, LineKind::kArchive},       {kUnpackedLine, LineKind::kUnpacked},
-      {kIncompleteLine, LineKind::kIncomplete}, {kRefusedLine, LineKind::kRefused},
-      {kDamagedLine, LineKind::kDamaged},       {kUnwrittenLine, LineKind::kUnwritten},
-      {kNoRoomLine, LineKind::kNoRoom},         {kPacketLine, LineKind::kPacket},
-      {kFinishedLine, LineKind::kFinished},
+      {kIncompleteLine, LineKind::kIncomplete}, {kCutShortLine, LineKind::kCutShort},
+      {kRefusedLine, LineKind::kRefused},       {kDamagedLine, LineKind::kDamaged},
+      {kUnwrittenLine, LineKind::kUnwritten},   {kNoRoomLine, LineKind::kNoRoom},
+      {kPacketLine, LineKind::kPacket},         {kFinishedLine, LineKind::kFinished},
   };
   for (const auto& [prefix, kind] : kKinds) {
     if (line.starts_with(prefix)) return {kind, line.substr(prefix.size())};

@@ -147,7 +147,7 @@ void SayPackets(const std::string& pattern) {
     const int fd = OpenNamed(named, why);
     if (fd < 0) continue;
     struct stat st;
-    if (fstat(fd, &st) == 0 && tools::ListsMember(fd, tools::kPacketMember)) {
+    if (fstat(fd, &st) == 0 && tools::IsQwkPacket(fd)) {
       const std::int64_t modified =
           static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
       Say(tools::OutputLine(tools::kPacketLine, tools::PacketText({st.st_dev, st.st_ino, st.st_size,

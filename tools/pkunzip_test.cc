@@ -310,9 +310,17 @@ std::string PacketLine(const std::string& host_path, const std::string& dos_path
          "\r\n";
 }
 
+// The archive's bytes up to a few of its directory: a download that broke off after the
+// last member.
+void CutInTheDirectory(const std::string& host_path) {
+  const std::string bytes = ReadFile(host_path);
+  WriteFile(host_path, bytes.substr(0, bytes.find("PK\x01\x02") + 10));
+}
+
 // With -Q nothing is unpacked: an archive holding CONTROL.DAT, in any case and in any of its
-// folders, ZIP64 too, is named by the file read; a link, a FIFO (not waited on), an archive
-// without it and a file of no archive are not.
+// folders, ZIP64 too, is named by the file read, and so is one cut short before CONTROL.DAT
+// that holds MESSAGES.DAT; a link, a FIFO (not waited on), an archive without either or
+// with MESSAGES.DAT alone but whole, and a file of no archive are not.
 TEST(PkunzipTest, PacketSwitchNamesEachArchiveHoldingControlDatByTheFileItRead) {
   const support::TestFolder folder;
   const std::string top = WithInbound(folder);
@@ -321,12 +329,15 @@ TEST(PkunzipTest, PacketSwitchNamesEachArchiveHoldingControlDatByTheFileItRead) 
   WriteZip(in + "/FOLDER.QWK", {{"qwk/Control.Dat", "board\r\n", Kind::kStored}});
   WriteZip(in + "/BIG.QWK", {{"MESSAGES.DAT", "m"}, {"CONTROL.DAT", "board\r\n"}}, true);
   WriteZip(in + "/BAG.ZIP", {{"CONTROL.TXT", "x"}, {"CONTROL.DAT.OLD", "x"}});
+  WriteZip(in + "/CUT.QWK", {{"MESSAGES.DAT", "m"}});
+  CutInTheDirectory(in + "/CUT.QWK");
+  WriteZip(in + "/DATA.ZIP", {{"MESSAGES.DAT", "m"}});
   WriteFile(in + "/JUNK.QWK", "CONTROL.DAT PK\x05\x06");
   fs::create_symlink("PLAIN.QWK", in + "/LINK.QWK");
   ASSERT_EQ(mkfifo((in + "/FIFO.QWK").c_str(), 0644), 0);
   std::string list;
-  for (const char* name :
-       {"PLAIN.QWK", "FOLDER.QWK", "BIG.QWK", "BAG.ZIP", "JUNK.QWK", "LINK.QWK", "FIFO.QWK"}) {
+  for (const char* name : {"PLAIN.QWK", "FOLDER.QWK", "BIG.QWK", "BAG.ZIP", "CUT.QWK", "DATA.ZIP",
+                           "JUNK.QWK", "LINK.QWK", "FIFO.QWK"}) {
     list += dos_in + "\\" + name + "\r\n";
   }
   WriteFile(top + "/LIST", list);
@@ -338,7 +349,8 @@ TEST(PkunzipTest, PacketSwitchNamesEachArchiveHoldingControlDatByTheFileItRead) 
 
   EXPECT_EQ(output, PacketLine(in + "/PLAIN.QWK", dos_in + "\\PLAIN.QWK") +
                         PacketLine(in + "/FOLDER.QWK", dos_in + "\\FOLDER.QWK") +
-                        PacketLine(in + "/BIG.QWK", dos_in + "\\BIG.QWK"));
+                        PacketLine(in + "/BIG.QWK", dos_in + "\\BIG.QWK") +
+                        PacketLine(in + "/CUT.QWK", dos_in + "\\CUT.QWK"));
   EXPECT_EQ(Names(in), before);
 }
 
@@ -354,6 +366,7 @@ TEST(PkunzipTest, EveryLineWrittenIsOfAKindTheParserKnows) {
     Switch with;
     const char* setting;
     std::set<LineKind> kinds;  // besides the finished line
+    bool cut_short = false;    // the archive ends in its directory
   } rows[] = {
       {"extracted",
        {{"BAG1.TXT", "mail"}},
@@ -380,6 +393,14 @@ TEST(PkunzipTest, EveryLineWrittenIsOfAKindTheParserKnows) {
        "ROVIK_MIN_FREE_MB=99999999",
        {LineKind::kArchive, LineKind::kNoRoom, LineKind::kIncomplete}},
       {"a packet", {{"CONTROL.DAT", "board"}}, nullptr, kPackets, nullptr, {LineKind::kPacket}},
+      // Every member whole, and the archive cut short all the same.
+      {"cut short",
+       {{"BAG1.TXT", "mail"}},
+       nullptr,
+       kSpool,
+       nullptr,
+       {LineKind::kArchive, LineKind::kSpooled, LineKind::kCutShort, LineKind::kIncomplete},
+       true},
       {"no archive",
        {},
        "PK no archive",
@@ -393,6 +414,7 @@ TEST(PkunzipTest, EveryLineWrittenIsOfAKindTheParserKnows) {
     const support::TestFolder folder;
     const std::string top = WithInbound(folder);
     if (!row.members.empty()) WriteZip(top + "/INBOUND/MAIL1.ZIP", row.members);
+    if (row.cut_short) CutInTheDirectory(top + "/INBOUND/MAIL1.ZIP");
     if (row.junk != nullptr) WriteFile(top + "/INBOUND/MAIL1.ZIP", row.junk);
     Launch launch;
     launch.spool = row.with == kSpool;

@@ -108,7 +108,7 @@ void ReadWhenSmall(off_t size, std::string& bytes, ArchiveSource& source) {
 
 }  // namespace
 
-bool ListsMember(int archive_fd, std::string_view name) {
+bool IsQwkPacket(int archive_fd) {
   // The reader keeps every entry of the central directory in memory: a directory of more
   // than this is no QWK packet's.
   constexpr std::uint64_t kMostListed = 65536;
@@ -116,12 +116,18 @@ bool ListsMember(int archive_fd, std::string_view name) {
   source.fd = archive_fd;
   std::string bytes;
   struct stat st;
-  if (fstat(archive_fd, &st) == 0 && S_ISREG(st.st_mode)) ReadWhenSmall(st.st_size, bytes, source);
+  std::uint64_t size = 0;
+  if (fstat(archive_fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    size = static_cast<std::uint64_t>(st.st_size);
+    ReadWhenSmall(st.st_size, bytes, source);
+  }
   if (ScanHeaders(source, kMostListed, false).central > kMostListed) return false;
   int r = ARCHIVE_FATAL;
   archive* in = OpenArchive(source, r);
   if (in == nullptr) return false;
-  const std::string wanted = UpperName(name);
+  // A download broken off leaves the first members, and no end record: its data file says
+  // what it is as well as CONTROL.DAT does.
+  const bool cut_short = !HasEndRecord(source, size);
   bool found = false;
   archive_entry* entry = nullptr;
   while (!found && r == ARCHIVE_OK &&
@@ -130,7 +136,9 @@ bool ListsMember(int archive_fd, std::string_view name) {
     const char* raw = archive_entry_pathname(entry);
     const std::string_view path = raw != nullptr ? raw : "";
     const size_t slash = path.find_last_of("/\\");
-    found = UpperName(slash == std::string_view::npos ? path : path.substr(slash + 1)) == wanted;
+    const std::string name =
+        UpperName(slash == std::string_view::npos ? path : path.substr(slash + 1));
+    found = name == kPacketMember || (cut_short && name == kPacketDataMember);
   }
   archive_read_free(in);
   return found;
@@ -552,6 +560,12 @@ bool Unzipper::Unpack(int archive_fd, const std::string& archive_text, bool& fou
     const char* text = in != nullptr ? archive_error_string(in) : nullptr;
     Line(kDamagedLine, archive_text + ": " + (text != nullptr ? text : "not an archive"),
          &progress);
+    complete = false;
+  }
+  // Read to what looked like its end, an archive without its end record may still have lost
+  // members: the reader stops at the first central directory entry, whole or cut.
+  if (found && progress.refusal.empty() && !HasEndRecord(source, progress.archive_size)) {
+    Line(kCutShortLine, archive_text, &progress);
     complete = false;
   }
   if (in != nullptr) archive_read_free(in);

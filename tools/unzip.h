@@ -38,9 +38,11 @@ UnzipLimits LimitsFromEnvironment();
 
 using FileId = std::pair<dev_t, ino_t>;
 
-// Whether the archive read from archive_fd (a regular file) lists a member whose base name
-// is `name` in any case, in any of its folders. Nothing of it is unpacked.
-bool ListsMember(int archive_fd, std::string_view name);
+// Whether the archive read from archive_fd (a regular file) is a QWK packet: it lists a
+// member whose base name is kPacketMember, in any case, in any of its folders; or it is cut
+// short (it lacks a whole archive's end record) and lists kPacketMember or
+// kPacketDataMember among the members before the cut. Nothing of it is unpacked.
+bool IsQwkPacket(int archive_fd);
 
 // One line of output: the prefix, the text with every control character written as "?" (a
 // member's name comes from the network and may hold line ends or a Ctrl-Z, which would end

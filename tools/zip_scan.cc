@@ -90,6 +90,21 @@ HeaderScan ScanHeaders(const ArchiveSource& source, std::uint64_t limit, bool ch
   return scan;
 }
 
+bool HasEndRecord(const ArchiveSource& source, std::uint64_t size) {
+  constexpr std::string_view kEnd("PK\x05\x06", 4);
+  constexpr std::uint64_t kRecord = 22, kMostComment = 65535;
+  if (size < kRecord) return false;
+  const std::uint64_t tail = std::min(size, kRecord + kMostComment);
+  std::string bytes(tail, '\0');
+  const off_t at = static_cast<off_t>(size - tail);
+  if (ReadAt(source, bytes.data(), bytes.size(), at) != static_cast<ssize_t>(bytes.size())) {
+    return false;
+  }
+  // The record's 22 bytes lie whole inside the file.
+  const size_t found = std::string_view(bytes).rfind(kEnd, bytes.size() - kRecord);
+  return found != std::string_view::npos;
+}
+
 std::string ByteCount(std::uint64_t n) { return std::to_string(n) + " bytes"; }
 
 }  // namespace tools

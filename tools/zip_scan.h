@@ -38,6 +38,11 @@ struct HeaderScan {
 // methods are not looked at (nothing is to be unpacked) and nothing is refused.
 HeaderScan ScanHeaders(const ArchiveSource& source, std::uint64_t limit, bool check_methods = true);
 
+// Whether the last bytes of the archive, of that size, hold the end of central directory
+// record that closes every whole ZIP archive (behind it at most a comment of 65,535 bytes).
+// Without it the archive was cut short, and what its local headers give may be a part.
+bool HasEndRecord(const ArchiveSource& source, std::uint64_t size);
+
 // "n bytes", as the lines give sizes.
 std::string ByteCount(std::uint64_t n);
 

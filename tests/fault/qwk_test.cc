@@ -576,6 +576,60 @@ TEST(QwkFilingTest, Zip64PacketIsFiledAsAPacket) {
   EXPECT_FALSE(fs::exists(root + "/BADMAIL/TESTBBS.QWK"));
 }
 
+// A packet whose download broke off, wherever: inside a member, between two (where the rest
+// would pass for a packet without messages), in the central directory (where every member
+// comes out whole), a byte short of its end. It is kept whole and said to be fetched again,
+// and nothing of it is filed or said to be.
+TEST(QwkFilingTest, APacketCutShortInTheDownloadIsKeptWholeToBeFetchedAgain) {
+  Scratch top;
+  const QwkDelivery delivery = MakeQwkDelivery(top.path() + "/base", 40, 3, "--boards 1");
+  const std::string packet = ReadFile(delivery.root + "/INBOUND/BLUEBBS.QWK");
+  const std::size_t second = packet.find("PK\x03\x04", 4);  // MESSAGES.DAT's header
+  const std::size_t central = packet.find("PK\x01\x02");
+  ASSERT_NE(second, std::string::npos);
+  ASSERT_NE(central, std::string::npos);
+  const struct {
+    const char* name;
+    std::size_t cut;  // bytes kept
+  } rows[] = {
+      {"inside CONTROL.DAT", 100},
+      {"at the header of MESSAGES.DAT", second},
+      {"inside MESSAGES.DAT", (second + central) / 2},
+      {"inside the central directory", central + 50},
+      {"a byte short", packet.size() - 1},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Scratch trial;
+    const std::string root = trial.path() + "/base";
+    CopyTree(delivery.root, root);
+    for (const std::string& name : delivery.packets) fs::remove(root + "/INBOUND/" + name);
+    const std::string cut = packet.substr(0, row.cut);
+    WriteFile(root + "/INBOUND/BLUEBBS.QWK", cut);
+    fs::last_write_time(root + "/INBOUND/BLUEBBS.QWK",
+                        fs::file_time_type::clock::now() - std::chrono::minutes(1));
+
+    const ProgramRun run = RunTamsel(root);
+
+    EXPECT_EQ(run.status, 3) << run.output;
+    for (const char* line : {"Packet BLUEBBS.QWK: not filed, kept in BADMAIL\r\n",
+                             "Packet BLUEBBS.QWK was cut short in the download, kept in BADMAIL: "
+                             "download it again\r\n"}) {
+      EXPECT_NE(run.output.find(line), std::string::npos) << run.output;
+    }
+    EXPECT_EQ(ReadFile(root + "/BADMAIL/BLUEBBS.QWK"), cut);
+    const std::string log = ReadFile(root + "/BADMAIL/TAMSEL.LOG");
+    EXPECT_NE(log.find("  BLUEBBS.QWK  kept: cut short in the download (its end is missing): "
+                       "download it again\r\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("filed from it"), std::string::npos) << log;
+    EXPECT_TRUE(MessageFiles(root).empty());
+    EXPECT_TRUE(FilesUnder(root + "/INBOUND").empty());
+    EXPECT_EQ(Leftovers(root), std::vector<std::string>{});
+  }
+}
+
 // How many calls of the system call the distributor's own process makes in a run on a copy
 // of the root (the children it starts count theirs apart, as strace counts for injection).
 int OwnCalls(const std::string& root, const std::string& syscall) {

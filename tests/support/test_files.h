@@ -4,9 +4,11 @@
 #define TESTS_SUPPORT_TEST_FILES_H_
 
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -107,6 +109,28 @@ class ScopedCurrentFolder {
 
  private:
   std::filesystem::path old_;
+};
+
+// Writes past `bytes` into a file fail (EFBIG, not a signal) until the end of the scope: a
+// write that does not go through, in process.
+class ScopedFileSizeLimit {
+ public:
+  explicit ScopedFileSizeLimit(rlim_t bytes) {
+    signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit small = old_;
+    small.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &small);
+  }
+  ~ScopedFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    signal(SIGXFSZ, SIG_DFL);
+  }
+  ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+  ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+ private:
+  rlimit old_{};
 };
 
 // The message files a generator's manifest (bench/make-bags, bench/make-qwk) lists, by
