@@ -3,6 +3,7 @@
 // own sequences, and gives the reader's screen back. Other messages read as before.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,43 @@ TEST(BulletinViewTest, OnlyABulletinOfScreenSequencesGoesToTheViewerInEitherCode
     ASSERT_TRUE(WaitForCommandLine(*reader));
     EXPECT_EQ(base.ReadFile(std::string("MESSAGE/") + c.folder + "/1.MSG"), before);
   }
+}
+
+// The board's art as the distributor files it from a packet: its bulletin area, from the
+// conference map the distributor wrote, shows the art in the viewer; its plain welcome file
+// reads as before.
+TEST(BulletinViewTest, ArtBulletinFiledFromAPacketShowsInTheViewer) {
+  TestBase base({{"LOCAL", "Local Mail", 0}});
+  const std::string make = std::string("python3 ") + ROVIK_SOURCE_DIR + "/bench/make-qwk --root " +
+                           base.root() +
+                           " --boards 1 --messages 3 --conferences 1 --bulletins >/dev/null";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  base.InstallDistributor();
+  {
+    Terminal tamsel({std::string(ROVIK_BIN_DIR) + "/tamsel"}, base.Env(), base.root());
+    ASSERT_TRUE(tamsel.WaitFor("Press any key to continue", 0, 60000)) << tamsel.ScreenText();
+    tamsel.Send(" ");
+    ASSERT_EQ(tamsel.WaitExit(), 0) << tamsel.ScreenText();
+  }
+  ASSERT_NE(base.ReadFile("VEXODIR.BBS").find("\r\nBLUEBBLT BLUEBBS Bulletins\r\n"),
+            std::string::npos)
+      << base.ReadFile("VEXODIR.BBS");
+  auto reader = base.StartReaderAtMenu();
+  reader->Send("a3\r");
+  ASSERT_TRUE(WaitForCommandLine(*reader));
+  reader->Send("5\r");  // BLT-2.1, after the three files CONTROL.DAT names and BLT-1.1
+  ASSERT_TRUE(reader->WaitFor(kClosing, 25)) << reader->ScreenText();
+  EXPECT_EQ(reader->Row(3), Padded(std::string(9, ' ') + "Welcome to The Blue Board"));
+  EXPECT_EQ(reader->ColourAt(3, 10), (Colour{14, 1}));
+  EXPECT_EQ(reader->Row(10), Padded("\u2591\u2592\u2593\u2588"));
+  reader->Send(" ");
+  ASSERT_TRUE(WaitForCommandLine(*reader));
+  reader->Send("1\r");
+  ASSERT_TRUE(reader->WaitFor("Please press any key to continue")) << reader->ScreenText();
+  EXPECT_TRUE(reader->Row(1).starts_with(" Msg No: 1 ")) << reader->ScreenText();
+  EXPECT_EQ(reader->Row(4), Padded("Subject: HELLO")) << reader->ScreenText();
+  reader->Send(" ");
+  ASSERT_TRUE(WaitForCommandLine(*reader));
 }
 
 }  // namespace
