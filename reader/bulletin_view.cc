@@ -131,11 +131,13 @@ void ViewBulletin(const ReaderState& state, const std::string& folder,
       took.clear();
       driver.Feed(piece.substr(k, 1), &took, code);
       if (page_due) {
+        // A glyph that turned the page (in column 80) stands on the page shown.
         page_due = false;
         drawn = false;
         ended = !ShowPage(page, kMore);
+      } else if (!took.empty() && took[0] != '\x1b' && took[0] != '\r' && took[0] != '\n') {
+        drawn = true;
       }
-      if (!took.empty() && took[0] != '\x1b' && took[0] != '\r' && took[0] != '\n') drawn = true;
     }
     return !ended;
   });

@@ -129,6 +129,28 @@ TEST(BulletinViewTest, PagesStopBeforeAScrollOrAClearAndQEndsTheView) {
   }
 }
 
+// Art that fills every cell wraps after the last one and would scroll: it shows whole at
+// that page, once, and the clear behind it takes the next page straight to its own screen.
+TEST(BulletinViewTest, ScreenFilledToItsLastCellShowsWholeOnce) {
+  std::string art;
+  for (char row = 'A'; row < 'A' + 25; ++row) art += std::string(80, row);
+  TestBase base(kAreas);
+  MakeBase(base, "BLUEBLT", {art + "\x1b[2J\x1b[5;5Hnext"});
+  auto reader = base.StartReaderAtMenu();
+  reader->Send("a2\r");
+  ASSERT_TRUE(WaitForCommandLine(*reader));
+  reader->Send("1\r");
+  ASSERT_TRUE(reader->WaitFor(kMore, 25)) << reader->ScreenText();
+  EXPECT_EQ(reader->Row(1), std::string(80, 'A'));
+  EXPECT_EQ(reader->Row(24), std::string(80, 'X'));
+  EXPECT_EQ(reader->Row(25).substr(20), std::string(60, 'Y'));
+  reader->Send(" ");
+  ASSERT_TRUE(reader->WaitFor(kClosing, 25)) << reader->ScreenText();
+  EXPECT_EQ(reader->Row(5), Padded("    next")) << reader->ScreenText();
+  reader->Send(" ");
+  ASSERT_TRUE(WaitForCommandLine(*reader));
+}
+
 // Code page 437 and UTF-8 (marked in the side file) draw the same block; only a bulletin of
 // full-screen sequences goes to the viewer: the board's conference, the hub's area and a
 // bulletin of colours alone read as before, from the number line.
