@@ -1,5 +1,5 @@
 // Fuzz target: the console driver on any bytes, as code page 437 or as UTF-8 text, and the
-// renderer on the screen it leaves.
+// renderer on the screen it leaves and on every page it turns.
 // The bytes the driver logs as obeyed must draw the same screen again, and nothing the
 // renderer sends may be a control of the terminal other than its own sequences.
 #include <cstddef>
@@ -50,6 +50,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform::AnsiInterpreter driver(screen);
   static const platform::CodePage utf8 = platform::CodePage::Utf8();
   platform::TerminalRenderer renderer(-1, utf8);
+  // The pages the bulletin viewer would show (at each clear, and at every 24th scroll)
+  // render clean too.
+  platform::TerminalRenderer pages(-1, utf8);
+  int scrolls = 0;
+  screen.SetPageTurnHook([&pages, &screen, &scrolls](platform::PageTurn turn) {
+    if (turn == platform::PageTurn::kClear || scrolls++ % (platform::kScreenRows - 1) == 0) {
+      CheckTerminalBytes(pages.Render(screen));
+    }
+  });
   // The second byte's lowest bit takes the text as UTF-8.
   const auto code =
       size > 1 && (data[1] & 1) != 0 ? platform::TextCode::kUtf8 : platform::TextCode::kCp437;

@@ -147,4 +147,15 @@ const QwkConferenceEntry* FindQwkFolder(const QwkMap& map, std::string_view fold
   return nullptr;
 }
 
+const QwkBulletinsEntry* FindQwkBulletinsFolder(const QwkMap& map, std::string_view folder) {
+  const std::string wanted = platform::Upper(folder);
+  for (auto it = map.bulletins.rbegin(); it != map.bulletins.rend(); ++it) {
+    // A board's bulletins pointed elsewhere by a later line no longer file here.
+    if (platform::Upper(it->folder) == wanted && FindQwkBulletins(map, it->board) == &*it) {
+      return &*it;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace msgbase

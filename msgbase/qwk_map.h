@@ -78,6 +78,8 @@ const QwkConferenceEntry* FindQwkConference(const QwkMap& map, std::string_view 
 // The conference that files into the area folder (case-blind), the last one listed;
 // nullptr when no conference does: the area belongs to no board.
 const QwkConferenceEntry* FindQwkFolder(const QwkMap& map, std::string_view folder);
+// The board whose bulletins file into the area folder (case-blind); nullptr when none does.
+const QwkBulletinsEntry* FindQwkBulletinsFolder(const QwkMap& map, std::string_view folder);
 
 }  // namespace msgbase
 

@@ -47,6 +47,10 @@ TEST(QwkMapTest, LaterLinesCountAndBadLinesAreNamed) {
   EXPECT_EQ(FindQwkBulletins(bulletins, "BLUEBBS")->folder, "BLUEBLT");
   EXPECT_EQ(FindQwkBulletins(bulletins, "REDBBS"), nullptr);
   EXPECT_EQ(FindQwkFolder(bulletins, "BLUEBLT"), nullptr);
+  ASSERT_NE(FindQwkBulletinsFolder(bulletins, "blueblt"), nullptr);
+  EXPECT_EQ(FindQwkBulletinsFolder(bulletins, "blueblt")->board, "BLUEBBS");
+  EXPECT_EQ(FindQwkBulletinsFolder(bulletins, "BLUEOLD"), nullptr);  // pointed elsewhere since
+  EXPECT_EQ(FindQwkBulletinsFolder(map, "BLUE000"), nullptr);        // a conference's area
   EXPECT_EQ(QwkBulletinsLine({"BLUEBBS", "BLUEBLT"}), "BULLETINS BLUEBBS BLUEBLT");
 }
 

@@ -32,6 +32,11 @@ bool ParseParameters(const std::string& text, std::vector<int>& out) {
 
 int Count(int parameter) { return parameter <= 0 ? 1 : parameter; }
 
+// The sequences that colour and move along a row: text that holds no other stays on its rows.
+bool KeepsTheRow(char final_byte) {
+  return final_byte == 'm' || final_byte == 'K' || final_byte == 'C' || final_byte == 'D';
+}
+
 }  // namespace
 
 std::string KeepRowSequences(std::string_view text) {
@@ -49,7 +54,7 @@ std::string KeepRowSequences(std::string_view text) {
     while (end < text.size() && text[end] >= 0x20 && text[end] <= 0x3f) ++end;
     if (end < text.size() && text[end] >= 0x40 && text[end] <= 0x7e) {
       const char final_byte = text[end];
-      if (final_byte == 'm' || final_byte == 'K' || final_byte == 'C' || final_byte == 'D') {
+      if (KeepsTheRow(final_byte)) {
         kept.append(text.substr(at, end + 1 - at));
       }
       ++end;
@@ -171,10 +176,12 @@ void AnsiInterpreter::Dispatch(char final_byte, std::string* log) {
       break;
     case 'D':
     case 'C':
+    case 'A':
     case 'B':
       if (count != 1) return;
       if (final_byte == 'D') screen_.SetCursor(row, col - Count(p[0]));
       if (final_byte == 'C') screen_.SetCursor(row, col + Count(p[0]));
+      if (final_byte == 'A') screen_.SetCursor(row - Count(p[0]), col);
       if (final_byte == 'B') screen_.SetCursor(row + Count(p[0]), col);
       break;
     case 's':
@@ -190,6 +197,7 @@ void AnsiInterpreter::Dispatch(char final_byte, std::string* log) {
     default:
       return;
   }
+  if (!KeepsTheRow(final_byte)) left_the_row_ = true;
   if (log != nullptr) *log += std::string{kEsc, '['} + sequence_ + final_byte;
 }
 

@@ -1,6 +1,6 @@
 // The console driver: interprets text written to the console onto a ScreenBuffer.
 // It obeys select graphic rendition, cursor position (H), erase display (2J), erase to end
-// of row (K), cursor back/forward/down (D/C/B), save/restore (s/u), and the control
+// of row (K), cursor back/forward/up/down (D/C/A/B), save/restore (s/u), and the control
 // characters CR, LF, BS, TAB and BEL. Every other byte is a glyph; an unknown or malformed
 // escape sequence is dropped; an ESC not followed by "[" is dropped alone. Text fed as
 // UTF-8 has its characters 128 and up as whole UTF-8 characters: each one code page 437
@@ -38,6 +38,10 @@ class AnsiInterpreter {
   void Feed(std::string_view bytes, std::string* log = nullptr, TextCode code = TextCode::kCp437);
 
   std::uint8_t attribute() const { return attr_; }
+  // True once it obeyed a sequence that leaves the row or the screen as KeepRowSequences
+  // keeps it: cursor position, up, down, save and restore, erase display. Text that holds
+  // one was drawn for a whole screen.
+  bool left_the_row() const { return left_the_row_; }
 
  private:
   enum class State { kText, kEscape, kSequence };
@@ -59,6 +63,7 @@ class AnsiInterpreter {
   std::string utf8_;      // the bytes of a UTF-8 character so far
   int saved_row_ = 1;
   int saved_col_ = 1;
+  bool left_the_row_ = false;
 };
 
 }  // namespace platform

@@ -57,6 +57,8 @@ TEST(AnsiInterpreterTest, ControlsAndCursorSequences) {
       {"\x1b[200C", 1, "", 1, 80},
       {"\x1b[5;5H\x1b[B\x1b[3B", 9, "", 9, 5},
       {"\x1b[99B", 25, "", 25, 1},  // down stops at the bottom row; nothing scrolls
+      {"\x1b[5;5H\x1b[A\x1b[2AX", 2, "    X", 2, 6},
+      {"\x1b[3;2H\x1b[99AX", 1, " X", 1, 3},  // up stops at the top row
       {"\x1b[3;4H\x1b[s\x1b[10;10H\x1b[uX", 3, "   X", 3, 5},
       {"\x1b[uX", 1, "X", 1, 2},  // nothing saved: the top left
       {"ABC\x1b[2J", 1, "", 1, 1},
@@ -192,10 +194,10 @@ TEST(AnsiInterpreterTest, WrapsAfterColumn80AndScrollsAtRow25) {
 }
 
 TEST(AnsiInterpreterTest, UnknownAndBrokenSequencesAreDropped) {
-  const std::string dropped[] = {"\x1b[5A", "\x1b[?25l", "\x1b[1;2;3H", "\x1b[2K",   "\x1b[J",
-                                 "\x1b[1J", "\x1b[6n",   "\x1b[1 q",    "\x1b[>c",   "\x1b[1;2C",
-                                 "\x1b[3s", "\x1b[2;3u", "\x1b[4h",     "\x1b[1:2m", "\x1b[=3h",
-                                 "\x1b[5S", "\x1b[1;1r"};
+  const std::string dropped[] = {"\x1b[5;1A", "\x1b[?25l", "\x1b[1;2;3H", "\x1b[2K",   "\x1b[J",
+                                 "\x1b[1J",   "\x1b[6n",   "\x1b[1 q",    "\x1b[>c",   "\x1b[1;2C",
+                                 "\x1b[3s",   "\x1b[2;3u", "\x1b[4h",     "\x1b[1:2m", "\x1b[=3h",
+                                 "\x1b[5S",   "\x1b[1;1r"};
   for (const std::string& sequence : dropped) {
     SCOPED_TRACE(testing::PrintToString(sequence));
     std::string log;
@@ -332,6 +334,35 @@ TEST(AnsiInterpreterTest, RandomBytesKeepTheScreenSound) {
         ASSERT_EQ(again.At(row, col), screen.At(row, col)) << row << "," << col;
       }
     }
+  }
+}
+
+// Whether text was drawn for a whole screen: one obeyed sequence off the row says so, the
+// sequences along the row and a dropped one do not.
+TEST(AnsiInterpreterTest, TellsWhenTextLeftItsRow) {
+  const struct {
+    std::string text;
+    bool left;
+  } cases[] = {
+      {"plain\r\ntext\tand\bcontrols", false},
+      {"\x1b[1;31mred\x1b[K\x1b[3C\x1b[2D", false},
+      {"\x1b[?1049h\x1b]0;title\a\x1b"
+       "c\x1b[5S\x1b[1;2;3H",
+       false},
+      {"\x1b[2J", true},
+      {"\x1b[5;5H", true},
+      {"\x1b[f", true},
+      {"\x1b[A", true},
+      {"\x1b[3B", true},
+      {"\x1b[s", true},
+      {"\x1b[u", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.text));
+    ScreenBuffer screen;
+    AnsiInterpreter driver(screen);
+    driver.Feed(c.text);
+    EXPECT_EQ(driver.left_the_row(), c.left);
   }
 }
 

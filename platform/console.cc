@@ -424,6 +424,12 @@ void ConsoleWriteText(std::string_view text, TextCode code) {
   PutGlyphs(console, text, console.driver.attribute(), code);
 }
 
+void ShowScreen(const ScreenBuffer& cells) {
+  Console& console = Current();
+  console.screen = cells;
+  Paint(console);
+}
+
 // A batch paints nothing before its first kBatchPaintMs: a screen drawn faster reaches the
 // terminal in one paint when the batch ends, never as a blank screen first.
 ScreenBatch::ScreenBatch() {

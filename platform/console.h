@@ -86,6 +86,10 @@ void ScreenWrite(std::string_view text);  // text and a line end in the echo col
 // (an ESC shows as its arrow), no line end; for message text in lists.
 void ScreenPut(std::string_view text, TextCode code = TextCode::kCp437);
 
+// The video memory written whole: the screen takes the cells and the cursor of `cells` (a
+// page drawn on a screen of its own, or the screen as it was saved before), painted at once.
+void ShowScreen(const ScreenBuffer& cells);
+
 // Holds back the painting of the terminal while a screen of many writes is drawn: for the
 // lifetime of the object the terminal gets at most one paint per kBatchPaintMs of writes,
 // and the screen as it stands before any key is awaited and when the outermost batch ends.

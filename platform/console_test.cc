@@ -135,7 +135,7 @@ TEST(ConsoleTest, DosStringOutputStopsAtTheFirstDollar) {
 
 TEST(ConsoleTest, LogOfAScriptHoldsWhatTookEffect) {
   ScriptedConsole console("");
-  ConsoleWrite("\x1b[5Aab\x1b[1;31mc\x1b]x");
+  ConsoleWrite("\x1b[5Sab\x1b[1;31mc\x1b]x");
   ConsoleWriteLine("l");
   ScreenWrite("s");
   EXPECT_EQ(console.Output(), "ab\x1b[1;31mc]xl\r\ns\r\n");

@@ -104,6 +104,7 @@ void ScreenBuffer::Tab(std::uint8_t attr) {
 }
 
 void ScreenBuffer::Clear(std::uint8_t attr) {
+  if (page_turn_) page_turn_(PageTurn::kClear);
   for (auto& row : cells_) row.fill(Cell{' ', attr});
   row_ = 1;
   col_ = 1;
@@ -132,6 +133,7 @@ std::string ScreenBuffer::RowUtf8(int row) const {
 }
 
 void ScreenBuffer::ScrollUp(std::uint8_t attr) {
+  if (page_turn_) page_turn_(PageTurn::kScroll);
   std::move(cells_.begin() + 1, cells_.end(), cells_.begin());
   cells_.back().fill(Cell{' ', attr});
 }

@@ -6,7 +6,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 
 namespace platform {
 
@@ -33,9 +35,27 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 
+// What is about to take the screen's rows away: a scroll up at the bottom row, or a clear.
+enum class PageTurn { kScroll, kClear };
+
 class ScreenBuffer {
  public:
   ScreenBuffer();
+  // A copy, or an assignment, takes the cells and the cursor, never the page turn hook,
+  // which belongs to whoever set it.
+  ScreenBuffer(const ScreenBuffer& other)
+      : cells_(other.cells_), row_(other.row_), col_(other.col_) {}
+  ScreenBuffer& operator=(const ScreenBuffer& other) {
+    cells_ = other.cells_;
+    row_ = other.row_;
+    col_ = other.col_;
+    return *this;
+  }
+
+  // Called with the screen as it stands just before each scroll or clear, so that a viewer
+  // can show a page before its rows go; none by default. The hook reads the screen and
+  // writes nothing on it.
+  void SetPageTurnHook(std::function<void(PageTurn)> hook) { page_turn_ = std::move(hook); }
 
   // Rows and columns count from 1.
   const Cell& At(int row, int col) const;
@@ -77,6 +97,7 @@ class ScreenBuffer {
   std::array<std::array<Cell, kScreenCols>, kScreenRows> cells_;
   int row_ = 1;
   int col_ = 1;
+  std::function<void(PageTurn)> page_turn_;
 };
 
 }  // namespace platform

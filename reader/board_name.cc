@@ -38,14 +38,23 @@ bool IsBoardFolder(const ReaderState& state, std::string_view folder) {
   return msgbase::FindQwkFolder(msgbase::LoadQwkMap(state.root), folder) != nullptr;
 }
 
+bool IsBulletinFolder(const ReaderState& state, std::string_view folder) {
+  return msgbase::FindQwkBulletinsFolder(msgbase::LoadQwkMap(state.root), folder) != nullptr;
+}
+
+bool SideMarksUtf8(const ReaderState& state, std::string_view folder,
+                   std::string_view message_dos_path) {
+  msgbase::QwkSideEntry entry;
+  const std::string key = msgbase::QwkSideKeyOfFile(message_dos_path);
+  return !key.empty() && msgbase::FindQwkSide(state.root, folder, key, entry) && entry.utf8;
+}
+
 MessageText TextOfMessage(const ReaderState& state, std::string_view folder,
                           std::string_view message_dos_path) {
   MessageText text;
   text.board = IsBoardFolder(state, folder);
   if (!text.board) return text;
-  msgbase::QwkSideEntry entry;
-  const std::string key = msgbase::QwkSideKeyOfFile(message_dos_path);
-  text.utf8 = !key.empty() && msgbase::FindQwkSide(state.root, folder, key, entry) && entry.utf8;
+  text.utf8 = SideMarksUtf8(state, folder, message_dos_path);
   return text;
 }
 

@@ -105,6 +105,15 @@ void SaveMessage(ReaderState& state);  // save.cc (W)
 // (case-blind) standing out: `text` in code page 437, `utf8_text` the same in UTF-8 for a
 // message in UTF-8 (read.cc).
 void ReadHighlighted(ReaderState& state, std::string_view text, std::string_view utf8_text);
+// bulletin_view.cc: a board's bulletin drawn for a whole screen (ANSI art, a menu) is shown
+// on a screen of its own, a page at a time. True for a message of a bulletin area whose
+// text moves the cursor off its row or clears the screen.
+bool IsScreenBulletin(const ReaderState& state, const std::string& folder,
+                      const std::string& message_dos_path);
+// Shows it from its text's first byte to its last (or to Q or Esc at a page), then gives
+// the screen back as it was. The message's bytes stay as they are.
+void ViewBulletin(const ReaderState& state, const std::string& folder,
+                  const std::string& message_dos_path);
 // One line of the root's TAGLINES.BBS at random, for E and R; "" without one (tagline.cc).
 std::string RandomTagline(const ReaderState& state);
 
@@ -119,6 +128,12 @@ std::string OwnNameFor(const ReaderState& state, std::string_view board_name,
                        std::string_view from_line);
 // True for an area folder that files a board's conference (by the conference map).
 bool IsBoardFolder(const ReaderState& state, std::string_view folder);
+// True for the area folder of a board's bulletins (by the conference map): no conference,
+// its messages the board's bulletin files as they came.
+bool IsBulletinFolder(const ReaderState& state, std::string_view folder);
+// True when the area's side file marks the message UTF-8.
+bool SideMarksUtf8(const ReaderState& state, std::string_view folder,
+                   std::string_view message_dos_path);
 // How the messages of an area are written: the hub's areas hold code page 437 alone; a
 // board's area holds Ctrl-A codes, and a message its side file marks UTF-8 is UTF-8.
 struct MessageText {

@@ -36,6 +36,10 @@ using msgbase::kToLabel;
 
 std::string WorkFile(const ReaderState& state) { return state.root + "\\MSGTEMP$"; }
 
+// The menu's notice after E or R when the editor left no work file (and the user went on
+// past the file-not-found prompt that names the message it would have been).
+constexpr char kNothingToDeliver[] = "Nothing to deliver: the editor left no text";
+
 // Row 1 of every compose screen: the current area by number and name.
 void WriteStatusLine(ReaderState& state) {
   platform::ConsoleWrite(std::string(kGreen) + "Current Message Base:");
@@ -220,7 +224,7 @@ void Enter(ReaderState& state) {
                          {kToLabel + (utf8 ? typed.to_utf8 : typed.to),
                           kSubjectLabel + (utf8 ? typed.subject_utf8 : typed.subject), ""},
                          msgbase::kEnterTagline, side)) {
-    state.notice = "Nothing to deliver: the editor left no text";
+    state.notice = kNothingToDeliver;
   }
 }
 
@@ -301,7 +305,9 @@ void Reply(ReaderState& state) {
   }
   msgbase::QwkSideEntry side = board.entry;
   side.utf8 = utf8;
-  DeliverNewMessage(state, head, msgbase::kReplyTagline, side);
+  if (!DeliverNewMessage(state, head, msgbase::kReplyTagline, side)) {
+    state.notice = kNothingToDeliver;
+  }
 }
 
 void Modify(ReaderState& state) {

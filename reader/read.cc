@@ -1,5 +1,6 @@
 // Commands N (or an empty line) and a message number: one message shown page by page from
-// its number line, killed messages passed over, with S, N and P obeyed while the text runs.
+// its number line, killed messages passed over, with S, N and P obeyed while the text runs;
+// a board's bulletin drawn for a whole screen in the bulletin viewer instead.
 #include <string>
 
 #include "msgbase/ctrl_a.h"
@@ -135,6 +136,11 @@ bool SkipKilled(ReaderState& state) {
 // Shows the message of the mark up to its end, S, or N at the More prompt, and closes with
 // the key prompt. True when the reading key N ended it: the caller decides what comes next.
 bool ShowMessage(ReaderState& state, Order order, Highlight highlight = {}) {
+  // A bulletin drawn for a whole screen shows in the viewer, from its text on.
+  if (IsScreenBulletin(state, CurrentFolder(state), CurrentPath(state))) {
+    ViewBulletin(state, CurrentFolder(state), CurrentPath(state));
+    return false;
+  }
   Shown shown;
   shown.text = TextOfMessage(state, CurrentFolder(state), CurrentPath(state));
   shown.highlight = highlight;

@@ -1,5 +1,6 @@
 // Command S: one row per message from a start number to the last, with its number, author
-// and addressee; the user's own name stands out in bright yellow.
+// and addressee; the user's own name stands out in bright yellow, and in a board's area a
+// private message is marked.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -8,7 +9,9 @@
 #include "msgbase/message_count.h"
 #include "msgbase/message_file.h"
 #include "msgbase/number_text.h"
+#include "msgbase/qwk_side.h"
 #include "platform/console.h"
+#include "platform/screen.h"
 #include "platform/text_file.h"
 #include "platform/text_ops.h"
 #include "platform/utf8_text.h"
@@ -18,6 +21,10 @@
 
 namespace reader {
 namespace {
+
+// Where a board's private message has its mark: columns 77 to 79, column 80 left blank so
+// that the row does not wrap.
+constexpr int kMarkCol = platform::kScreenCols - kPrivateColumns + 1;
 
 // The colour and the blank in front of a name: the user's own name (the profile's compared
 // exactly, or the board's in any case) in bright yellow, every other name in bright magenta.
@@ -45,13 +52,14 @@ void HeaderScan(ReaderState& state) {
   const float start = StartOf(typed, Mark(state));
   platform::SetEchoColour(7, 0);
   const std::string board_name = BoardUserName(state);
-  const bool board = IsBoardFolder(state, CurrentFolder(state));
+  const PrivateMarks marks = LoadPrivateMarks(state, CurrentFolder(state));
+  const bool board = marks.board;
 
   for (float n = start; n <= state.message_count; ++n) {
     platform::TextChannel file;
     OpenNamed(file, msgbase::MessagePath(state.root, CurrentFolder(state), n));
     file.ReadLine();
-    file.ReadLine();
+    const std::string number_line = file.ReadLine();
 
     // Numbers 1 to 9 get one blank more, so the labels of messages 1 to 99 line up; from 100
     // on the row is one column wider for every further digit.
@@ -81,7 +89,18 @@ void HeaderScan(ReaderState& state) {
     platform::ConsoleWrite(std::string(kYellowOnBlue) + "To:");
     const std::string addressee = msgbase::FieldOf(to_line);
     platform::ConsoleWrite(NameColour(state, board_name, addressee));
+    const int addressee_col = platform::Screen().CursorCol();
     platform::ConsoleWriteText(addressee, code);
+    // In a board's area a private message has the mark at the row's end, where the
+    // addressee leaves room for it and a blank before it.
+    if (board && !file.AtEnd()) {
+      const std::string subject_line = file.ReadLine();
+      const int col = platform::Screen().CursorCol();
+      const std::string key = msgbase::QwkSideKey(number_line, from_line, to_line, subject_line);
+      if (col >= addressee_col && col < kMarkCol && marks.keys.count(key) != 0) {
+        platform::ConsoleWrite(platform::Blanks(kMarkCol - col) + kWhite + kPrivateMark);
+      }
+    }
     platform::ConsoleWriteLine("");
     file.Close();
   }

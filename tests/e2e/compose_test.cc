@@ -237,31 +237,42 @@ TEST(ComposeTest, WorkFileGoneAfterTheEditorLeavesEveryMessageWhole) {
   }
 }
 
-// An editor that writes no work file: Y names the message file it would have been, Q there
-// ends the run, any other key comes back to the menu with a line that says so.
-TEST(ComposeTest, EnterWithoutTextFromTheEditorSaysSoAtTheMenu) {
-  for (const char* key : {" ", "q"}) {
-    SCOPED_TRACE(std::string("key ") + key);
-    TestBase base({{"GEN", "General", 28}});
-    auto reader = base.StartReaderAtMenu(ComposeEnv(base, {"TEST_EDITOR_INPUT"}));
-    EnterUpToDelivery(*reader, "All", "Hi");
-    reader->Send("y");
-    ASSERT_TRUE(reader->WaitFor("Please press <Q> to quit or press other key to continue", 2))
-        << reader->ScreenText();
-    EXPECT_EQ(reader->Row(1), Padded("Unable to find " + base.root() + "\\MESSAGE\\GEN\\29.MSG"));
-    reader->Send(key);
-    if (key[0] == 'q') {
-      EXPECT_EQ(reader->WaitExit(), 0) << reader->ScreenText();
-    } else {
-      ASSERT_TRUE(WaitForCommandLine(*reader));
-      EXPECT_EQ(reader->Row(5), Padded("Nothing to deliver: the editor left no text"));
-      EXPECT_EQ(CountShown(*reader), "Last: 28");
-      // Shown once: the next time the menu is drawn it is gone.
-      reader->Send("x\r");  // no command: the menu again
-      ASSERT_TRUE(WaitForCommandLine(*reader));
-      EXPECT_EQ(reader->Row(5), Padded("")) << reader->ScreenText();
+// An editor that leaves no work file (E's writes none, R's removes the quoted copy): the
+// prompt names the message file it would have been, Q there ends the run, any other key
+// comes back to the menu with a line that says so.
+TEST(ComposeTest, EnterOrReplyWithoutTextFromTheEditorSaysSoAtTheMenu) {
+  for (const char* command : {"e", "r"}) {
+    for (const char* key : {" ", "q"}) {
+      SCOPED_TRACE(std::string(command) + ", key " + key);
+      TestBase base({{"GEN", "General", 28}});
+      base.WriteFile("LASTMARK.BBS", " 1 \r\n");
+      const bool reply = command[0] == 'r';
+      if (reply) InstallVanishingEditor(base);
+      auto reader = base.StartReaderAtMenu(ComposeEnv(base, {"TEST_EDITOR_INPUT"}));
+      if (reply) {
+        reader->Send("r\r");
+        ASSERT_TRUE(reader->WaitFor(kReplyQuestion)) << reader->ScreenText();
+      } else {
+        EnterUpToDelivery(*reader, "All", "Hi");
+      }
+      reader->Send("y");
+      ASSERT_TRUE(reader->WaitFor("Please press <Q> to quit or press other key to continue", 2))
+          << reader->ScreenText();
+      EXPECT_EQ(reader->Row(1), Padded("Unable to find " + base.root() + "\\MESSAGE\\GEN\\29.MSG"));
+      reader->Send(key);
+      if (key[0] == 'q') {
+        EXPECT_EQ(reader->WaitExit(), 0) << reader->ScreenText();
+      } else {
+        ASSERT_TRUE(WaitForCommandLine(*reader));
+        EXPECT_EQ(reader->Row(5), Padded("Nothing to deliver: the editor left no text"));
+        EXPECT_EQ(CountShown(*reader), "Last: 28");
+        // Shown once: the next time the menu is drawn it is gone.
+        reader->Send("x\r");  // no command: the menu again
+        ASSERT_TRUE(WaitForCommandLine(*reader));
+        EXPECT_EQ(reader->Row(5), Padded("")) << reader->ScreenText();
+      }
+      EXPECT_EQ(FilesIn(base, "MESSAGE/GEN"), 28);
     }
-    EXPECT_EQ(FilesIn(base, "MESSAGE/GEN"), 28);
   }
 }
 

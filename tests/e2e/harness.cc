@@ -106,6 +106,7 @@ struct Terminal::Impl {
   VTerm* vt = nullptr;
   VTermScreen* screen = nullptr;
   bool latin1 = false;  // the program's bytes are Latin-1: the emulator gets them as UTF-8
+  std::string output;   // every byte the program wrote
 
   // Reads what the program wrote, waiting up to timeout_ms for the first bytes. True when
   // bytes came.
@@ -128,6 +129,7 @@ struct Terminal::Impl {
         output_ended = true;
         return got;
       }
+      output.append(buffer, static_cast<std::size_t>(n));
       if (latin1) {
         std::string utf8;
         for (ssize_t i = 0; i < n; ++i) AppendUtf8(static_cast<unsigned char>(buffer[i]), utf8);
@@ -349,6 +351,8 @@ void Terminal::Send(std::string_view keys) {
   impl_->Pump(0);
   WriteBack(keys.data(), keys.size(), &impl_->master);
 }
+
+const std::string& Terminal::Output() const { return impl_->output; }
 
 std::string Terminal::Row(int row) { return impl_->RowText(row); }
 

@@ -67,6 +67,8 @@ class Terminal {
   // Writes bytes as typed ("\r" is Enter).
   void Send(std::string_view keys);
 
+  // Every byte the program wrote to the terminal so far, as it came.
+  const std::string& Output() const;
   std::string Row(int row);  // every column (80 in the standard terminal), UTF-8
   std::string ScreenText();  // the rows, numbered (trailing blank ones left out), and the cursor
   Colour ColourAt(int row, int col);

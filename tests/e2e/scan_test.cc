@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "msgbase/qwk_side.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/test_base.h"
 
@@ -55,6 +57,57 @@ TEST(ScanTest, RowsKeepTheirColumnsAndColourTheUsersOwnName) {
 
   reader->Send("x");  // any key ends the scan
   ASSERT_TRUE(WaitForCommandLine(*reader));
+}
+
+// In a board's area a private message is marked at the row's end where the addressee leaves
+// room; the same messages and side file in the hub's area give the rows as they always were.
+TEST(ScanTest, BoardsPrivateMessageIsMarkedAndTheHubsRowsStayAsTheyWere) {
+  TestBase base({{"BLUEB002", "BLUEBBS Chat", 0}, {"LOCAL", "Local", 0}});
+  base.WriteFile("QWKMAP.BBS", "BOARD BLUEBBS ANNA AMALIA\r\nCONF BLUEBBS 2 BLUEB002\r\n");
+  const std::string long_name = "Bartholomew Maximilian Ottoson";  // up to column 78
+  const struct {
+    std::string to;
+    bool is_private;
+  } messages[] = {{"Anna Amalia", true}, {"Anna Amalia", false}, {long_name, true}};
+  for (const char* folder : {"BLUEB002", "LOCAL"}) {
+    std::string side;
+    for (int n = 1; n <= 3; ++n) {
+      const std::vector<std::string> lines = {"",
+                                              " Msg No: " + std::to_string(n) + " . 12-01-26 10:00",
+                                              "   From: Bob",
+                                              "     To: " + messages[n - 1].to,
+                                              "Subject: Plans",
+                                              "",
+                                              "Text"};
+      base.WriteMessage(folder, n, lines);
+      if (messages[n - 1].is_private)
+        side += msgbase::QwkSideKey(lines[1], lines[2], lines[3], lines[4]) + " P 0\r\n";
+    }
+    base.WriteFile(std::string("MESSAGE/") + folder + ".QWK", side);
+  }
+  base.WriteFile("LASTMARK.BBS", " 0 \r\n 0 \r\n");
+  const std::string from = "From: Bob" + std::string(23, ' ') + "To: ";
+  const std::string plain[] = {"Msg No:   1 " + from + "Anna Amalia",
+                               "Msg No:   2 " + from + "Anna Amalia",
+                               "Msg No:   3 " + from + long_name};
+  auto reader = base.StartReaderAtMenu();
+  for (const char* area : {"a1", "a2"}) {
+    SCOPED_TRACE(area);
+    reader->Send(std::string(area) + "\r");
+    ASSERT_TRUE(WaitForCommandLine(*reader));
+    Scan(*reader, "1");
+    const bool board = area[1] == '1';
+    EXPECT_EQ(reader->Row(5), Padded(board ? Padded(plain[0]).substr(0, 76) + "Pvt" : plain[0]))
+        << reader->ScreenText();
+    if (board) {
+      EXPECT_EQ(reader->ColourAt(5, 77), kWhite);
+    }
+    EXPECT_EQ(reader->Row(6), Padded(plain[1]));
+    EXPECT_EQ(reader->Row(7), Padded(plain[2]));  // no room left
+    EXPECT_EQ(reader->Row(8), Padded(kClosing));
+    reader->Send(" ");
+    ASSERT_TRUE(WaitForCommandLine(*reader));
+  }
 }
 
 TEST(ScanTest, StartIsTheTypedNumberOrTheMark) {
