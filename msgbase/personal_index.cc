@@ -5,6 +5,7 @@
 #include <charconv>
 #include <chrono>
 #include <optional>
+#include <thread>
 
 #include "msgbase/base_names.h"
 #include "msgbase/line_hash.h"
@@ -90,10 +91,7 @@ void ReadMessages(std::string_view root, const PersonalScope& scope, std::uint32
   for (std::uint32_t n = from; n <= to; ++n) {
     const std::vector<std::string> header = HeaderLines(root, scope.folder, n);
     if (header.size() < 4) continue;
-    const std::string& to_line = header[3];
-    const std::string_view name =
-        to_line.size() > kLabelWidth ? std::string_view(to_line).substr(kLabelWidth) : "";
-    if (scope.is_personal(name)) area.numbers.push_back(n);
+    if (scope.is_personal(ToNameOf(header[3]))) area.numbers.push_back(n);
   }
 }
 
@@ -220,6 +218,17 @@ void WriteIndex(std::string_view root, std::string_view scratch,
   platform::ReplaceFile(scratch_path, PersonalIndexPath(root));
 }
 
+// The folder's stamp for an entry that holds the folder as it is now. The writer holds the
+// lock, so the next change comes after it has written the index: where the last change is
+// within a tick of now, it waits out the tick (a tenth of a second at most) rather than
+// keeping no stamp, which would have the reader list the folder again.
+std::int64_t SettledStamp(const std::string& folder) {
+  const std::int64_t stamp = platform::ChangeStamp(folder);
+  const std::int64_t wait = stamp + kRecentStamp - Now();
+  if (wait > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
+  return platform::ChangeStamp(folder) == stamp ? stamp : kNoStamp;
+}
+
 }  // namespace
 
 std::vector<PersonalArea> UpdatePersonalIndex(
@@ -261,27 +270,32 @@ std::vector<PersonalArea> UpdatePersonalIndex(
   return areas;
 }
 
-bool AddGrownToPersonalIndex(std::string_view root, std::string_view scratch,
-                             const std::vector<PersonalScope>& scopes,
-                             const std::function<std::uint32_t(const std::string& folder)>& count,
-                             std::uint32_t most_new) {
+std::string_view ToNameOf(std::string_view to_line) {
+  return to_line.size() > kLabelWidth ? to_line.substr(kLabelWidth) : std::string_view();
+}
+
+bool AddFiledToPersonalIndex(std::string_view root, std::string_view scratch,
+                             const std::vector<FiledToUser>& filed) {
   const std::string path = PersonalIndexPath(root);
   if (!platform::FileExists(path)) return false;
   std::vector<PersonalArea> index = ParsePersonalIndex(platform::ReadLinesOf(path));
-  const std::int64_t now = Now();
   bool changed = false;
-  for (const PersonalScope& scope : scopes) {
-    PersonalArea* old = Indexed(index, scope.folder);
-    if (old == nullptr) continue;
-    const std::uint32_t grown = count(scope.folder);
-    if (grown == old->count || grown - old->count > most_new ||
-        !OnlyGrew(root, scope, *old, grown)) {
+  for (const FiledToUser& run : filed) {
+    PersonalArea* old = Indexed(index, run.folder);
+    if (old == nullptr || old->names != run.names || old->count != run.before ||
+        run.count < run.before ||
+        (run.before > 0 && CheckOf(HeaderLines(root, run.folder, run.before)) != old->check)) {
       continue;
     }
-    const std::uint32_t from = old->count + 1;
-    old->count = grown;
-    old->stamp = platform::ChangeStamp(AreaFolderPath(root, scope.folder));
-    ReadFrom(root, scope, from, now, *old);
+    const bool in_order =
+        std::is_sorted(run.numbers.begin(), run.numbers.end(), std::less_equal<>()) &&
+        (run.numbers.empty() ||
+         (run.numbers.front() > run.before && run.numbers.back() <= run.count));
+    if (!in_order) continue;
+    old->numbers.insert(old->numbers.end(), run.numbers.begin(), run.numbers.end());
+    old->count = run.count;
+    old->check = CheckOf(HeaderLines(root, run.folder, run.count));
+    old->stamp = SettledStamp(AreaFolderPath(root, run.folder));
     changed = true;
   }
   if (changed) WriteIndex(root, scratch, index);

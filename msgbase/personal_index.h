@@ -66,14 +66,26 @@ std::vector<PersonalArea> UpdatePersonalIndex(
     const std::function<std::uint32_t(const std::string& folder)>& count,
     const std::function<void()>& building = nullptr);
 
-// After a writer filed new messages into the scopes' folders: the entry of each that only
-// grew since it was indexed, by no more than `most_new` messages, gets its new messages
-// read; every other entry stays as it is, for the reader's update to find stale. Nothing is
-// written where there is no index yet. True when the index was written anew.
-bool AddGrownToPersonalIndex(std::string_view root, std::string_view scratch,
-                             const std::vector<PersonalScope>& scopes,
-                             const std::function<std::uint32_t(const std::string& folder)>& count,
-                             std::uint32_t most_new);
+// The name a message's To line (its line 4) gives, as the index reads it.
+std::string_view ToNameOf(std::string_view to_line);
+
+// What a writer filed into one folder: the numbers of its messages to the user, found with
+// the names `names` (PersonalNames), all of them above `before`, the folder's count when
+// the run began there, and at most `count`, its count now.
+struct FiledToUser {
+  std::string folder;
+  std::string names;
+  std::uint32_t before = 0;
+  std::uint32_t count = 0;
+  std::vector<std::uint32_t> numbers;  // rising
+};
+// After a writer filed into the folders: the entry of each that held the folder as it was
+// before the run (its count `before`, its last message there as it was, the same names)
+// takes the numbers filed, with no message read but the last one for its check; every
+// other entry stays as it is, for the reader's update to find stale. Nothing is written
+// where there is no index yet. True when the index was written anew.
+bool AddFiledToPersonalIndex(std::string_view root, std::string_view scratch,
+                             const std::vector<FiledToUser>& filed);
 
 // A change the reader made to one folder, with what the folder was just before it.
 struct FolderChange {
