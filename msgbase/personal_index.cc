@@ -39,6 +39,9 @@ std::vector<std::string_view> Words(std::string_view line) {
   return words;
 }
 
+// Longer than any line the index writes (an AREA line with a folder name of 8 characters).
+constexpr std::size_t kLongestIndexLine = 256;
+
 bool IsHexHash(std::string_view text) {
   return text.size() == 16 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
@@ -120,30 +123,65 @@ std::int64_t Now() {
 
 std::string PersonalIndexPath(std::string_view root) { return RootPath(root, kPersonalIndexFile); }
 
-std::vector<PersonalArea> ParsePersonalIndex(const std::vector<std::string>& lines) {
-  std::vector<PersonalArea> areas;
-  bool in_area = false;  // MSG lines count only after a good AREA line
-  for (const std::string& line : lines) {
+namespace {
+
+// Takes the index a line at a time, so that it is read in one pass with no copy of its text.
+class IndexParser {
+ public:
+  void Add(std::string_view line) {
+    std::uint32_t number = 0;
+    if (line.starts_with("MSG ")) {
+      if (in_area_ && NumberOf(line.substr(4), number) && number >= 1 &&
+          number <= areas_.back().count &&
+          (areas_.back().numbers.empty() || number > areas_.back().numbers.back())) {
+        areas_.back().numbers.push_back(number);
+        return;
+      }
+      in_area_ = false;
+      return;
+    }
     const std::vector<std::string_view> words = Words(line);
     PersonalArea area;
-    std::uint32_t number = 0;
-    if (words.size() == 6 && words[0] == "AREA" && IsPlainFolderName(words[1]) &&
-        NumberOf(words[2], area.stamp) && NumberOf(words[3], area.count) && IsHexHash(words[4]) &&
-        IsHexHash(words[5])) {
-      area.folder = words[1];
-      area.check = words[4];
-      area.names = words[5];
-      areas.push_back(std::move(area));
-      in_area = true;
-    } else if (words.size() == 2 && words[0] == "MSG" && in_area && NumberOf(words[1], number) &&
-               number >= 1 && number <= areas.back().count &&
-               (areas.back().numbers.empty() || number > areas.back().numbers.back())) {
-      areas.back().numbers.push_back(number);
-    } else {
-      in_area = false;
-    }
+    in_area_ = words.size() == 6 && words[0] == "AREA" && IsPlainFolderName(words[1]) &&
+               NumberOf(words[2], area.stamp) && NumberOf(words[3], area.count) &&
+               IsHexHash(words[4]) && IsHexHash(words[5]);
+    if (!in_area_) return;  // MSG lines count only after a good AREA line
+    area.folder = words[1];
+    area.check = words[4];
+    area.names = words[5];
+    areas_.push_back(std::move(area));
   }
-  return areas;
+  std::vector<PersonalArea> Take() { return std::move(areas_); }
+
+ private:
+  std::vector<PersonalArea> areas_;
+  bool in_area_ = false;
+};
+
+}  // namespace
+
+std::vector<PersonalArea> ParsePersonalIndex(const std::vector<std::string>& lines) {
+  IndexParser parser;
+  for (const std::string& line : lines) parser.Add(line);
+  return parser.Take();
+}
+
+std::vector<PersonalArea> ReadPersonalIndex(std::string_view root) {
+  const std::string path = PersonalIndexPath(root);
+  IndexParser parser;
+  if (!platform::FileExists(path)) return parser.Take();
+  platform::TextChannel file;
+  file.OpenInput(path);
+  std::string line;
+  bool cut = false;
+  bool rest = false;  // the line is the rest of one cut: no line of the index is that long
+  while (!file.AtEnd()) {
+    file.ReadLine(kLongestIndexLine, cut, line);
+    parser.Add(cut || rest ? std::string_view() : std::string_view(line));
+    rest = cut;
+  }
+  file.Close();
+  return parser.Take();
 }
 
 std::vector<std::string> PersonalIndexLines(const std::vector<PersonalArea>& areas) {
@@ -235,17 +273,17 @@ std::vector<PersonalArea> UpdatePersonalIndex(
     std::string_view root, std::string_view scratch, const std::vector<PersonalScope>& scopes,
     const std::function<std::uint32_t(const std::string& folder)>& count,
     const std::function<void()>& building) {
-  const std::vector<PersonalArea> index =
-      ParsePersonalIndex(platform::ReadLinesOf(PersonalIndexPath(root)));
+  std::vector<PersonalArea> index = ReadPersonalIndex(root);
   const std::int64_t now = Now();
   std::vector<PersonalArea> areas;
   bool changed = index.size() != scopes.size();
   bool told = index.empty() ? building == nullptr : true;
   for (const PersonalScope& scope : scopes) {
     const std::int64_t stamp = platform::ChangeStamp(AreaFolderPath(root, scope.folder));
-    const PersonalArea* old = Indexed(index, scope.folder);
+    PersonalArea* old = Indexed(index, scope.folder);
     if (old != nullptr && old->stamp == stamp && old->names == scope.names) {
-      areas.push_back(*old);
+      areas.push_back(std::move(*old));
+      old->folder.clear();  // taken: a folder listed twice in the table is read again
       continue;
     }
     changed = true;
@@ -260,7 +298,7 @@ std::vector<PersonalArea> UpdatePersonalIndex(
     area.count = stamp < 0 ? 0 : count(scope.folder);
     std::uint32_t from = 1;
     if (old != nullptr && OnlyGrew(root, scope, *old, area.count)) {
-      area.numbers = old->numbers;
+      area.numbers = std::move(old->numbers);
       from = old->count + 1;
     }
     ReadFrom(root, scope, from, now, area);
@@ -278,7 +316,7 @@ bool AddFiledToPersonalIndex(std::string_view root, std::string_view scratch,
                              const std::vector<FiledToUser>& filed) {
   const std::string path = PersonalIndexPath(root);
   if (!platform::FileExists(path)) return false;
-  std::vector<PersonalArea> index = ParsePersonalIndex(platform::ReadLinesOf(path));
+  std::vector<PersonalArea> index = ReadPersonalIndex(root);
   bool changed = false;
   for (const FiledToUser& run : filed) {
     PersonalArea* old = Indexed(index, run.folder);
@@ -326,7 +364,7 @@ bool FollowFolderChange(std::string_view root, std::string_view scratch, const P
                         const FolderChange& change) {
   const std::string path = PersonalIndexPath(root);
   if (!platform::FileExists(path)) return false;
-  std::vector<PersonalArea> index = ParsePersonalIndex(platform::ReadLinesOf(path));
+  std::vector<PersonalArea> index = ReadPersonalIndex(root);
   PersonalArea* entry = Indexed(index, scope.folder);
   if (entry == nullptr || entry->names != scope.names) return false;
   std::vector<std::uint32_t>& numbers = entry->numbers;

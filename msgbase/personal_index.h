@@ -33,6 +33,8 @@ struct PersonalArea {
 std::string PersonalIndexPath(std::string_view root);
 
 std::vector<PersonalArea> ParsePersonalIndex(const std::vector<std::string>& lines);
+// The index file parsed, read in one pass; none when there is no file.
+std::vector<PersonalArea> ReadPersonalIndex(std::string_view root);
 std::vector<std::string> PersonalIndexLines(const std::vector<PersonalArea>& areas);
 
 // What the index needs of one area of the reader's table.

@@ -357,13 +357,24 @@ TEST(PersonalIndexTest, LinesThatCannotBeUsedArePassedOver) {
       {{"AREA BLUE 5 3 " + hash + " " + hash.substr(1), "MSG 1"}, 0, {}},
       {{"AREA BLUE 5 -3 " + hash + " " + hash}, 0, {}},
       {{area + " ", "MSG 1"}, 0, {}},
+      {{area, "MSG 1 ", "MSG 2"}, 1, {}},
+      {{area, "MSG  1"}, 1, {}},
+      // Read from the file, a line longer than any the index writes is cut: its rest, a
+      // good line here, is no line of the file's.
+      {{std::string(256, 'x') + area, "MSG 1"}, 0, {}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.lines.front());
-    const std::vector<PersonalArea> areas = ParsePersonalIndex(c.lines);
-    ASSERT_EQ(areas.size(), c.areas);
-    if (c.areas > 0) {
-      EXPECT_EQ(areas[0].numbers, c.numbers);
+    SCOPED_TRACE(c.lines.back());
+    support::TestFolder root;
+    std::string file;
+    for (const std::string& line : c.lines) file += line + "\r\n";
+    root.Write(kPersonalIndexFile, file);
+    for (const std::vector<PersonalArea>& areas :
+         {ParsePersonalIndex(c.lines), ReadPersonalIndex(root.path())}) {
+      ASSERT_EQ(areas.size(), c.areas);
+      if (c.areas > 0) {
+        EXPECT_EQ(areas[0].numbers, c.numbers);
+      }
     }
   }
   const std::vector<PersonalArea> areas = ParsePersonalIndex({area, "MSG 1", "MSG 3"});
