@@ -267,7 +267,29 @@ std::int64_t SettledStamp(const std::string& folder) {
   return platform::ChangeStamp(folder) == stamp ? stamp : kNoStamp;
 }
 
+// Whether the entry holds the folder as it is now, by its stamp alone.
+bool HoldsFolder(const PersonalArea& entry, const PersonalScope& scope, std::int64_t stamp) {
+  return entry.stamp == stamp && entry.names == scope.names;
+}
+
 }  // namespace
+
+std::vector<std::optional<PersonalArea>> CurrentPersonalEntries(
+    std::string_view root, const std::vector<PersonalScope>& scopes) {
+  std::vector<PersonalArea> index = ReadPersonalIndex(root);
+  std::vector<std::optional<PersonalArea>> current;
+  for (const PersonalScope& scope : scopes) {
+    PersonalArea* entry = Indexed(index, scope.folder);
+    if (entry != nullptr &&
+        HoldsFolder(*entry, scope, platform::ChangeStamp(AreaFolderPath(root, scope.folder)))) {
+      current.emplace_back(std::move(*entry));
+      entry->folder.clear();  // taken
+    } else {
+      current.emplace_back();
+    }
+  }
+  return current;
+}
 
 std::vector<PersonalArea> UpdatePersonalIndex(
     std::string_view root, std::string_view scratch, const std::vector<PersonalScope>& scopes,
@@ -281,7 +303,7 @@ std::vector<PersonalArea> UpdatePersonalIndex(
   for (const PersonalScope& scope : scopes) {
     const std::int64_t stamp = platform::ChangeStamp(AreaFolderPath(root, scope.folder));
     PersonalArea* old = Indexed(index, scope.folder);
-    if (old != nullptr && old->stamp == stamp && old->names == scope.names) {
+    if (old != nullptr && HoldsFolder(*old, scope, stamp)) {
       areas.push_back(std::move(*old));
       old->folder.clear();  // taken: a folder listed twice in the table is read again
       continue;

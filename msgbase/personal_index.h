@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,11 @@ bool IsUsersName(std::string_view user_name, std::string_view board_user_name,
 // of the user from QWKMAP.BBS for a board's area.
 std::vector<PersonalScope> PersonalScopes(std::string_view root, const std::string& user_name,
                                           const std::vector<std::string>& folders);
+
+// The entries that hold their folders as they are now, one for each scope in its order,
+// none where the index has no such entry; the index is left as it is and no message read.
+std::vector<std::optional<PersonalArea>> CurrentPersonalEntries(
+    std::string_view root, const std::vector<PersonalScope>& scopes);
 
 // The index brought up to the areas, one entry for each scope in its order: an area whose
 // folder's stamp and names are as the index has them is taken as it stands; one that only
