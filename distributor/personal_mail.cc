@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@
 
 namespace distributor {
 namespace {
+
+// DistributorState::personal_index: an index to keep, or none yet.
+constexpr int kKept = 1;
+constexpr int kNone = 2;
 
 struct IndexNotKept {};
 
@@ -44,13 +49,13 @@ void ScopeForPersonalIndex(DistributorState& state, const std::string& folder,
   Tolerating([&state, &folder, &filing] {
     if (state.personal_index < 0) {
       state.personal_index = 0;
-      if (!platform::FileExists(msgbase::PersonalIndexPath(state.root))) return;
+      const bool indexed = platform::FileExists(msgbase::PersonalIndexPath(state.root));
       const std::vector<std::string> profile =
           platform::ReadLinesOf(msgbase::RootPath(state.root, msgbase::kProfileFile));
       state.user_name = profile.empty() ? "" : profile[0];
-      state.personal_index = 1;
+      state.personal_index = indexed ? kKept : kNone;
     }
-    if (state.personal_index == 0) return;
+    if (state.personal_index == 0) return;  // the profile could not be read
     filing.scope = msgbase::PersonalScopes(state.root, state.user_name, {folder})[0];
   });
 }
@@ -67,8 +72,33 @@ bool ToUser(FolderFiling& filing, std::initializer_list<std::string_view> header
   return filing.scope->is_personal(msgbase::ToNameOf(*std::prev(header.end())));
 }
 
+namespace {
+
+// A base the run found empty gets its first index from what the run filed, every area in
+// it; any other base without one waits for the reader's first I to read it whole.
+void MakeFirstIndex(const DistributorState& state, std::vector<msgbase::FiledToUser> filed) {
+  std::set<std::string> listed;
+  for (const msgbase::FiledToUser& area : filed) listed.insert(platform::Upper(area.folder));
+  std::vector<std::string> others;
+  for (const msgbase::Area& area : state.areas) {
+    if (listed.insert(platform::Upper(area.folder)).second) others.push_back(area.folder);
+  }
+  for (const msgbase::PersonalScope& scope :
+       msgbase::PersonalScopes(state.root, state.user_name, others)) {
+    // Mail from before: 1.MSG tells at once, the folder's files the rare rest.
+    if (platform::FileExists(msgbase::MessagePath(state.root, scope.folder, 1)) ||
+        !platform::FilesIn(msgbase::AreaFolderPath(state.root, scope.folder)).empty()) {
+      return;
+    }
+    filed.push_back({scope.folder, scope.names, 0, 0, {}});
+  }
+  msgbase::MakePersonalIndex(state.root, msgbase::kPersonalScratch, filed);
+}
+
+}  // namespace
+
 void KeepPersonalIndex(DistributorState& state) {
-  if (state.personal_index != 1) return;
+  if (state.personal_index != kKept && state.personal_index != kNone) return;
   Tolerating([&state] {
     std::vector<std::string> folders;
     for (const auto& [upper, filing] : state.folders) {
@@ -84,7 +114,11 @@ void KeepPersonalIndex(DistributorState& state) {
       filed.push_back({scope.folder, scope.names, static_cast<std::uint32_t>(filing.before),
                        static_cast<std::uint32_t>(filing.count), std::move(filing.to_user)});
     }
-    msgbase::AddFiledToPersonalIndex(state.root, msgbase::kPersonalScratch, filed);
+    if (state.personal_index == kKept) {
+      msgbase::AddFiledToPersonalIndex(state.root, msgbase::kPersonalScratch, filed);
+    } else if (filed.size() == folders.size()) {
+      MakeFirstIndex(state, std::move(filed));
+    }
   });
 }
 

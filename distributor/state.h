@@ -131,7 +131,8 @@ struct DistributorState {
   // A line naming the file whose failure would end the run now, shown above the error.
   std::string trouble;
 
-  // Whether there is a personal index to keep (-1: not looked yet), and the user's name.
+  // Whether there is a personal index to keep (personal_mail.cc; -1: not looked yet, 0: the
+  // profile could not be read), and the user's name.
   int personal_index = -1;
   std::string user_name;
 
@@ -243,8 +244,9 @@ void KeepPacketFacts(DistributorState& state, const msgbase::QwkControl& control
                      const std::string& unpacked, const std::vector<long>& per_conference);
 
 // personal_mail.cc: after the commit, the personal index brought up to the folders the run
-// filed into, where it was current before, from what the run noted while filing; a failure
-// there fails nothing. At the start, the scratch of an index a killed run was writing goes.
+// filed into, where it was current before, from what the run noted while filing (a base
+// the run found empty gets its first index so); a failure there fails nothing. At the start, the
+// scratch of an index a killed run was writing goes.
 void KeepPersonalIndex(DistributorState& state);
 // At the run's first look at an area's folder: who the user is there, where there is an
 // index to keep.

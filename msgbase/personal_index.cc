@@ -330,6 +330,17 @@ std::vector<PersonalArea> UpdatePersonalIndex(
   return areas;
 }
 
+namespace {
+
+// Whether the numbers rise, each one of the run's messages.
+bool NumbersFit(const FiledToUser& filed) {
+  const std::vector<std::uint32_t>& numbers = filed.numbers;
+  return std::is_sorted(numbers.begin(), numbers.end(), std::less_equal<>()) &&
+         (numbers.empty() || (numbers.front() > filed.before && numbers.back() <= filed.count));
+}
+
+}  // namespace
+
 std::string_view ToNameOf(std::string_view to_line) {
   return to_line.size() > kLabelWidth ? to_line.substr(kLabelWidth) : std::string_view();
 }
@@ -347,11 +358,7 @@ bool AddFiledToPersonalIndex(std::string_view root, std::string_view scratch,
         (run.before > 0 && CheckOf(HeaderLines(root, run.folder, run.before)) != old->check)) {
       continue;
     }
-    const bool in_order =
-        std::is_sorted(run.numbers.begin(), run.numbers.end(), std::less_equal<>()) &&
-        (run.numbers.empty() ||
-         (run.numbers.front() > run.before && run.numbers.back() <= run.count));
-    if (!in_order) continue;
+    if (!NumbersFit(run)) continue;
     old->numbers.insert(old->numbers.end(), run.numbers.begin(), run.numbers.end());
     old->count = run.count;
     old->check = CheckOf(HeaderLines(root, run.folder, run.count));
@@ -360,6 +367,25 @@ bool AddFiledToPersonalIndex(std::string_view root, std::string_view scratch,
   }
   if (changed) WriteIndex(root, scratch, index);
   return changed;
+}
+
+bool MakePersonalIndex(std::string_view root, std::string_view scratch,
+                       const std::vector<FiledToUser>& areas) {
+  if (platform::FileExists(PersonalIndexPath(root))) return false;
+  std::vector<PersonalArea> index;
+  for (const FiledToUser& filed : areas) {
+    if (filed.before != 0 || !NumbersFit(filed)) return false;
+    PersonalArea area;
+    area.folder = filed.folder;
+    area.names = filed.names;
+    area.count = filed.count;
+    area.numbers = filed.numbers;
+    area.check = CheckOf(HeaderLines(root, filed.folder, filed.count));
+    area.stamp = SettledStamp(AreaFolderPath(root, filed.folder));
+    index.push_back(std::move(area));
+  }
+  WriteIndex(root, scratch, index);
+  return true;
 }
 
 namespace {

@@ -95,6 +95,12 @@ struct FiledToUser {
 bool AddFiledToPersonalIndex(std::string_view root, std::string_view scratch,
                              const std::vector<FiledToUser>& filed);
 
+// A new index, for a writer that filed every message the areas hold (`before` 0 for each):
+// each entry from what it filed there, with no message read but the last of each for its
+// hash. Nothing is written where there is an index already. True when it was written.
+bool MakePersonalIndex(std::string_view root, std::string_view scratch,
+                       const std::vector<FiledToUser>& areas);
+
 // A change the reader made to one folder, with what the folder was just before it.
 struct FolderChange {
   enum Kind { kDeleted, kRewritten, kEmptied } kind = kDeleted;
