@@ -79,11 +79,15 @@ void StartMessage(DistributorState& state, const std::string& line) {
   const std::string number_line =
       line.find(kMailed) == std::string::npos ? line + std::string(kMailed) : line;
   state.message.WriteLine(number_line);
+  state.message_lines = 2;
+  state.message_to_user = false;
   state.key.Start(state.areas[state.area].folder);
   state.key.AddLine(number_line);
 }
 
 void WriteMessageLine(DistributorState& state, const std::string& line) {
+  if (state.message_lines == 3) state.message_to_user = ToUser(*state.filing, {line});
+  ++state.message_lines;
   state.message.WriteLine(line);
   state.key.AddLine(line);
 }
@@ -117,7 +121,10 @@ void HandleLine(DistributorState& state, platform::TextChannel& bag, const std::
 // The area's folder for this run: counted at its first section, then kept.
 FolderFiling& FilingOf(DistributorState& state, int area) {
   auto [it, fresh] = state.folders.try_emplace(platform::Upper(state.areas[area].folder));
-  if (fresh) it->second.count = msgbase::CountListing(state.root, state.areas[area].folder);
+  if (fresh) {
+    it->second.count = msgbase::CountListing(state.root, state.areas[area].folder);
+    ScopeForPersonalIndex(state, state.areas[area].folder, it->second);
+  }
   return it->second;
 }
 
@@ -138,6 +145,7 @@ void PrepareFolder(DistributorState& state, int area, FolderFiling& filing) {
   }
   state.journal.NoteFolder(folder, filing.count + 1);
   filing.noted = true;
+  filing.before = filing.count;
 }
 
 void AreaHeaderScan::Feed(std::string_view block) {
@@ -196,6 +204,7 @@ void NoteFoldersAhead(DistributorState& state, const std::vector<bool>& headed) 
     }
     state.journal.NoteFolder(msgbase::AreaFolderPath(state.root, folder), filing.count + 1, false);
     filing.noted = true;
+    filing.before = filing.count;
     noted = true;
   }
   if (noted) state.journal.Sync();
@@ -217,6 +226,7 @@ void FinishMessage(DistributorState& state) {
   }
   state.message.Close();
   filing.record->Add(key);
+  if (state.message_to_user) filing.to_user.push_back(static_cast<std::uint32_t>(filing.count));
 }
 
 void OpenRecord(DistributorState& state, int area, FolderFiling& filing) {

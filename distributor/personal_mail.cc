@@ -1,7 +1,10 @@
-// After the commit: the personal index of the reader takes the mail to the user that the run
-// filed, so that the reader's list of it need not read the folders again.
+// The personal index of the reader takes the mail to the user that the run filed, noted as
+// each message is written and added after the commit, so that the reader's list of it need
+// not read the folders again.
 #include <cstdint>
 #include <functional>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,10 +19,9 @@
 namespace distributor {
 namespace {
 
-// A folder that got more new messages than this is left for the reader to read: reading a
-// header back costs a run about a sixth of filing it, which a daily run's few messages an
-// area can afford and a run of a hundred thousand cannot; the reader reads them as fast.
-constexpr std::uint32_t kMostNewPerFolder = 1'000;
+// DistributorState::personal_index: an index to keep, or none yet.
+constexpr int kKept = 1;
+constexpr int kNone = 2;
 
 struct IndexNotKept {};
 
@@ -42,23 +44,81 @@ void RemovePersonalScratch(const DistributorState& state) {
   });
 }
 
-void KeepPersonalIndex(DistributorState& state) {
-  if (state.folders.empty()) return;
-  Tolerating([&state] {
-    if (!platform::FileExists(msgbase::PersonalIndexPath(state.root))) return;
-    const std::vector<std::string> profile =
-        platform::ReadLinesOf(msgbase::RootPath(state.root, msgbase::kProfileFile));
-    std::vector<std::string> folders;
-    for (const msgbase::Area& area : state.areas) {
-      if (state.folders.count(platform::Upper(area.folder)) != 0) folders.push_back(area.folder);
+void ScopeForPersonalIndex(DistributorState& state, const std::string& folder,
+                           FolderFiling& filing) {
+  Tolerating([&state, &folder, &filing] {
+    if (state.personal_index < 0) {
+      state.personal_index = 0;
+      const bool indexed = platform::FileExists(msgbase::PersonalIndexPath(state.root));
+      const std::vector<std::string> profile =
+          platform::ReadLinesOf(msgbase::RootPath(state.root, msgbase::kProfileFile));
+      state.user_name = profile.empty() ? "" : profile[0];
+      state.personal_index = indexed ? kKept : kNone;
     }
-    msgbase::AddGrownToPersonalIndex(
-        state.root, msgbase::kPersonalScratch,
-        msgbase::PersonalScopes(state.root, profile.empty() ? "" : profile[0], folders),
-        [&state](const std::string& folder) {
-          return static_cast<std::uint32_t>(state.folders.at(platform::Upper(folder)).count);
-        },
-        kMostNewPerFolder);
+    if (state.personal_index == 0) return;  // the profile could not be read
+    filing.scope = msgbase::PersonalScopes(state.root, state.user_name, {folder})[0];
+  });
+}
+
+bool ToUser(FolderFiling& filing, std::initializer_list<std::string_view> header) {
+  if (!filing.scope) return false;
+  for (const std::string_view line : header) {
+    if (line.find_first_of("\r\n\x1a") != std::string_view::npos) {
+      filing.scope.reset();
+      filing.to_user = {};
+      return false;
+    }
+  }
+  return filing.scope->is_personal(msgbase::ToNameOf(*std::prev(header.end())));
+}
+
+namespace {
+
+// A base the run found empty gets its first index from what the run filed, every area in
+// it; any other base without one waits for the reader's first I to read it whole.
+void MakeFirstIndex(const DistributorState& state, std::vector<msgbase::FiledToUser> filed) {
+  std::set<std::string> listed;
+  for (const msgbase::FiledToUser& area : filed) listed.insert(platform::Upper(area.folder));
+  std::vector<std::string> others;
+  for (const msgbase::Area& area : state.areas) {
+    if (listed.insert(platform::Upper(area.folder)).second) others.push_back(area.folder);
+  }
+  for (const msgbase::PersonalScope& scope :
+       msgbase::PersonalScopes(state.root, state.user_name, others)) {
+    // Mail from before: 1.MSG tells at once, the folder's files the rare rest.
+    if (platform::FileExists(msgbase::MessagePath(state.root, scope.folder, 1)) ||
+        !platform::FilesIn(msgbase::AreaFolderPath(state.root, scope.folder)).empty()) {
+      return;
+    }
+    filed.push_back({scope.folder, scope.names, 0, 0, {}});
+  }
+  msgbase::MakePersonalIndex(state.root, msgbase::kPersonalScratch, filed);
+}
+
+}  // namespace
+
+void KeepPersonalIndex(DistributorState& state) {
+  if (state.personal_index != kKept && state.personal_index != kNone) return;
+  Tolerating([&state] {
+    std::vector<std::string> folders;
+    for (const auto& [upper, filing] : state.folders) {
+      if (filing.scope && filing.noted) folders.push_back(filing.scope->folder);
+    }
+    // The names as they stand after the run, which the reader will look with.
+    const std::vector<msgbase::PersonalScope> scopes =
+        msgbase::PersonalScopes(state.root, state.user_name, folders);
+    std::vector<msgbase::FiledToUser> filed;
+    for (const msgbase::PersonalScope& scope : scopes) {
+      FolderFiling& filing = state.folders.at(platform::Upper(scope.folder));
+      if (scope.names != filing.scope->names) continue;
+      filed.push_back({scope.folder, scope.names, static_cast<std::uint32_t>(filing.before),
+                       static_cast<std::uint32_t>(filing.count), std::move(filing.to_user)});
+    }
+    if (state.personal_index == kKept) {
+      msgbase::AddFiledToPersonalIndex(state.root, msgbase::kPersonalScratch, filed);
+    } else if (filed.size() == folders.size()) {
+      MakeFirstIndex(state, std::move(filed));
+    }
   });
 }
 

@@ -392,6 +392,9 @@ void WriteMessage(DistributorState& state, int area, const msgbase::QwkMessage& 
   }
   file.Write(body);
   file.Close();
+  if (ToUser(filing, {number_line, from_line, to_line})) {
+    filing.to_user.push_back(static_cast<std::uint32_t>(filing.count));
+  }
   state.total = state.total + 1;
   const msgbase::QwkSideEntry entry{msgbase::QwkStatusIsPrivate(header.status), header.reply_to,
                                     fields.utf8, fields.message_id, fields.in_reply_to};

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -21,6 +22,7 @@
 #include "msgbase/filed_record.h"
 #include "msgbase/filing_journal.h"
 #include "msgbase/ledger.h"
+#include "msgbase/personal_index.h"
 #include "msgbase/qwk_format.h"
 #include "platform/file_ops.h"
 #include "platform/text_file.h"
@@ -36,8 +38,13 @@ inline constexpr std::size_t kMaxLineLength = 65536;
 struct FolderFiling {
   float count = 0;     // number of its last message
   bool noted = false;  // the journal names it
+  float before = 0;    // its count when the journal noted it: the run's messages come after
   // The area's record of filed messages, read at the run's first bag message there.
   std::unique_ptr<msgbase::FiledRecord> record;
+  // For the personal index: who the user is there, and the numbers of the run's messages
+  // to the user; none where there is no index to keep or a To line could not be told.
+  std::optional<msgbase::PersonalScope> scope;
+  std::vector<std::uint32_t> to_user;
 };
 
 // A file of the inbound folder as the run found it when it began: the run works on these
@@ -84,8 +91,10 @@ struct DistributorState {
   bool message_open = false;
   platform::TextChannel message;
   msgbase::FiledKeyHash key;  // of the lines written into it
-  int passed_over = 0;        // messages the area's record knew, in this bag text
-  int passed_total = 0;       // ... and in the run
+  int message_lines = 0;      // lines written into it
+  bool message_to_user = false;
+  int passed_over = 0;   // messages the area's record knew, in this bag text
+  int passed_total = 0;  // ... and in the run
   float total = 0;
 
   msgbase::FilingJournal journal;
@@ -122,6 +131,11 @@ struct DistributorState {
 
   // A line naming the file whose failure would end the run now, shown above the error.
   std::string trouble;
+
+  // Whether there is a personal index to keep (personal_mail.cc; -1: not looked yet, 0: the
+  // profile could not be read), and the user's name.
+  int personal_index = -1;
+  std::string user_name;
 
   // The QWK packets of the run (qwk_packets.cc).
   std::shared_ptr<struct QwkRun> qwk;
@@ -231,9 +245,18 @@ void KeepPacketFacts(DistributorState& state, const msgbase::QwkControl& control
                      const std::string& unpacked, const std::vector<long>& per_conference);
 
 // personal_mail.cc: after the commit, the personal index brought up to the folders the run
-// filed into, where it was current before; a failure there fails nothing. At the start, the
+// filed into, where it was current before, from what the run noted while filing (a base
+// the run found empty gets its first index so); a failure there fails nothing. At the start, the
 // scratch of an index a killed run was writing goes.
 void KeepPersonalIndex(DistributorState& state);
+// At the run's first look at an area's folder: who the user is there, where there is an
+// index to keep.
+void ScopeForPersonalIndex(DistributorState& state, const std::string& folder,
+                           FolderFiling& filing);
+// Whether a message whose header lines 2 to 4 are these (the To line last) is to the user
+// there, as the index reads them; a line the index would split otherwise drops the
+// folder's part in the index's upkeep.
+bool ToUser(FolderFiling& filing, std::initializer_list<std::string_view> header);
 void RemovePersonalScratch(const DistributorState& state);
 
 // bad_mail.cc: what cannot be filed goes to root + "\BADMAIL\".

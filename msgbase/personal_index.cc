@@ -5,6 +5,7 @@
 #include <charconv>
 #include <chrono>
 #include <optional>
+#include <thread>
 
 #include "msgbase/base_names.h"
 #include "msgbase/line_hash.h"
@@ -37,6 +38,9 @@ std::vector<std::string_view> Words(std::string_view line) {
   }
   return words;
 }
+
+// Longer than any line the index writes (an AREA line with a folder name of 8 characters).
+constexpr std::size_t kLongestIndexLine = 256;
 
 bool IsHexHash(std::string_view text) {
   return text.size() == 16 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
@@ -90,10 +94,7 @@ void ReadMessages(std::string_view root, const PersonalScope& scope, std::uint32
   for (std::uint32_t n = from; n <= to; ++n) {
     const std::vector<std::string> header = HeaderLines(root, scope.folder, n);
     if (header.size() < 4) continue;
-    const std::string& to_line = header[3];
-    const std::string_view name =
-        to_line.size() > kLabelWidth ? std::string_view(to_line).substr(kLabelWidth) : "";
-    if (scope.is_personal(name)) area.numbers.push_back(n);
+    if (scope.is_personal(ToNameOf(header[3]))) area.numbers.push_back(n);
   }
 }
 
@@ -122,30 +123,65 @@ std::int64_t Now() {
 
 std::string PersonalIndexPath(std::string_view root) { return RootPath(root, kPersonalIndexFile); }
 
-std::vector<PersonalArea> ParsePersonalIndex(const std::vector<std::string>& lines) {
-  std::vector<PersonalArea> areas;
-  bool in_area = false;  // MSG lines count only after a good AREA line
-  for (const std::string& line : lines) {
+namespace {
+
+// Takes the index a line at a time, so that it is read in one pass with no copy of its text.
+class IndexParser {
+ public:
+  void Add(std::string_view line) {
+    std::uint32_t number = 0;
+    if (line.starts_with("MSG ")) {
+      if (in_area_ && NumberOf(line.substr(4), number) && number >= 1 &&
+          number <= areas_.back().count &&
+          (areas_.back().numbers.empty() || number > areas_.back().numbers.back())) {
+        areas_.back().numbers.push_back(number);
+        return;
+      }
+      in_area_ = false;
+      return;
+    }
     const std::vector<std::string_view> words = Words(line);
     PersonalArea area;
-    std::uint32_t number = 0;
-    if (words.size() == 6 && words[0] == "AREA" && IsPlainFolderName(words[1]) &&
-        NumberOf(words[2], area.stamp) && NumberOf(words[3], area.count) && IsHexHash(words[4]) &&
-        IsHexHash(words[5])) {
-      area.folder = words[1];
-      area.check = words[4];
-      area.names = words[5];
-      areas.push_back(std::move(area));
-      in_area = true;
-    } else if (words.size() == 2 && words[0] == "MSG" && in_area && NumberOf(words[1], number) &&
-               number >= 1 && number <= areas.back().count &&
-               (areas.back().numbers.empty() || number > areas.back().numbers.back())) {
-      areas.back().numbers.push_back(number);
-    } else {
-      in_area = false;
-    }
+    in_area_ = words.size() == 6 && words[0] == "AREA" && IsPlainFolderName(words[1]) &&
+               NumberOf(words[2], area.stamp) && NumberOf(words[3], area.count) &&
+               IsHexHash(words[4]) && IsHexHash(words[5]);
+    if (!in_area_) return;  // MSG lines count only after a good AREA line
+    area.folder = words[1];
+    area.check = words[4];
+    area.names = words[5];
+    areas_.push_back(std::move(area));
   }
-  return areas;
+  std::vector<PersonalArea> Take() { return std::move(areas_); }
+
+ private:
+  std::vector<PersonalArea> areas_;
+  bool in_area_ = false;
+};
+
+}  // namespace
+
+std::vector<PersonalArea> ParsePersonalIndex(const std::vector<std::string>& lines) {
+  IndexParser parser;
+  for (const std::string& line : lines) parser.Add(line);
+  return parser.Take();
+}
+
+std::vector<PersonalArea> ReadPersonalIndex(std::string_view root) {
+  const std::string path = PersonalIndexPath(root);
+  IndexParser parser;
+  if (!platform::FileExists(path)) return parser.Take();
+  platform::TextChannel file;
+  file.OpenInput(path);
+  std::string line;
+  bool cut = false;
+  bool rest = false;  // the line is the rest of one cut: no line of the index is that long
+  while (!file.AtEnd()) {
+    file.ReadLine(kLongestIndexLine, cut, line);
+    parser.Add(cut || rest ? std::string_view() : std::string_view(line));
+    rest = cut;
+  }
+  file.Close();
+  return parser.Take();
 }
 
 std::vector<std::string> PersonalIndexLines(const std::vector<PersonalArea>& areas) {
@@ -220,23 +256,56 @@ void WriteIndex(std::string_view root, std::string_view scratch,
   platform::ReplaceFile(scratch_path, PersonalIndexPath(root));
 }
 
+// The folder's stamp for an entry that holds the folder as it is now. The writer holds the
+// lock, so the next change comes after it has written the index: where the last change is
+// within a tick of now, it waits out the tick (a tenth of a second at most) rather than
+// keeping no stamp, which would have the reader list the folder again.
+std::int64_t SettledStamp(const std::string& folder) {
+  const std::int64_t stamp = platform::ChangeStamp(folder);
+  const std::int64_t wait = stamp + kRecentStamp - Now();
+  if (wait > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
+  return platform::ChangeStamp(folder) == stamp ? stamp : kNoStamp;
+}
+
+// Whether the entry holds the folder as it is now, by its stamp alone.
+bool HoldsFolder(const PersonalArea& entry, const PersonalScope& scope, std::int64_t stamp) {
+  return entry.stamp == stamp && entry.names == scope.names;
+}
+
 }  // namespace
+
+std::vector<std::optional<PersonalArea>> CurrentPersonalEntries(
+    std::string_view root, const std::vector<PersonalScope>& scopes) {
+  std::vector<PersonalArea> index = ReadPersonalIndex(root);
+  std::vector<std::optional<PersonalArea>> current;
+  for (const PersonalScope& scope : scopes) {
+    PersonalArea* entry = Indexed(index, scope.folder);
+    if (entry != nullptr &&
+        HoldsFolder(*entry, scope, platform::ChangeStamp(AreaFolderPath(root, scope.folder)))) {
+      current.emplace_back(std::move(*entry));
+      entry->folder.clear();  // taken
+    } else {
+      current.emplace_back();
+    }
+  }
+  return current;
+}
 
 std::vector<PersonalArea> UpdatePersonalIndex(
     std::string_view root, std::string_view scratch, const std::vector<PersonalScope>& scopes,
     const std::function<std::uint32_t(const std::string& folder)>& count,
     const std::function<void()>& building) {
-  const std::vector<PersonalArea> index =
-      ParsePersonalIndex(platform::ReadLinesOf(PersonalIndexPath(root)));
+  std::vector<PersonalArea> index = ReadPersonalIndex(root);
   const std::int64_t now = Now();
   std::vector<PersonalArea> areas;
   bool changed = index.size() != scopes.size();
   bool told = index.empty() ? building == nullptr : true;
   for (const PersonalScope& scope : scopes) {
     const std::int64_t stamp = platform::ChangeStamp(AreaFolderPath(root, scope.folder));
-    const PersonalArea* old = Indexed(index, scope.folder);
-    if (old != nullptr && old->stamp == stamp && old->names == scope.names) {
-      areas.push_back(*old);
+    PersonalArea* old = Indexed(index, scope.folder);
+    if (old != nullptr && HoldsFolder(*old, scope, stamp)) {
+      areas.push_back(std::move(*old));
+      old->folder.clear();  // taken: a folder listed twice in the table is read again
       continue;
     }
     changed = true;
@@ -251,7 +320,7 @@ std::vector<PersonalArea> UpdatePersonalIndex(
     area.count = stamp < 0 ? 0 : count(scope.folder);
     std::uint32_t from = 1;
     if (old != nullptr && OnlyGrew(root, scope, *old, area.count)) {
-      area.numbers = old->numbers;
+      area.numbers = std::move(old->numbers);
       from = old->count + 1;
     }
     ReadFrom(root, scope, from, now, area);
@@ -261,31 +330,62 @@ std::vector<PersonalArea> UpdatePersonalIndex(
   return areas;
 }
 
-bool AddGrownToPersonalIndex(std::string_view root, std::string_view scratch,
-                             const std::vector<PersonalScope>& scopes,
-                             const std::function<std::uint32_t(const std::string& folder)>& count,
-                             std::uint32_t most_new) {
+namespace {
+
+// Whether the numbers rise, each one of the run's messages.
+bool NumbersFit(const FiledToUser& filed) {
+  const std::vector<std::uint32_t>& numbers = filed.numbers;
+  return std::is_sorted(numbers.begin(), numbers.end(), std::less_equal<>()) &&
+         (numbers.empty() || (numbers.front() > filed.before && numbers.back() <= filed.count));
+}
+
+}  // namespace
+
+std::string_view ToNameOf(std::string_view to_line) {
+  return to_line.size() > kLabelWidth ? to_line.substr(kLabelWidth) : std::string_view();
+}
+
+bool AddFiledToPersonalIndex(std::string_view root, std::string_view scratch,
+                             const std::vector<FiledToUser>& filed) {
   const std::string path = PersonalIndexPath(root);
   if (!platform::FileExists(path)) return false;
-  std::vector<PersonalArea> index = ParsePersonalIndex(platform::ReadLinesOf(path));
-  const std::int64_t now = Now();
+  std::vector<PersonalArea> index = ReadPersonalIndex(root);
   bool changed = false;
-  for (const PersonalScope& scope : scopes) {
-    PersonalArea* old = Indexed(index, scope.folder);
-    if (old == nullptr) continue;
-    const std::uint32_t grown = count(scope.folder);
-    if (grown == old->count || grown - old->count > most_new ||
-        !OnlyGrew(root, scope, *old, grown)) {
+  for (const FiledToUser& run : filed) {
+    PersonalArea* old = Indexed(index, run.folder);
+    if (old == nullptr || old->names != run.names || old->count != run.before ||
+        run.count < run.before ||
+        (run.before > 0 && CheckOf(HeaderLines(root, run.folder, run.before)) != old->check)) {
       continue;
     }
-    const std::uint32_t from = old->count + 1;
-    old->count = grown;
-    old->stamp = platform::ChangeStamp(AreaFolderPath(root, scope.folder));
-    ReadFrom(root, scope, from, now, *old);
+    if (!NumbersFit(run)) continue;
+    old->numbers.insert(old->numbers.end(), run.numbers.begin(), run.numbers.end());
+    old->count = run.count;
+    old->check = CheckOf(HeaderLines(root, run.folder, run.count));
+    old->stamp = SettledStamp(AreaFolderPath(root, run.folder));
     changed = true;
   }
   if (changed) WriteIndex(root, scratch, index);
   return changed;
+}
+
+bool MakePersonalIndex(std::string_view root, std::string_view scratch,
+                       const std::vector<FiledToUser>& areas) {
+  if (platform::FileExists(PersonalIndexPath(root))) return false;
+  std::vector<PersonalArea> index;
+  for (const FiledToUser& filed : areas) {
+    if (filed.before != 0 || !NumbersFit(filed)) return false;
+    PersonalArea area;
+    area.folder = filed.folder;
+    area.names = filed.names;
+    area.count = filed.count;
+    area.numbers = filed.numbers;
+    area.check = CheckOf(HeaderLines(root, filed.folder, filed.count));
+    area.stamp = SettledStamp(AreaFolderPath(root, filed.folder));
+    index.push_back(std::move(area));
+  }
+  WriteIndex(root, scratch, index);
+  return true;
 }
 
 namespace {
@@ -312,7 +412,7 @@ bool FollowFolderChange(std::string_view root, std::string_view scratch, const P
                         const FolderChange& change) {
   const std::string path = PersonalIndexPath(root);
   if (!platform::FileExists(path)) return false;
-  std::vector<PersonalArea> index = ParsePersonalIndex(platform::ReadLinesOf(path));
+  std::vector<PersonalArea> index = ReadPersonalIndex(root);
   PersonalArea* entry = Indexed(index, scope.folder);
   if (entry == nullptr || entry->names != scope.names) return false;
   std::vector<std::uint32_t>& numbers = entry->numbers;

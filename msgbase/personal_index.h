@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,8 @@ struct PersonalArea {
 std::string PersonalIndexPath(std::string_view root);
 
 std::vector<PersonalArea> ParsePersonalIndex(const std::vector<std::string>& lines);
+// The index file parsed, read in one pass; none when there is no file.
+std::vector<PersonalArea> ReadPersonalIndex(std::string_view root);
 std::vector<std::string> PersonalIndexLines(const std::vector<PersonalArea>& areas);
 
 // What the index needs of one area of the reader's table.
@@ -54,6 +57,11 @@ bool IsUsersName(std::string_view user_name, std::string_view board_user_name,
 std::vector<PersonalScope> PersonalScopes(std::string_view root, const std::string& user_name,
                                           const std::vector<std::string>& folders);
 
+// The entries that hold their folders as they are now, one for each scope in its order,
+// none where the index has no such entry; the index is left as it is and no message read.
+std::vector<std::optional<PersonalArea>> CurrentPersonalEntries(
+    std::string_view root, const std::vector<PersonalScope>& scopes);
+
 // The index brought up to the areas, one entry for each scope in its order: an area whose
 // folder's stamp and names are as the index has them is taken as it stands; one that only
 // grew (its last indexed message still there as it was) has its new messages read; any
@@ -66,14 +74,32 @@ std::vector<PersonalArea> UpdatePersonalIndex(
     const std::function<std::uint32_t(const std::string& folder)>& count,
     const std::function<void()>& building = nullptr);
 
-// After a writer filed new messages into the scopes' folders: the entry of each that only
-// grew since it was indexed, by no more than `most_new` messages, gets its new messages
-// read; every other entry stays as it is, for the reader's update to find stale. Nothing is
-// written where there is no index yet. True when the index was written anew.
-bool AddGrownToPersonalIndex(std::string_view root, std::string_view scratch,
-                             const std::vector<PersonalScope>& scopes,
-                             const std::function<std::uint32_t(const std::string& folder)>& count,
-                             std::uint32_t most_new);
+// The name a message's To line (its line 4) gives, as the index reads it.
+std::string_view ToNameOf(std::string_view to_line);
+
+// What a writer filed into one folder: the numbers of its messages to the user, found with
+// the names `names` (PersonalNames), all of them above `before`, the folder's count when
+// the run began there, and at most `count`, its count now.
+struct FiledToUser {
+  std::string folder;
+  std::string names;
+  std::uint32_t before = 0;
+  std::uint32_t count = 0;
+  std::vector<std::uint32_t> numbers;  // rising
+};
+// After a writer filed into the folders: the entry of each that held the folder as it was
+// before the run (its count `before`, its last message there as it was, the same names)
+// takes the numbers filed, with no message read but the last one for its check; every
+// other entry stays as it is, for the reader's update to find stale. Nothing is written
+// where there is no index yet. True when the index was written anew.
+bool AddFiledToPersonalIndex(std::string_view root, std::string_view scratch,
+                             const std::vector<FiledToUser>& filed);
+
+// A new index, for a writer that filed every message the areas hold (`before` 0 for each):
+// each entry from what it filed there, with no message read but the last of each for its
+// hash. Nothing is written where there is an index already. True when it was written.
+bool MakePersonalIndex(std::string_view root, std::string_view scratch,
+                       const std::vector<FiledToUser>& areas);
 
 // A change the reader made to one folder, with what the folder was just before it.
 struct FolderChange {

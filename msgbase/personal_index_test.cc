@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -155,43 +156,48 @@ std::vector<PersonalArea> IndexOn(const support::TestFolder& root) {
   return ParsePersonalIndex(platform::ReadLinesOf(PersonalIndexPath(root.path())));
 }
 
-// After a writer filed into BLUE and GEN: the entries that only grew take the new messages,
-// read alone; any other stays as it was.
-TEST(PersonalIndexTest, FiledMailIsAddedWhereTheFolderOnlyGrew) {
+// After a writer filed into BLUE and GEN, from the record of what it filed there: the
+// entries that held the folder as it was before the run take the record's numbers with no
+// message read back (the record is believed: BLUE's message 4 says Bert); any other stays
+// as it was, for the reader to find stale and read (whole where its last message changed).
+TEST(PersonalIndexTest, FiledMailIsAddedWhereTheEntryHeldTheFolderAsItWas) {
   const struct {
     const char* change;
     std::function<void(const support::TestFolder&)> make;
-    std::uint32_t most_new;
-    Numbers blue;
-    std::uint32_t blue_count;
-    Numbers reader;  // BLUE after the reader's update, which trusts an entry that only grew
+    FiledToUser blue;
+    Numbers indexed;  // BLUE's entry after the writer
+    Numbers reader;   // BLUE after the reader's update
   } cases[] = {
       {"new mail, some to the user",
-       [](const support::TestFolder& root) {
-         WriteMessages(root, "BLUE", {"Bert", "Anna A"}, 4);
-       },
-       10,
-       {1, 3, 5},
-       5,
-       {1, 3, 5}},
-      {"more new mail than the writer reads",
-       [](const support::TestFolder& root) {
-         WriteMessages(root, "BLUE", {"Bert", "Anna A"}, 4);
-       },
-       1,
-       {1, 3},
-       3,
-       {1, 3, 5}},
-      // The last message indexed is no longer the one it was: read again by the reader.
+       [](const support::TestFolder&) {},
+       {"BLUE", "", 3, 5, {4}},
+       {1, 3, 4},
+       {1, 3, 4}},
+      // A delete before the run that the index did not follow: the run began at 3 again.
       {"a renumbering",
        [](const support::TestFolder& root) {
          std::filesystem::remove(root / "MESSAGE/BLUE/3.MSG");
-         WriteMessages(root, "BLUE", {"Bert", "Anna A"}, 3);
+         WriteMessage(root, "BLUE", 3, "Bert");
        },
-       10,
+       {"BLUE", "", 2, 5, {5}},
        {1, 3},
-       3,
-       {1, 2, 4}},
+       {1, 2, 5}},
+      // The last message indexed rewritten in place before the run: the count is as it was.
+      {"the last message changed",
+       [](const support::TestFolder& root) { WriteMessage(root, "BLUE", 3, "Bert"); },
+       {"BLUE", "", 3, 5, {5}},
+       {1, 3},
+       {1, 2, 5}},
+      {"a record of numbers the run did not file",
+       [](const support::TestFolder&) {},
+       {"BLUE", "", 3, 5, {3, 5}},
+       {1, 3},
+       {1, 3, 5}},
+      {"a record of other names",
+       [](const support::TestFolder&) {},
+       {"BLUE", "0000000000000000", 3, 5, {4}},
+       {1, 3},
+       {1, 3, 5}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.change);
@@ -205,35 +211,40 @@ TEST(PersonalIndexTest, FiledMailIsAddedWhereTheFolderOnlyGrew) {
     // Message 2 is now to the user too, in place: only a reading of old messages finds it.
     WriteMessage(root, "BLUE", 2, "Anna A");
     c.make(root);
+    WriteMessages(root, "BLUE", {"Bert", "Anna A"}, 4);
     WriteMessages(root, "GEN", {"Anna A"}, 2);
-    WriteMessages(root, "LOCAL", {"Anna A"}, 2);  // filed too, but no folder of this run
-    EXPECT_EQ(AddGrownToPersonalIndex(
-                  root.path(), kPersonalScratch, Scopes(root, {"BLUE", "GEN"}),
-                  [&root](const std::string& folder) { return CountOf(root, folder); }, c.most_new),
-              true);  // GEN's entry grows in every case
+    WriteMessages(root, "LOCAL", {"Anna A"}, 2);  // filed too, but not in the record
+    FiledToUser blue = c.blue;
+    if (blue.names.empty()) blue.names = all[0].names;
+    EXPECT_TRUE(AddFiledToPersonalIndex(root.path(), kPersonalScratch,
+                                        {blue, {"GEN", all[1].names, 1, 2, {2}}}));
     const std::vector<PersonalArea> index = IndexOn(root);
     ASSERT_EQ(index.size(), 3u);
-    EXPECT_EQ(index[0].numbers, c.blue);
-    EXPECT_EQ(index[0].count, c.blue_count);
+    EXPECT_EQ(index[0].numbers, c.indexed);
     EXPECT_EQ(index[1].numbers, (Numbers{1, 2}));
+    EXPECT_EQ(index[1].count, 2u);
+    EXPECT_NE(index[1].stamp, -2) << "the stamp waited for, the entry current as it stands";
     EXPECT_EQ(index[2].numbers, (Numbers{1}));
     EXPECT_EQ(index[2].count, 1u);
     EXPECT_FALSE(root.Has(kPersonalScratch));
-    // The reader's update takes what the writer left, and finds the rest stale.
+    std::vector<std::string> read;
     const std::vector<PersonalArea> updated =
-        UpdatePersonalIndex(root.path(), kPersonalScratch, all,
-                            [&root](const std::string& folder) { return CountOf(root, folder); });
+        UpdatePersonalIndex(root.path(), kPersonalScratch, all, [&](const std::string& folder) {
+          read.push_back(folder);
+          return CountOf(root, folder);
+        });
     EXPECT_EQ(updated[0].numbers, c.reader);
+    EXPECT_EQ(updated[1].numbers, (Numbers{1, 2}));
     EXPECT_EQ(updated[2].numbers, (Numbers{1, 2}));
+    EXPECT_EQ(std::count(read.begin(), read.end(), "GEN"), 0) << "GEN's entry is current";
   }
 }
 
 TEST(PersonalIndexTest, AWriterMakesNoIndexWhereThereIsNone) {
   support::TestFolder root;
   WriteMessages(root, "BLUE", {"Anna A"});
-  EXPECT_FALSE(AddGrownToPersonalIndex(
-      root.path(), kPersonalScratch, Scopes(root, {"BLUE"}),
-      [&root](const std::string& folder) { return CountOf(root, folder); }, 10));
+  EXPECT_FALSE(AddFiledToPersonalIndex(root.path(), kPersonalScratch,
+                                       {{"BLUE", Scopes(root, {"BLUE"})[0].names, 0, 1, {1}}}));
   EXPECT_FALSE(root.Has(kPersonalIndexFile));
 }
 
@@ -346,13 +357,24 @@ TEST(PersonalIndexTest, LinesThatCannotBeUsedArePassedOver) {
       {{"AREA BLUE 5 3 " + hash + " " + hash.substr(1), "MSG 1"}, 0, {}},
       {{"AREA BLUE 5 -3 " + hash + " " + hash}, 0, {}},
       {{area + " ", "MSG 1"}, 0, {}},
+      {{area, "MSG 1 ", "MSG 2"}, 1, {}},
+      {{area, "MSG  1"}, 1, {}},
+      // Read from the file, a line longer than any the index writes is cut: its rest, a
+      // good line here, is no line of the file's.
+      {{std::string(256, 'x') + area, "MSG 1"}, 0, {}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.lines.front());
-    const std::vector<PersonalArea> areas = ParsePersonalIndex(c.lines);
-    ASSERT_EQ(areas.size(), c.areas);
-    if (c.areas > 0) {
-      EXPECT_EQ(areas[0].numbers, c.numbers);
+    SCOPED_TRACE(c.lines.back());
+    support::TestFolder root;
+    std::string file;
+    for (const std::string& line : c.lines) file += line + "\r\n";
+    root.Write(kPersonalIndexFile, file);
+    for (const std::vector<PersonalArea>& areas :
+         {ParsePersonalIndex(c.lines), ReadPersonalIndex(root.path())}) {
+      ASSERT_EQ(areas.size(), c.areas);
+      if (c.areas > 0) {
+        EXPECT_EQ(areas[0].numbers, c.numbers);
+      }
     }
   }
   const std::vector<PersonalArea> areas = ParsePersonalIndex({area, "MSG 1", "MSG 3"});

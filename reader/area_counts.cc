@@ -1,18 +1,23 @@
 // Command G: every area with the QWK board it files (none for the hub's areas), its message
 // count and its unread count (the messages past its last-read mark), a page at a time; the
 // areas with unread mail are marked, and a dropped conference's area is shown as dropped.
+// Where the personal index holds an area as it is, its unread mail to the user is counted
+// too, from the index alone: G reads no message for it.
 // B groups each board's areas together and back; X gives the commands for the conference
 // under the cursor. Enter picks the area under the cursor, or the area whose number was typed.
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "msgbase/message_count.h"
 #include "msgbase/number_text.h"
+#include "msgbase/personal_index.h"
 #include "msgbase/qwk_map.h"
 #include "platform/console.h"
+#include "platform/file_ops.h"
 #include "platform/text_ops.h"
 #include "reader/commands.h"
 #include "reader/file_slot.h"
@@ -29,6 +34,11 @@ constexpr int kNameWidth = 39;
 constexpr int kBoardWidth = 8;  // a QWK board id's longest
 constexpr char kAnswer[] = "Area number: ";
 constexpr char kDroppedMark[] = " (dropped)";
+// The unread mail to the user, at the end of the row (columns 77 to 79), its heading shown
+// only where some area has the count: the rows stay as they were without it.
+constexpr char kToYouHeading[] = " You";
+constexpr int kToYouWidth = 3;
+constexpr std::size_t kToYouMost = 999;  // more shows as "1k+"
 
 std::string RightAligned(float number, int width) {
   const std::string digits = number < 0 ? "?" : msgbase::Digits(number);
@@ -37,14 +47,14 @@ std::string RightAligned(float number, int width) {
          digits;
 }
 
-void DrawTop(bool by_board) {
+void DrawTop(bool by_board, bool to_you) {
   PutAt(1, 1,
         std::string("Message areas: messages and unread (* unread mail)") +
             (by_board ? ", by board" : ""),
         10, 0);
   PutAt(2, 1,
         Fitted("   Area " + Fitted("Name", kNameWidth + 1) + Fitted("Board", kBoardWidth) +
-                   "  Messages   Unread",
+                   "  Messages   Unread" + (to_you ? kToYouHeading : ""),
                79),
         15, 1);
 }
@@ -71,9 +81,44 @@ std::vector<std::uint32_t> BoardOrder(const std::vector<std::string>& boards) {
   return order;
 }
 
+// Each area's numbers of mail to the user in the personal index, where it is current there.
+using ToYou = std::vector<std::optional<std::vector<std::uint32_t>>>;
+
+ToYou MailToYou(const ReaderState& state) {
+  if (!platform::FileExists(msgbase::PersonalIndexPath(state.root)))
+    return ToYou(state.areas.size());
+  std::vector<std::string> folders;
+  for (const msgbase::Area& area : state.areas) folders.push_back(area.folder);
+  SetFileSlot(msgbase::kPersonalIndexFile);
+  ToYou to_you;
+  for (std::optional<msgbase::PersonalArea>& entry : msgbase::CurrentPersonalEntries(
+           state.root, msgbase::PersonalScopes(state.root, state.user_name, folders))) {
+    if (entry) {
+      to_you.emplace_back(std::move(entry->numbers));
+    } else {
+      to_you.emplace_back();
+    }
+  }
+  return to_you;
+}
+
+// The column of unread mail to the user: blank where there is none, or the index does not
+// hold the area as it is.
+std::string ToYouColumn(const std::optional<std::vector<std::uint32_t>>& numbers, float mark) {
+  if (!numbers) return "";
+  const auto read = std::partition_point(numbers->begin(), numbers->end(), [mark](std::uint32_t n) {
+    return static_cast<float>(n) <= mark;
+  });
+  const auto unread = static_cast<std::size_t>(numbers->end() - read);
+  if (unread == 0) return "";
+  if (unread > kToYouMost) return "1k+";
+  return RightAligned(static_cast<float>(unread), kToYouWidth);
+}
+
 // An area's row, the area counted the first time it is shown: a count is a folder read.
 void DrawRow(ReaderState& state, int row, int area, bool under_cursor, std::vector<float>& counts,
-             const std::string& board, const std::set<std::string>& dropped) {
+             const std::string& board, const std::set<std::string>& dropped,
+             const std::optional<std::vector<std::uint32_t>>& to_you) {
   float& count = counts[static_cast<std::size_t>(area - 1)];
   if (count < 0) {
     SetFileSlot(msgbase::kListingFile);
@@ -96,6 +141,11 @@ void DrawRow(ReaderState& state, int row, int area, bool under_cursor, std::vect
   platform::SetEchoColour(7, background);
   platform::ScreenPut(Fitted(board, kBoardWidth) + RightAligned(count, 10) +
                       RightAligned(unread, 9) + " ");
+  const std::string mine = ToYouColumn(to_you, mark);
+  if (!mine.empty()) {
+    platform::SetEchoColour(14, background);
+    platform::ScreenPut(mine);
+  }
 }
 
 }  // namespace
@@ -107,6 +157,11 @@ void AreaCounts(ReaderState& state) {
   std::vector<float> counts(static_cast<std::size_t>(cursor.size), -1);
   const std::vector<std::string> boards = BoardsOf(state);
   std::set<std::string> dropped = DroppedFolders(state);
+  const ToYou to_you = MailToYou(state);
+  const bool to_you_shown =
+      std::any_of(to_you.begin(), to_you.end(), [&state, k = 0](const auto& numbers) mutable {
+        return !ToYouColumn(numbers, AreaNumbered(state, ++k).mark).empty();
+      });
   std::vector<std::uint32_t> order;  // empty: number order
   std::string typed;
   const auto act = [&](ListCursor& cursor, const std::string& key, ListKey list_key) {
@@ -130,17 +185,19 @@ void AreaCounts(ReaderState& state) {
     if (key.size() == 1 && key[0] >= '0' && key[0] <= '9' && typed.size() < 5) typed += key;
     return ListStep::kStay;
   };
-  RunList(kFrame, cursor,
-          {.top = [&order](const ListCursor&) { DrawTop(!order.empty()); },
-           .item =
-               [&](int row, int item, bool under_cursor) {
-                 const int area = NumberAt(order, item);
-                 DrawRow(state, row, area, under_cursor, counts,
-                         boards[static_cast<std::size_t>(area - 1)], dropped);
-               },
-           .bottom = [&typed] { PutAt(25, 1, kAnswer + typed, 15, 0); },
-           .move = nullptr,
-           .act = act});
+  RunList(
+      kFrame, cursor,
+      {.top = [&order, to_you_shown](const ListCursor&) { DrawTop(!order.empty(), to_you_shown); },
+       .item =
+           [&](int row, int item, bool under_cursor) {
+             const int area = NumberAt(order, item);
+             DrawRow(state, row, area, under_cursor, counts,
+                     boards[static_cast<std::size_t>(area - 1)], dropped,
+                     to_you[static_cast<std::size_t>(area - 1)]);
+           },
+       .bottom = [&typed] { PutAt(25, 1, kAnswer + typed, 15, 0); },
+       .move = nullptr,
+       .act = act});
 }
 
 }  // namespace reader

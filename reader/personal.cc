@@ -37,12 +37,24 @@ struct Personal {
   std::uint32_t number = 0;
 };
 
-// The index brought up to the base, its messages with the unread ones first, each part in
-// area and number order.
-std::vector<Personal> PersonalMessages(ReaderState& state) {
+// The list's rows, unread first, each part in area and number order, taken from the index
+// as it stands rather than copied: each area's numbers past its mark are its unread ones.
+struct PersonalRows {
+  std::vector<msgbase::PersonalArea> index;  // index[k] is area k + 1's
+  std::vector<std::size_t> first_unread;     // in index[k].numbers
+  // The rows before area k + 1's in each part; one more at the end, the part's size.
+  std::vector<std::size_t> unread_before{0};
+  std::vector<std::size_t> read_before{0};
+  std::size_t size() const { return unread_before.back() + read_before.back(); }
+  std::size_t unread() const { return unread_before.back(); }
+};
+
+// The index brought up to the base, and its rows.
+PersonalRows PersonalMessages(ReaderState& state) {
   std::vector<std::string> folders;
   for (const msgbase::Area& area : state.areas) folders.push_back(area.folder);
-  const std::vector<msgbase::PersonalArea> index = msgbase::UpdatePersonalIndex(
+  PersonalRows rows;
+  rows.index = msgbase::UpdatePersonalIndex(
       state.root, msgbase::kPersonalScratch,
       msgbase::PersonalScopes(state.root, state.user_name, folders),
       [&state](const std::string& folder) {
@@ -53,17 +65,31 @@ std::vector<Personal> PersonalMessages(ReaderState& state) {
         platform::ClearScreen();
         PutAt(1, 1, kBuilding, 10, 0);
       });
-  std::vector<Personal> unread;
-  std::vector<Personal> read;
-  for (std::size_t k = 0; k < index.size(); ++k) {
-    const auto area = static_cast<std::uint16_t>(k + 1);
-    const float mark = AreaNumbered(state, area).mark;
-    for (const std::uint32_t number : index[k].numbers) {
-      (static_cast<float>(number) > mark ? unread : read).push_back({area, number});
-    }
+  for (std::size_t k = 0; k < rows.index.size(); ++k) {
+    const float mark = AreaNumbered(state, static_cast<int>(k + 1)).mark;
+    const std::vector<std::uint32_t>& numbers = rows.index[k].numbers;
+    const auto unread = std::partition_point(
+        numbers.begin(), numbers.end(),
+        [mark](std::uint32_t number) { return static_cast<float>(number) <= mark; });
+    const auto read = static_cast<std::size_t>(unread - numbers.begin());
+    rows.first_unread.push_back(read);
+    rows.unread_before.push_back(rows.unread_before.back() + numbers.size() - read);
+    rows.read_before.push_back(rows.read_before.back() + read);
   }
-  unread.insert(unread.end(), read.begin(), read.end());
-  return unread;
+  return rows;
+}
+
+// Row `item` (from 0) of the list.
+Personal RowAt(const PersonalRows& rows, std::size_t item) {
+  const bool unread = item < rows.unread();
+  const std::vector<std::size_t>& before = unread ? rows.unread_before : rows.read_before;
+  const std::size_t at = unread ? item : item - rows.unread();
+  // The last area whose rows begin at or before the row.
+  const auto k = static_cast<std::size_t>(std::upper_bound(before.begin(), before.end(), at) -
+                                          before.begin()) -
+                 1;
+  const std::size_t first = unread ? rows.first_unread[k] : 0;
+  return {static_cast<std::uint16_t>(k + 1), rows.index[k].numbers[first + at - before[k]]};
 }
 
 std::string RightAligned(const std::string& digits, int width) {
@@ -112,11 +138,7 @@ msgbase::FolderChange BeforeFolderChange(ReaderState& state, msgbase::FolderChan
 }
 
 void PersonalList(ReaderState& state) {
-  const std::vector<Personal> messages = PersonalMessages(state);
-  const auto unread =
-      static_cast<int>(std::count_if(messages.begin(), messages.end(), [&state](Personal message) {
-        return static_cast<float>(message.number) > AreaNumbered(state, message.area).mark;
-      }));
+  const PersonalRows messages = PersonalMessages(state);
   ListCursor cursor{.size = static_cast<int>(messages.size()), .rows = kFrame.rows};
   PrivateMarksCache marks(state);
   RunList(
@@ -126,7 +148,7 @@ void PersonalList(ReaderState& state) {
              PutAt(1, 1,
                    Fitted("Mail to " + state.user_name + ": " +
                               msgbase::Digits(static_cast<float>(messages.size())) + " messages, " +
-                              msgbase::Digits(static_cast<float>(unread)) + " unread",
+                              msgbase::Digits(static_cast<float>(messages.unread())) + " unread",
                           79),
                    10, 0);
              PutAt(2, 1,
@@ -134,12 +156,13 @@ void PersonalList(ReaderState& state) {
                               Fitted("Subject", kSubjectWidth + 1) + "Date",
                           79),
                    15, 1);
-             if (messages.empty())
+             if (messages.size() == 0)
                PutAt(kFrame.first_row, 1, "No message is addressed to you.", 7, 0);
            },
        .item =
            [&](int row, int item, bool under_cursor) {
-             DrawRow(state, marks, row, messages[static_cast<std::size_t>(item - 1)], under_cursor);
+             DrawRow(state, marks, row, RowAt(messages, static_cast<std::size_t>(item - 1)),
+                     under_cursor);
            },
        .bottom = nullptr,
        .move = nullptr,
@@ -147,7 +170,7 @@ void PersonalList(ReaderState& state) {
            [&](ListCursor& cursor, const std::string&, ListKey list_key) {
              if (list_key == ListKey::kEnter && cursor.size > 0) {
                // Read as L reads: the area becomes current, killed messages passed over.
-               const Personal message = messages[static_cast<std::size_t>(cursor.at - 1)];
+               const Personal message = RowAt(messages, static_cast<std::size_t>(cursor.at - 1));
                if (static_cast<int>(state.current_area + 0.5F) != message.area) {
                  state.current_area = static_cast<float>(message.area);
                  CountCurrentArea(state);

@@ -2,7 +2,9 @@
 // unread mail marked, paged; Enter or a typed number picks the area.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/harness.h"
@@ -129,6 +131,45 @@ TEST(AreaCountsTest, EnterOrANumberPicksTheArea) {
     reader->Send("q\r");
     ASSERT_EQ(reader->WaitExit(), 0);
   }
+}
+
+// The unread mail to the user of each area that the personal index holds as it is, in
+// columns 77 to 79, from the index alone: GEN's message 2, rewritten in place to the user
+// behind the index's back, is not counted; RED1, which got a message since, shows none.
+TEST(AreaCountsTest, UnreadMailToTheUserComesFromACurrentIndex) {
+  TestBase base({{"GEN", "General", 0}, {"BLUE1", "Blue one", 0}, {"RED1", "Red one", 0}},
+                {.user = "Hugo Sand"});
+  base.WriteFile("QWKMAP.BBS", "BOARD BLUEBBS HUGO\r\nCONF BLUEBBS 1 BLUE1\r\n");
+  const auto write = [&base](const std::string& folder, int n, const std::string& to) {
+    base.WriteSimpleMessage(folder, n, "Bob", to, "Message " + std::to_string(n));
+  };
+  const std::vector<std::string> gen = {"Hugo Sand", "All", "Hugo Sand", "Hugo Sand"};
+  for (int n = 1; n <= 4; ++n) write("GEN", n, gen[static_cast<std::size_t>(n - 1)]);
+  write("BLUE1", 1, "hugo");  // the board's name, in any case
+  write("BLUE1", 2, "All");
+  write("RED1", 1, "Hugo Sand");
+  base.WriteFile("LASTMARK.BBS", " 1 \r\n 0 \r\n 0 \r\n");
+  // Past the clock's tick, so that the index keeps the folders' stamps.
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  auto reader = base.StartReaderAtMenu();
+  reader->Send("i\r");
+  ASSERT_TRUE(reader->WaitFor("Mail to Hugo Sand: 5 messages", 1)) << reader->ScreenText();
+  reader->Send("\x1b");
+  ASSERT_TRUE(WaitForCommandLine(*reader));
+  write("GEN", 2, "Hugo Sand");
+  write("RED1", 2, "Hugo Sand");
+  OpenAreas(*reader);
+  const auto with = [](const std::string& row, const std::string& to_you) {
+    return row.substr(0, 76) + to_you + row.substr(76 + to_you.size());
+  };
+  EXPECT_TRUE(reader->Row(2).ends_with("Unread You ")) << reader->Row(2);
+  EXPECT_EQ(reader->Row(3), with(AreaRow(true, 1, "General", 4, 3), "  2"));
+  EXPECT_EQ(reader->Row(4), with(AreaRow(true, 2, "Blue one", 2, 2, "BLUEBBS"), "  1"));
+  EXPECT_EQ(reader->Row(5), AreaRow(true, 3, "Red one", 2, 2));
+  reader->Send("q");
+  ASSERT_TRUE(WaitForCommandLine(*reader));
+  reader->Send("q\r");
+  EXPECT_EQ(reader->WaitExit(), 0);
 }
 
 }  // namespace

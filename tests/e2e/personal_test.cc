@@ -8,6 +8,7 @@
 
 #include "tests/e2e/harness.h"
 #include "tests/e2e/test_base.h"
+#include "tests/support/mail.h"
 
 namespace e2e {
 namespace {
@@ -82,16 +83,27 @@ TEST(PersonalTest, ListsTheUsersMessagesUnreadFirstAndEnterReadsOne) {
   EXPECT_EQ(reader->WaitExit(), 0);
 }
 
-// The distributor adds what it filed to the index the reader made, and I lists it.
-TEST(PersonalTest, MailTheDistributorFiledIsInTheIndexAndTheList) {
-  TestBase base({{"GEN", "General", 2}, {"ROVIK", "Rovik Users", 0}}, {.user = "Hugo Sand"});
+// q leaves the list, and Q the reader.
+void LeaveListAndQuit(Terminal& reader) {
+  reader.Send("q");
+  ASSERT_TRUE(WaitForCommandLine(reader));
+  reader.Send("q\r");
+  EXPECT_EQ(reader.WaitExit(), 0);
+}
+
+// I opened once on a base with no mail to Hugo Sand, which makes the index, and the reader
+// left.
+void MakeEmptyIndex(TestBase& base) {
   auto first = base.StartReaderAtMenu();
   first->Send("i\r");
   ASSERT_TRUE(first->WaitFor("Mail to Hugo Sand: 0 messages, 0 unread", 1)) << first->ScreenText();
-  first->Send("q");
-  ASSERT_TRUE(WaitForCommandLine(*first));
-  first->Send("q\r");
-  ASSERT_EQ(first->WaitExit(), 0);
+  LeaveListAndQuit(*first);
+}
+
+// The distributor adds what it filed to the index the reader made, and I lists it.
+TEST(PersonalTest, MailTheDistributorFiledIsInTheIndexAndTheList) {
+  TestBase base({{"GEN", "General", 2}, {"ROVIK", "Rovik Users", 0}}, {.user = "Hugo Sand"});
+  ASSERT_NO_FATAL_FAILURE(MakeEmptyIndex(base));
   ASSERT_TRUE(base.Exists("PERSONAL.IDX"));
 
   const std::string demo_bag =
@@ -110,10 +122,70 @@ TEST(PersonalTest, MailTheDistributorFiledIsInTheIndexAndTheList) {
       << reader->ScreenText();
   EXPECT_TRUE(reader->Row(3).starts_with("*   1  Anna Berg              Re: Spring meeting"))
       << reader->ScreenText();
-  reader->Send("q");
-  ASSERT_TRUE(WaitForCommandLine(*reader));
-  reader->Send("q\r");
-  EXPECT_EQ(reader->WaitExit(), 0);
+  LeaveListAndQuit(*reader);
+}
+
+// A run of more messages into one area than a run could read back: the distributor notes
+// which are to the user as it files them, and the index it leaves is current, so that I
+// reads no message but the rows it shows. Message 3, rewritten in place to the user behind
+// the index's back (the folder's stamp stays), is not in the list: no header was read. A
+// base the run found empty gets its first index so; one with mail before has I read it.
+TEST(PersonalTest, ALargeRunLeavesTheIndexCurrentForTheList) {
+  constexpr int kFiled = 1500;
+  const struct {
+    const char* base;
+    bool indexed;  // the reader made the index before the run
+    int before;    // messages the area held before it
+    bool index_after;
+    const char* listed;
+  } cases[] = {
+      {"an index the reader made", true, 0, true, "Mail to Hugo Sand: 5 messages, 5 unread"},
+      {"a new base", false, 0, true, "Mail to Hugo Sand: 5 messages, 5 unread"},
+      {"mail before, no index", false, 1, false, "Mail to Hugo Sand: 6 messages, 6 unread"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.base);
+    TestBase base({{"GEN", "General", c.before}}, {.user = "Hugo Sand"});
+    if (c.indexed) {
+      ASSERT_NO_FATAL_FAILURE(MakeEmptyIndex(base));
+    }
+    std::vector<std::string> bag = {"   Area: General", ""};
+    std::string expected_lines;
+    for (int n = 1; n <= kFiled; ++n) {
+      // Every 300th to the user; the hub's name counts only as the profile spells it.
+      const std::string to = n % 300 == 1 ? "Hugo Sand" : n % 300 == 2 ? "HUGO SAND" : "All";
+      if (to == "Hugo Sand") expected_lines += "MSG " + std::to_string(n + c.before) + "\r\n";
+      bag.insert(bag.end(), {" Msg No: " + std::to_string(n) + " . 12-01-26 10:00", "   From: Bob",
+                             "     To: " + to, "Subject: Number " + std::to_string(n), "", "Text",
+                             support::kEndText});
+    }
+    base.WriteFile("INBOUND/.BIG.TXT", support::BagText(bag));
+    const std::string zip = "cd " + base.root() + "/INBOUND && zip -q BIG.ZIP .BIG.TXT";
+    ASSERT_EQ(std::system(zip.c_str()), 0);
+    base.RemoveFile("INBOUND/.BIG.TXT");
+    base.InstallDistributor();
+    auto reader = base.StartReader();
+    ASSERT_TRUE(reader->WaitFor("Please press any key to continue", 23, 20000))
+        << reader->ScreenText();
+    reader->Send(" ");
+    ASSERT_TRUE(reader->WaitFor("Total Messages:  1500", 22)) << reader->ScreenText();
+    const std::string index = base.ReadFile("PERSONAL.IDX");
+    ASSERT_EQ(base.Exists("PERSONAL.IDX"), c.index_after) << index;
+    if (c.index_after) {
+      EXPECT_NE(index.find(" 1500 "), std::string::npos) << index;
+      EXPECT_NE(index.find("\r\n" + expected_lines), std::string::npos) << index;
+      EXPECT_EQ(index.find(" -2 "), std::string::npos) << "a stamp kept: " << index;
+    }
+
+    Write(base, "GEN", 3, "Hugo Sand", "Rewritten in place");
+    reader->Send("i\r");
+    ASSERT_TRUE(reader->WaitFor(c.listed, 1)) << reader->ScreenText();
+    if (c.index_after) {
+      EXPECT_TRUE(reader->Row(7).starts_with("*   1  Bob                    Number 1201 "))
+          << reader->ScreenText();
+    }
+    LeaveListAndQuit(*reader);
+  }
 }
 
 }  // namespace
