@@ -4,8 +4,11 @@
 // whatever a message's length, and no message is ever seen half-written.
 #include <string.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "distributor/state.h"
@@ -61,6 +64,23 @@ void OpenSection(DistributorState& state, platform::TextChannel& bag, const std:
   if (state.unfiled.IsOpen()) state.unfiled.WriteLine(dropped);
 }
 
+// A line of the open message, as a channel writes it: the text and CR LF. A held message
+// that outgrows kHeldMessage goes on in a file of its own, written here once the threads
+// have named every message before it.
+void PutMessageLine(DistributorState& state, std::string_view line) {
+  if (!state.message_held) {
+    state.message.WriteLine(line);
+    return;
+  }
+  state.message_bytes.append(line).append("\r\n");
+  if (state.message_bytes.size() <= kHeldMessage) return;
+  state.message_held = false;
+  state.writers->Drain();
+  state.message.OpenNew(state.message_path, platform::TextChannel::Sync::kUnsynced);
+  state.message.Write(state.message_bytes);
+  state.message_bytes = std::string();
+}
+
 // A number line in a matched section: the message's file is opened as the area's next
 // message, and the line, marked as mailed, becomes its line 2.
 void StartMessage(DistributorState& state, const std::string& line) {
@@ -71,20 +91,25 @@ void StartMessage(DistributorState& state, const std::string& line) {
   filing.count = filing.count + 1;
   Say(state, ".");
   state.total = state.total + 1;
-  state.message.OpenNew(
-      msgbase::MessagePath(state.root, state.areas[state.area].folder, filing.count),
-      platform::TextChannel::Sync::kUnsynced);
+  std::string path = msgbase::MessagePath(state.root, state.areas[state.area].folder, filing.count);
+  state.message_held = state.writers != nullptr;
+  if (state.message_held) {
+    state.message_path = std::move(path);
+    state.message_bytes.clear();
+  } else {
+    state.message.OpenNew(path, platform::TextChannel::Sync::kUnsynced);
+  }
   state.message_open = true;
-  state.message.WriteLine("");
+  PutMessageLine(state, "");
   const std::string number_line =
       line.find(kMailed) == std::string::npos ? line + std::string(kMailed) : line;
-  state.message.WriteLine(number_line);
+  PutMessageLine(state, number_line);
   state.key.Start(state.areas[state.area].folder);
   state.key.AddLine(number_line);
 }
 
 void WriteMessageLine(DistributorState& state, const std::string& line) {
-  state.message.WriteLine(line);
+  PutMessageLine(state, line);
   state.key.AddLine(line);
 }
 
@@ -115,9 +140,13 @@ void HandleLine(DistributorState& state, platform::TextChannel& bag, const std::
 }  // namespace
 
 // The area's folder for this run: counted at its first section, then kept.
+// Each folder's messages are named by one writer thread, the folders dealt out in turn.
 FolderFiling& FilingOf(DistributorState& state, int area) {
   auto [it, fresh] = state.folders.try_emplace(platform::Upper(state.areas[area].folder));
-  if (fresh) it->second.count = msgbase::CountListing(state.root, state.areas[area].folder);
+  if (fresh) {
+    it->second.count = msgbase::CountListing(state.root, state.areas[area].folder);
+    it->second.lane = static_cast<int>(state.folders.size() - 1);
+  }
   return it->second;
 }
 
@@ -209,14 +238,40 @@ void FinishMessage(DistributorState& state) {
   const std::uint64_t key = state.key.Key();
   if (filing.record->Knows(key)) {
     state.message.Discard();
+    state.message_bytes.clear();
     filing.count = filing.count - 1;
     state.total = state.total - 1;
     ++state.passed_over;
     ++state.passed_total;
     return;
   }
-  state.message.Close();
+  if (state.message_held) {
+    state.writers->Write(filing.lane, state.message_path, std::move(state.message_bytes));
+    state.message_bytes = std::string();
+  } else {
+    state.message.Close();
+  }
   filing.record->Add(key);
+}
+
+void StartWriters(DistributorState& state, std::int64_t spool_bytes) {
+  // Fewer bytes than this are filed faster than threads start; more threads than this gain
+  // nothing on a disk of one queue.
+  constexpr std::int64_t kSharedBytes = 1 << 20;
+  constexpr unsigned kMostThreads = 8;
+  unsigned threads = std::min(std::thread::hardware_concurrency(), kMostThreads);
+  if (spool_bytes < kSharedBytes) threads = 1;
+  if (const char* forced = std::getenv("TAMSEL_THREADS"); forced != nullptr && *forced != '\0') {
+    threads = static_cast<unsigned>(std::clamp(std::atoi(forced), 1, 64));
+  }
+  if (threads > 1)
+    state.writers = std::make_unique<platform::FileWriters>(static_cast<int>(threads));
+}
+
+void StopWriters(DistributorState& state) {
+  if (!state.writers) return;
+  state.writers->Drain();
+  state.writers.reset();
 }
 
 void OpenRecord(DistributorState& state, int area, FolderFiling& filing) {
