@@ -1,7 +1,10 @@
 // Reading a bag text: six lines of any content, then area sections, each an area header
 // line, one further line and messages from a number line to an END line. Each message goes
 // line by line into a file that is named only at its END line, so memory stays flat
-// whatever a message's length, and no message is ever seen half-written.
+// whatever a message's length, and no message is ever seen half-written. With writer
+// threads, a message is built in memory up to a bound, and its folder's thread writes and
+// names it the same way while the next is read; the numbers, the records and the screen
+// stay with this thread.
 #include <string.h>
 
 #include <algorithm>

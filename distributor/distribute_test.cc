@@ -892,6 +892,58 @@ TEST(DistributeTest, GeneratedBagsGiveTheGeneratorsFiles) {
             std::string::npos);
 }
 
+// Filed from writer threads, the folders come out byte for byte as one thread files them,
+// and the screen too: over 50 areas of generated bags, with a message too long to be held
+// whole and one the area's record already knows from earlier in the run.
+TEST(DistributeTest, WriterThreadsFileWhatOneThreadFiles) {
+  const std::string generator = std::string(ROVIK_SOURCE_DIR) + "/bench/make-bags";
+  const support::TestFolder folder;
+  const std::string template_root = folder.path() + "/template";
+  const std::string command = "python3 " + generator + " --root " + template_root +
+                              " --messages 4000 --areas 50 --bags 4 --zips 2 --prefill 1"
+                              " --seed 11 2>/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string directory = ReadFile(template_root + "/VEXODIR.BBS");
+  const std::string first_area = directory.substr(0, directory.find_first_of("\r\n"));
+  const std::string area_name =
+      first_area.substr(first_area.find_first_not_of(' ', first_area.find(' ')));
+  const Lines again = Message(" Msg No: 2 . twice");
+  // Text that does not pack much, as the archiver refuses a bag that unpacks a hundredfold.
+  Lines long_text(3000);
+  unsigned noise = 1;
+  for (std::string& line : long_text) {
+    for (int k = 0; k < 120; ++k) {
+      noise = noise * 1103515245U + 12345U;
+      line += static_cast<char>('!' + (noise >> 16) % 90);
+    }
+  }
+  PutZip(template_root, "ZZLAST.ZIP",
+         {{"LONG.TXT", Bag(Join({{"   Area: " + area_name, "---"},
+                                 Message(" Msg No: 1 . long", long_text),
+                                 again,
+                                 again,
+                                 Message(" Msg No: 3 . after")}))}});
+  fs::last_write_time(template_root + "/INBOUND/ZZLAST.ZIP",
+                      fs::file_time_type::clock::now() - std::chrono::minutes(1));
+  std::map<std::string, std::pair<Files, std::string>> runs;
+  for (const char* threads : {"1", "8"}) {
+    const std::string root = folder.path() + "/threads" + threads;
+    fs::copy(template_root, root, fs::copy_options::recursive);
+    const support::ScopedEnv forced("TAMSEL_THREADS", threads);
+    const Outcome run = Distributing(root);
+    Files base = FilesUnder(root);
+    std::erase_if(base,
+                  [](const auto& file) { return file.first.starts_with("BADMAIL/"); });  // dated
+    runs[threads] = {base, run.screen};
+  }
+  EXPECT_GT(runs["1"].first.size(), 4000U);
+  EXPECT_TRUE(runs["1"].first == runs["8"].first);
+
+  EXPECT_EQ(runs["1"].second, runs["8"].second);
+  EXPECT_NE(runs["8"].second.find("Filed before, not filed again: 1 message"), std::string::npos)
+      << runs["8"].second;
+}
+
 // A keyword from the network is shown, never obeyed: no byte of it reaches the screen as a
 // control, and where the screen is no terminal (as here) no C1 byte either.
 TEST(DistributeTest, NetworkTextIsShownNeverObeyed) {
