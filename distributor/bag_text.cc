@@ -142,8 +142,8 @@ void HandleLine(DistributorState& state, platform::TextChannel& bag, const std::
 
 }  // namespace
 
-// The area's folder for this run: counted at its first section, then kept.
-// Each folder's messages are named by one writer thread, the folders dealt out in turn.
+// The area's folder for this run: counted at its first section, then kept. Its messages are
+// named by one writer thread, when the run has them: the folders are dealt out in turn.
 FolderFiling& FilingOf(DistributorState& state, int area) {
   auto [it, fresh] = state.folders.try_emplace(platform::Upper(state.areas[area].folder));
   if (fresh) {
@@ -267,8 +267,9 @@ void StartWriters(DistributorState& state, std::int64_t spool_bytes) {
   if (const char* forced = std::getenv("TAMSEL_THREADS"); forced != nullptr && *forced != '\0') {
     threads = static_cast<unsigned>(std::clamp(std::atoi(forced), 1, 64));
   }
-  if (threads > 1)
+  if (threads > 1) {
     state.writers = std::make_unique<platform::FileWriters>(static_cast<int>(threads));
+  }
 }
 
 void StopWriters(DistributorState& state) {

@@ -138,6 +138,13 @@ Outcome Distributing(const char* root) {
 
 Outcome Distributing(const std::string& root) { return Distributing(root.c_str()); }
 
+// Whether a run-time error ended the run, the mail staying, and the screen named its place.
+bool EndedWith(const Outcome& run, const std::string& error, const std::string& place) {
+  return run.error_status == 1 &&
+         run.screen.find(error + ": the mail stays in the inbound folder\r\nThe error came from " +
+                         place + "\r\n") != std::string::npos;
+}
+
 TEST(DistributeTest, BagTextsAreFiledByTheirAreaKeywords) {
   const std::string msg1 = " Msg No: 11 . 02-01-96 10:00";
   const std::string msg2 = " Msg No: 12 . 02-02-96 11:30";
@@ -610,13 +617,37 @@ TEST(DistributeTest, RunTimeErrorEndsTheRunAndKeepsTheMailBags) {
 
     const Outcome run = Distributing(root.c_str());
 
-    EXPECT_EQ(run.error_status, 1);
-    EXPECT_NE(run.screen.find("Error 5 (Illegal function call): the mail stays in the inbound "
-                              "folder\r\nThe error came from " +
-                              root + "\\VEXODIR.BBS, line 2\r\n"),
-              std::string::npos)
+    EXPECT_TRUE(EndedWith(run, "Error 5 (Illegal function call)", root + "\\VEXODIR.BBS, line 2"))
         << run.screen;
     EXPECT_TRUE(run.screen.ends_with("Press any key to continue\r\n")) << run.screen;
+    EXPECT_EQ(FilesUnder(root + "/INBOUND").count("MAIL1.ZIP"), 1u);
+  }
+}
+
+// A message whose name another file took after the count fails where it is named, on a
+// writer thread or not: the run ends with that error, naming the file, and is undone whole
+// (the files of the other folder too); the file there keeps its bytes and the bags stay.
+TEST(DistributeTest, AMessageThatCannotBeNamedUndoesTheRunOnAnyNumberOfThreads) {
+  for (const char* threads : {"1", "8"}) {
+    SCOPED_TRACE(threads);
+    const support::TestFolder folder;
+    const std::string root = MakeBase(folder, {"GEN General", "LOCAL Local"}, {{"GEN", 2}});
+    WriteFile(root + "/MESSAGE/GEN/5.MSG", "taken");  // counted as 3 messages: 4 comes next
+    const Files before = FilesUnder(root + "/MESSAGE");
+    Lines lines = {"   Area: Local", "---"};
+    for (int n = 1; n <= 40; ++n) {
+      const Lines message = Message(" Msg No: " + std::to_string(n) + " . x");
+      lines.insert(lines.end(), message.begin(), message.end());
+      if (n == 20) lines.insert(lines.end(), {"   Area: General", "---"});
+    }
+    PutZip(root, "MAIL1.ZIP", {{"BAG1.TXT", Bag(lines)}});
+    const support::ScopedEnv forced("TAMSEL_THREADS", threads);
+
+    const Outcome run = Distributing(root);
+
+    EXPECT_TRUE(EndedWith(run, "Error 58 (File already exists)", root + "\\MESSAGE\\GEN\\5.MSG"))
+        << run.screen;
+    EXPECT_TRUE(FilesUnder(root + "/MESSAGE") == before);
     EXPECT_EQ(FilesUnder(root + "/INBOUND").count("MAIL1.ZIP"), 1u);
   }
 }
