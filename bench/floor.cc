@@ -7,7 +7,9 @@
 //       entries once (open, getdents until the end, close), --syncfs ends with one syncfs;
 //       --whole writes each file as the distributor does, whole before it has a name (an
 //       anonymous file in its folder, the write, a link to its name, the close);
-//       --delete then removes every file in FOLDER (the bags a run takes in)
+//       --delete then removes every file in FOLDER (the bags a run takes in); --threads N
+//       writes the files from N threads, each folder's by one of them in the manifest's
+//       order, the folders dealt out in turn as they first come (as tamsel deals them)
 //   floor renames FOLDER COUNT
 //       what deleting message 1 of COUNT does: one unlink, then COUNT - 1 renames
 //   floor mark ROOT LIST [--syncfs]
@@ -21,13 +23,17 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -75,7 +81,7 @@ void WriteFile(const std::string& path, const char* data, size_t length, bool wh
   if (fd < 0) Fail(path);
   if (write(fd, data, length) != static_cast<ssize_t>(length)) Fail(path);
   // AT_EMPTY_PATH needs a privilege; without it the descriptor's name under /proc does.
-  static bool empty_path_works = true;
+  static thread_local bool empty_path_works = true;
   if (whole && empty_path_works && linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) != 0) {
     if (errno != ENOENT && errno != EPERM) Fail(path);
     empty_path_works = false;
@@ -110,7 +116,16 @@ struct Options {
   bool count = false;
   bool sync = false;
   bool whole = false;
+  int threads = 1;
   std::string delete_folder;
+};
+
+// A file of the manifest: its path, where its bytes lie, and the thread that writes it.
+struct ManifestFile {
+  std::string path;
+  size_t offset = 0;
+  size_t length = 0;
+  int thread = 0;
 };
 
 int Write(const char* manifest_path, const std::string& root, const Options& options) {
@@ -138,19 +153,33 @@ int Write(const char* manifest_path, const std::string& root, const Options& opt
   std::unordered_set<std::string> counted;
   long entries = 0;
   std::string path;
+  std::vector<ManifestFile> shared;  // with threads: the files, written once all are read
+  std::unordered_map<std::string, int> thread_of;
   for (long k = 0; k < files; ++k) {
     const size_t blank = text.find(' ', at);
     const size_t end = text.find('\n', blank);
     path.assign(text.substr(at, blank - at));
     const size_t length = std::strtoul(data + blank + 1, nullptr, 10);
     at = end + 1;
-    if (options.count) {
-      const std::string folder = path.substr(0, path.find('/'));
-      if (counted.insert(folder).second) entries += CountEntries(folder);
+    const std::string folder = path.substr(0, path.find('/'));
+    if (options.count && counted.insert(folder).second) entries += CountEntries(folder);
+    if (options.threads > 1) {
+      const int next = static_cast<int>(thread_of.size()) % options.threads;
+      shared.push_back({path, body, length, thread_of.try_emplace(folder, next).first->second});
+    } else {
+      WriteFile(path, data + body, length, options.whole);
     }
-    WriteFile(path, data + body, length, options.whole);
     body += length;
   }
+  std::vector<std::thread> threads;
+  for (int t = 0; t < options.threads && options.threads > 1; ++t) {
+    threads.emplace_back([&, t] {
+      for (const ManifestFile& file : shared) {
+        if (file.thread == t) WriteFile(file.path, data + file.offset, file.length, options.whole);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
   if (!options.delete_folder.empty()) DeleteAll(options.delete_folder);
   if (options.sync) SyncHere();
   // Printed so that the count cannot be left out by the compiler.
@@ -214,6 +243,7 @@ int main(int argc, char** argv) {
       options.sync = options.sync || flag == "--syncfs";
       options.whole = options.whole || flag == "--whole";
       if (flag == "--delete" && k + 1 < argc) options.delete_folder = argv[++k];
+      if (flag == "--threads" && k + 1 < argc) options.threads = std::max(1, std::atoi(argv[++k]));
     }
     return Write(argv[2], argv[3], options);
   }
@@ -223,6 +253,7 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr,
                "usage: floor write MANIFEST ROOT [--count] [--syncfs] [--whole] [--delete FOLDER]\n"
+               "                  [--threads N]\n"
                "       floor renames FOLDER COUNT\n"
                "       floor mark ROOT LIST [--syncfs]\n");
   return 2;

@@ -1,11 +1,17 @@
 // Reading a bag text: six lines of any content, then area sections, each an area header
 // line, one further line and messages from a number line to an END line. Each message goes
 // line by line into a file that is named only at its END line, so memory stays flat
-// whatever a message's length, and no message is ever seen half-written.
+// whatever a message's length, and no message is ever seen half-written. With writer
+// threads, a message is built in memory up to a bound, and its folder's thread writes and
+// names it the same way while the next is read; the numbers, the records and the screen
+// stay with this thread.
 #include <string.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "distributor/state.h"
@@ -61,6 +67,23 @@ void OpenSection(DistributorState& state, platform::TextChannel& bag, const std:
   if (state.unfiled.IsOpen()) state.unfiled.WriteLine(dropped);
 }
 
+// A line of the open message, as a channel writes it: the text and CR LF. A held message
+// that outgrows kHeldMessage goes on in a file of its own, written here once the threads
+// have named every message before it.
+void PutMessageLine(DistributorState& state, std::string_view line) {
+  if (!state.message_held) {
+    state.message.WriteLine(line);
+    return;
+  }
+  state.message_bytes.append(line).append("\r\n");
+  if (state.message_bytes.size() <= kHeldMessage) return;
+  state.message_held = false;
+  state.writers->Drain();
+  state.message.OpenNew(state.message_path, platform::TextChannel::Sync::kUnsynced);
+  state.message.Write(state.message_bytes);
+  state.message_bytes = std::string();
+}
+
 // A number line in a matched section: the message's file is opened as the area's next
 // message, and the line, marked as mailed, becomes its line 2.
 void StartMessage(DistributorState& state, const std::string& line) {
@@ -71,14 +94,19 @@ void StartMessage(DistributorState& state, const std::string& line) {
   filing.count = filing.count + 1;
   Say(state, ".");
   state.total = state.total + 1;
-  state.message.OpenNew(
-      msgbase::MessagePath(state.root, state.areas[state.area].folder, filing.count),
-      platform::TextChannel::Sync::kUnsynced);
+  std::string path = msgbase::MessagePath(state.root, state.areas[state.area].folder, filing.count);
+  state.message_held = state.writers != nullptr;
+  if (state.message_held) {
+    state.message_path = std::move(path);
+    state.message_bytes.clear();
+  } else {
+    state.message.OpenNew(path, platform::TextChannel::Sync::kUnsynced);
+  }
   state.message_open = true;
-  state.message.WriteLine("");
+  PutMessageLine(state, "");
   const std::string number_line =
       line.find(kMailed) == std::string::npos ? line + std::string(kMailed) : line;
-  state.message.WriteLine(number_line);
+  PutMessageLine(state, number_line);
   state.message_lines = 2;
   state.message_to_user = false;
   state.key.Start(state.areas[state.area].folder);
@@ -88,7 +116,7 @@ void StartMessage(DistributorState& state, const std::string& line) {
 void WriteMessageLine(DistributorState& state, const std::string& line) {
   if (state.message_lines == 3) state.message_to_user = ToUser(*state.filing, {line});
   ++state.message_lines;
-  state.message.WriteLine(line);
+  PutMessageLine(state, line);
   state.key.AddLine(line);
 }
 
@@ -118,12 +146,14 @@ void HandleLine(DistributorState& state, platform::TextChannel& bag, const std::
 
 }  // namespace
 
-// The area's folder for this run: counted at its first section, then kept.
+// The area's folder for this run: counted at its first section, then kept. Its messages are
+// named by one writer thread, when the run has them: the folders are dealt out in turn.
 FolderFiling& FilingOf(DistributorState& state, int area) {
   auto [it, fresh] = state.folders.try_emplace(platform::Upper(state.areas[area].folder));
   if (fresh) {
     it->second.count = msgbase::CountListing(state.root, state.areas[area].folder);
     ScopeForPersonalIndex(state, state.areas[area].folder, it->second);
+    it->second.lane = static_cast<int>(state.folders.size() - 1);
   }
   return it->second;
 }
@@ -218,15 +248,42 @@ void FinishMessage(DistributorState& state) {
   const std::uint64_t key = state.key.Key();
   if (filing.record->Knows(key)) {
     state.message.Discard();
+    state.message_bytes.clear();
     filing.count = filing.count - 1;
     state.total = state.total - 1;
     ++state.passed_over;
     ++state.passed_total;
     return;
   }
-  state.message.Close();
+  if (state.message_held) {
+    state.writers->Write(filing.lane, state.message_path, std::move(state.message_bytes));
+    state.message_bytes = std::string();
+  } else {
+    state.message.Close();
+  }
   filing.record->Add(key);
   if (state.message_to_user) filing.to_user.push_back(static_cast<std::uint32_t>(filing.count));
+}
+
+void StartWriters(DistributorState& state, std::int64_t spool_bytes) {
+  // Fewer bytes than this are filed faster than threads start; more threads than this gain
+  // nothing on a disk of one queue.
+  constexpr std::int64_t kSharedBytes = 1 << 20;
+  constexpr unsigned kMostThreads = 8;
+  unsigned threads = std::min(std::thread::hardware_concurrency(), kMostThreads);
+  if (spool_bytes < kSharedBytes) threads = 1;
+  if (const char* forced = std::getenv("TAMSEL_THREADS"); forced != nullptr && *forced != '\0') {
+    threads = static_cast<unsigned>(std::clamp(std::atoi(forced), 1, 64));
+  }
+  if (threads > 1) {
+    state.writers = std::make_unique<platform::FileWriters>(static_cast<int>(threads));
+  }
+}
+
+void StopWriters(DistributorState& state) {
+  if (!state.writers) return;
+  state.writers->Drain();
+  state.writers.reset();
 }
 
 void OpenRecord(DistributorState& state, int area, FolderFiling& filing) {

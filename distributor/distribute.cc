@@ -59,6 +59,8 @@ void ReportErrorAndEnd(int code) {
     DistributorState& state = *running;
     running = nullptr;
     try {
+      // No writer thread may name a message once the undoing begins.
+      if (state.writers) state.writers->Stop();
       state.message = platform::TextChannel();
       state.unfiled = platform::TextChannel();
       state.journal.Undo();
@@ -316,6 +318,7 @@ bool FileArchiverOutput(DistributorState& state, const std::string& capture_path
   ArchiveReport report;
   // The spool is opened once for all the bag texts in it.
   auto spooled = std::make_unique<platform::PartReader>(SpoolPath(state));
+  StartWriters(state, platform::FileSize(SpoolPath(state)));
   const bool finished = ReadArchiverOutput(
       capture_path, [&](const tools::ArchiverLine& line, const std::string& text) {
         switch (line.kind) {
@@ -364,10 +367,14 @@ bool FileArchiverOutput(DistributorState& state, const std::string& capture_path
         }
         return true;
       });
-  if (!found) return false;
+  if (!found) {
+    StopWriters(state);
+    return false;
+  }
   if (!finished) RaiseLocalFailure(state);
   if (!report.members.empty()) FileArchive(state, *spooled, report);
   if (state.message_open) FinishMessage(state);
+  StopWriters(state);
   state.unfiled.Close();
   spooled.reset();
   // Gone before the sync, the spool never needs to reach the disk.

@@ -140,6 +140,13 @@ Outcome Distributing(const char* root) {
 
 Outcome Distributing(const std::string& root) { return Distributing(root.c_str()); }
 
+// Whether a run-time error ended the run, the mail staying, and the screen named its place.
+bool EndedWith(const Outcome& run, const std::string& error, const std::string& place) {
+  return run.error_status == 1 &&
+         run.screen.find(error + ": the mail stays in the inbound folder\r\nThe error came from " +
+                         place + "\r\n") != std::string::npos;
+}
+
 TEST(DistributeTest, BagTextsAreFiledByTheirAreaKeywords) {
   const std::string msg1 = " Msg No: 11 . 02-01-96 10:00";
   const std::string msg2 = " Msg No: 12 . 02-02-96 11:30";
@@ -612,13 +619,37 @@ TEST(DistributeTest, RunTimeErrorEndsTheRunAndKeepsTheMailBags) {
 
     const Outcome run = Distributing(root.c_str());
 
-    EXPECT_EQ(run.error_status, 1);
-    EXPECT_NE(run.screen.find("Error 5 (Illegal function call): the mail stays in the inbound "
-                              "folder\r\nThe error came from " +
-                              root + "\\VEXODIR.BBS, line 2\r\n"),
-              std::string::npos)
+    EXPECT_TRUE(EndedWith(run, "Error 5 (Illegal function call)", root + "\\VEXODIR.BBS, line 2"))
         << run.screen;
     EXPECT_TRUE(run.screen.ends_with("Press any key to continue\r\n")) << run.screen;
+    EXPECT_EQ(FilesUnder(root + "/INBOUND").count("MAIL1.ZIP"), 1u);
+  }
+}
+
+// A message whose name another file took after the count fails where it is named, on a
+// writer thread or not: the run ends with that error, naming the file, and is undone whole
+// (the files of the other folder too); the file there keeps its bytes and the bags stay.
+TEST(DistributeTest, AMessageThatCannotBeNamedUndoesTheRunOnAnyNumberOfThreads) {
+  for (const char* threads : {"1", "8"}) {
+    SCOPED_TRACE(threads);
+    const support::TestFolder folder;
+    const std::string root = MakeBase(folder, {"GEN General", "LOCAL Local"}, {{"GEN", 2}});
+    WriteFile(root + "/MESSAGE/GEN/5.MSG", "taken");  // counted as 3 messages: 4 comes next
+    const Files before = FilesUnder(root + "/MESSAGE");
+    Lines lines = {"   Area: Local", "---"};
+    for (int n = 1; n <= 40; ++n) {
+      const Lines message = Message(" Msg No: " + std::to_string(n) + " . x");
+      lines.insert(lines.end(), message.begin(), message.end());
+      if (n == 20) lines.insert(lines.end(), {"   Area: General", "---"});
+    }
+    PutZip(root, "MAIL1.ZIP", {{"BAG1.TXT", Bag(lines)}});
+    const support::ScopedEnv forced("TAMSEL_THREADS", threads);
+
+    const Outcome run = Distributing(root);
+
+    EXPECT_TRUE(EndedWith(run, "Error 58 (File already exists)", root + "\\MESSAGE\\GEN\\5.MSG"))
+        << run.screen;
+    EXPECT_TRUE(FilesUnder(root + "/MESSAGE") == before);
     EXPECT_EQ(FilesUnder(root + "/INBOUND").count("MAIL1.ZIP"), 1u);
   }
 }
@@ -902,6 +933,58 @@ TEST(DistributeTest, GeneratedBagsGiveTheGeneratorsFiles) {
   EXPECT_TRUE(added == expected);
   EXPECT_NE(run.screen.find("Total Messages:  " + std::to_string(count) + " \r\n"),
             std::string::npos);
+}
+
+// Filed from writer threads, the folders come out byte for byte as one thread files them,
+// and the screen too: over 50 areas of generated bags, with a message too long to be held
+// whole and one the area's record already knows from earlier in the run.
+TEST(DistributeTest, WriterThreadsFileWhatOneThreadFiles) {
+  const std::string generator = std::string(ROVIK_SOURCE_DIR) + "/bench/make-bags";
+  const support::TestFolder folder;
+  const std::string template_root = folder.path() + "/template";
+  const std::string command = "python3 " + generator + " --root " + template_root +
+                              " --messages 4000 --areas 50 --bags 4 --zips 2 --prefill 1"
+                              " --seed 11 2>/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string directory = ReadFile(template_root + "/VEXODIR.BBS");
+  const std::string first_area = directory.substr(0, directory.find_first_of("\r\n"));
+  const std::string area_name =
+      first_area.substr(first_area.find_first_not_of(' ', first_area.find(' ')));
+  const Lines again = Message(" Msg No: 2 . twice");
+  // Text that does not pack much, as the archiver refuses a bag that unpacks a hundredfold.
+  Lines long_text(3000);
+  unsigned noise = 1;
+  for (std::string& line : long_text) {
+    for (int k = 0; k < 120; ++k) {
+      noise = noise * 1103515245U + 12345U;
+      line += static_cast<char>('!' + (noise >> 16) % 90);
+    }
+  }
+  PutZip(template_root, "ZZLAST.ZIP",
+         {{"LONG.TXT", Bag(Join({{"   Area: " + area_name, "---"},
+                                 Message(" Msg No: 1 . long", long_text),
+                                 again,
+                                 again,
+                                 Message(" Msg No: 3 . after")}))}});
+  fs::last_write_time(template_root + "/INBOUND/ZZLAST.ZIP",
+                      fs::file_time_type::clock::now() - std::chrono::minutes(1));
+  std::map<std::string, std::pair<Files, std::string>> runs;
+  for (const char* threads : {"1", "8"}) {
+    const std::string root = folder.path() + "/threads" + threads;
+    fs::copy(template_root, root, fs::copy_options::recursive);
+    const support::ScopedEnv forced("TAMSEL_THREADS", threads);
+    const Outcome run = Distributing(root);
+    Files base = FilesUnder(root);
+    std::erase_if(base,
+                  [](const auto& file) { return file.first.starts_with("BADMAIL/"); });  // dated
+    runs[threads] = {base, run.screen};
+  }
+  EXPECT_GT(runs["1"].first.size(), 4000U);
+  EXPECT_TRUE(runs["1"].first == runs["8"].first);
+
+  EXPECT_EQ(runs["1"].second, runs["8"].second);
+  EXPECT_NE(runs["8"].second.find("Filed before, not filed again: 1 message"), std::string::npos)
+      << runs["8"].second;
 }
 
 // A keyword from the network is shown, never obeyed: no byte of it reaches the screen as a

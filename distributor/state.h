@@ -25,6 +25,7 @@
 #include "msgbase/personal_index.h"
 #include "msgbase/qwk_format.h"
 #include "platform/file_ops.h"
+#include "platform/file_writers.h"
 #include "platform/text_file.h"
 #include "tools/archiver_lines.h"
 
@@ -32,6 +33,8 @@ namespace distributor {
 
 // A line of a bag text longer than this is cut into lines of this length.
 inline constexpr std::size_t kMaxLineLength = 65536;
+// The longest message held whole in memory for a writer thread.
+inline constexpr std::size_t kHeldMessage = 256 * 1024;
 
 // An area folder the run files into. Under the base lock nothing else writes the base, so
 // its count is taken once, at its first section, and then kept.
@@ -45,6 +48,7 @@ struct FolderFiling {
   // to the user; none where there is no index to keep or a To line could not be told.
   std::optional<msgbase::PersonalScope> scope;
   std::vector<std::uint32_t> to_user;
+  int lane = 0;  // the writer thread that names its messages, when the run has them
 };
 
 // A file of the inbound folder as the run found it when it began: the run works on these
@@ -90,6 +94,13 @@ struct DistributorState {
   // The message being filed goes straight to a file that gets its name at its END line.
   bool message_open = false;
   platform::TextChannel message;
+  // With writer threads, a message of up to kHeldMessage bytes is built here instead, and
+  // handed whole to the thread of its folder at its END line; a longer one goes on into
+  // `message`, once the threads have named every message before it.
+  std::unique_ptr<platform::FileWriters> writers;
+  bool message_held = false;
+  std::string message_bytes;
+  std::string message_path;
   msgbase::FiledKeyHash key;  // of the lines written into it
   int message_lines = 0;      // lines written into it
   bool message_to_user = false;
@@ -222,6 +233,12 @@ class AreaHeaderScan {
 void NoteFoldersAhead(DistributorState& state, const std::vector<bool>& headed);
 // Names the open message file, now that it is whole.
 void FinishMessage(DistributorState& state);
+// Writer threads for the run's bag texts, where the run has enough of them to share out
+// (spool_bytes of them); none otherwise.
+void StartWriters(DistributorState& state, std::int64_t spool_bytes);
+// Every message handed to the writer threads has its name, and the threads are gone; a
+// failure one of them met is raised here.
+void StopWriters(DistributorState& state);
 // The area's folder for this run: counted at its first message, then kept.
 FolderFiling& FilingOf(DistributorState& state, int area);
 // Reads the area's record of filed messages, at the run's first bag message there.

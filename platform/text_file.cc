@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <exception>
@@ -35,12 +36,13 @@ void RaiseCreateError(int errno_value) {
 
 // Gives an anonymous file its name: never over a file that holds it. AT_EMPTY_PATH needs a
 // privilege most users lack; the descriptor's name under /proc does the same for anyone.
+// Threads that write new files at once share what they learn of it.
 bool LinkAnonymous(int fd, const HostFile& target) {
-  static bool empty_path_works = true;
-  if (empty_path_works) {
+  static std::atomic<bool> empty_path_works = true;
+  if (empty_path_works.load(std::memory_order_relaxed)) {
     if (linkat(fd, "", target.folder_fd(), target.name().c_str(), AT_EMPTY_PATH) == 0) return true;
     if (errno != ENOENT && errno != EPERM) return false;
-    empty_path_works = false;
+    empty_path_works.store(false, std::memory_order_relaxed);
   }
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
   return linkat(AT_FDCWD, self.c_str(), target.folder_fd(), target.name().c_str(),
@@ -54,6 +56,23 @@ bool RenameOver(const HostFile& from, const HostFile& to) {
 // A synced file's name lasts as its data does: its folder is synced once it is named.
 bool NameLasts(bool sync, const HostFile& target) {
   return !sync || fsync(target.folder_fd()) == 0;
+}
+
+// A new file without a name, in the target's folder (the folder missing: the open fails as
+// the path would); on a file system without anonymous files, the name taken at once, never
+// over a file, and `early` set. -1 with errno set when it cannot be made.
+int OpenAnonymous(const HostFile& target, bool& early) {
+  early = false;
+  int fd = target.folder_fd() == AT_FDCWD && target.name().find('/') != std::string::npos
+               ? open(target.path().substr(0, target.path().rfind('/')).c_str(),
+                      O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666)
+               : openat(target.folder_fd(), ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    early = true;
+    fd = openat(target.folder_fd(), target.name().c_str(),
+                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  }
+  return fd;
 }
 
 }  // namespace
@@ -386,20 +405,10 @@ void TextChannel::OpenNew(std::string_view dos_path, Sync sync) {
   Reopen();
   impl_->path = dos_path;
   const HostFile target = FindHostFile(dos_path);
-  Impl::Naming naming = Impl::Naming::kNew;
-  // An anonymous file in the target's folder (the folder missing: the open fails as the
-  // path would).
-  int fd = target.folder_fd() == AT_FDCWD && target.name().find('/') != std::string::npos
-               ? open(target.path().substr(0, target.path().rfind('/')).c_str(),
-                      O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666)
-               : openat(target.folder_fd(), ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
-  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-    // A file system without anonymous files: the name is taken at once, never over a file.
-    naming = Impl::Naming::kNewNamedEarly;
-    fd = openat(target.folder_fd(), target.name().c_str(),
-                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd >= 0) target.NoteAdded();
-  }
+  bool early = false;
+  const int fd = OpenAnonymous(target, early);
+  const Impl::Naming naming = early ? Impl::Naming::kNewNamedEarly : Impl::Naming::kNew;
+  if (fd >= 0 && early) target.NoteAdded();
   if (fd < 0) {
     RaiseCreateError(errno);
     return;
@@ -489,6 +498,21 @@ void TextChannel::Close() {
     return;
   }
   RaiseError(ErrorFromErrno(error));
+}
+
+int WriteWholeNew(const HostFile& target, std::string_view bytes, bool sync_data,
+                  const std::atomic<bool>& abandon, bool& at_create) {
+  bool early = false;
+  const int fd = OpenAnonymous(target, early);
+  at_create = fd < 0;
+  if (fd < 0) return errno;
+  int error = 0;
+  if (!WriteAll(fd, bytes) || (sync_data && fdatasync(fd) != 0)) error = errno;
+  const bool wanted = !abandon.load(std::memory_order_acquire);
+  if (error == 0 && wanted && !early && !LinkAnonymous(fd, target)) error = errno;
+  if (early && (error != 0 || !wanted)) unlinkat(target.folder_fd(), target.name().c_str(), 0);
+  close(fd);
+  return error == 0 && !wanted ? -1 : error;
 }
 
 std::vector<std::string> ReadLinesOf(std::string_view dos_path) {

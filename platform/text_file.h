@@ -4,6 +4,7 @@
 #ifndef PLATFORM_TEXT_FILE_H_
 #define PLATFORM_TEXT_FILE_H_
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -80,6 +81,17 @@ class TextChannel {
   void Reopen();
   std::unique_ptr<Impl> impl_;
 };
+
+class HostFile;
+
+// A new file written whole and then named, as Close() of a channel opened with OpenNew and
+// kUnsynced names it (its data synced first where sync_data says so), for a thread of its
+// own: nothing is raised and the kept folder names are not told (the caller's thread does
+// that). 0 once named, else the errno of what failed, with at_create set when it was the
+// file's creation; -1 when `abandon` was set before the name was given, which it then never
+// gets.
+int WriteWholeNew(const HostFile& target, std::string_view bytes, bool sync_data,
+                  const std::atomic<bool>& abandon, bool& at_create);
 
 // Every line of a text file, as a channel reads them; none when the file is not there.
 std::vector<std::string> ReadLinesOf(std::string_view dos_path);

@@ -54,6 +54,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -420,12 +421,27 @@ void SnapshotAll() {
   SnapshotOpenFiles();
 }
 
+// The threads of a program take their turns: each call below is noted whole, and its point
+// counted, before another thread's begins.
+class Turn {
+ public:
+  Turn() : lock_(Mutex()) {}
+
+ private:
+  static std::mutex& Mutex() {
+    static std::mutex mutex;
+    return mutex;
+  }
+  std::lock_guard<std::mutex> lock_;
+};
+
 bool Writes(int flags) {
   return (flags & (O_WRONLY | O_RDWR)) != 0 || (flags & (O_CREAT | O_TRUNC)) != 0 ||
          (flags & O_TMPFILE) == O_TMPFILE;
 }
 
 int OpenAt(int dirfd, const char* path, int flags, mode_t mode) {
+  const Turn turn;
   if (Config().dir.empty() || !Writes(flags)) {
     return static_cast<int>(syscall(SYS_openat, dirfd, path, flags, mode));
   }
@@ -471,6 +487,7 @@ struct Going {
 
 int Rename(const char* call, int from_fd, const char* from, int to_fd, const char* to,
            unsigned flags) {
+  const Turn turn;
   const std::string absolute = Absolute(from_fd, from);
   const bool watched = UnderBase(absolute) || UnderBase(Absolute(to_fd, to));
   if (!watched) return static_cast<int>(syscall(SYS_renameat2, from_fd, from, to_fd, to, flags));
@@ -486,6 +503,7 @@ int Rename(const char* call, int from_fd, const char* from, int to_fd, const cha
 }
 
 int Unlink(const char* call, int dirfd, const char* path, int flags) {
+  const Turn turn;
   const std::string absolute = Absolute(dirfd, path);
   if (!UnderBase(absolute)) return static_cast<int>(syscall(SYS_unlinkat, dirfd, path, flags));
   Point(call, absolute);
@@ -505,6 +523,7 @@ int Modelled(int fd) {
 
 // fsync and fdatasync: the file's bytes are durable now, or a folder's names.
 int SyncOne(const char* call, long number, int fd) {
+  const Turn turn;
   if (!FdUnderBase(fd)) return static_cast<int>(syscall(number, fd));
   Point(call, FolderOf(fd));
   const int result = Modelled(fd);
@@ -576,6 +595,7 @@ int renameat2(int from_fd, const char* from, int to_fd, const char* to, unsigned
 int link(const char* from, const char* to) { return linkat(AT_FDCWD, from, AT_FDCWD, to, 0); }
 
 int linkat(int from_fd, const char* from, int to_fd, const char* to, int flags) {
+  const Turn turn;
   const std::string target = Absolute(to_fd, to);
   if (UnderBase(target)) {
     Point("link", target);
@@ -595,6 +615,7 @@ int rmdir(const char* path) { return Unlink("rmdir", AT_FDCWD, path, AT_REMOVEDI
 int mkdir(const char* path, mode_t mode) { return mkdirat(AT_FDCWD, path, mode); }
 
 int mkdirat(int dirfd, const char* path, mode_t mode) {
+  const Turn turn;
   const std::string absolute = Absolute(dirfd, path);
   if (UnderBase(absolute)) {
     Point("mkdir", absolute);
@@ -608,6 +629,7 @@ int fsync(int fd) { return SyncOne("fsync", SYS_fsync, fd); }
 int fdatasync(int fd) { return SyncOne("fdatasync", SYS_fdatasync, fd); }
 
 int syncfs(int fd) {
+  const Turn turn;
   if (!FdUnderBase(fd)) return static_cast<int>(syscall(SYS_syncfs, fd));
   Point("syncfs", FolderOf(fd));
   const int result = Modelled(fd);
@@ -621,6 +643,7 @@ int syncfs(int fd) {
 }
 
 void sync() {
+  const Turn turn;
   if (!Config().dir.empty()) Point("sync", Config().base);
   if (Config().dir.empty()) syscall(SYS_sync);
   if (!Config().dir.empty() && !Config().fuse) {
@@ -631,6 +654,7 @@ void sync() {
 
 // A size set is durable at once: the durable bytes are cut to it, or grow by zeros.
 int ftruncate(int fd, off_t length) {
+  const Turn turn;
   if (!FdUnderBase(fd)) return static_cast<int>(syscall(SYS_ftruncate, fd, length));
   Point("truncate", FolderOf(fd));
   struct stat st;

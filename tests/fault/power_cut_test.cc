@@ -78,6 +78,7 @@ bool RunSteps(const std::string& root, const PowerCut& power, const std::vector<
 struct Passed {
   int run = 0;
   int again = 0;
+  bool cut_again = false;  // the second cut came
 };
 
 // On a fresh copy of `base`: the steps, the power failing at their point `at` (0: never);
@@ -96,7 +97,11 @@ Passed CutAndRunAgain(Disk disk, const std::string& base, const std::vector<Step
   Passed passed{power.Points(), 0};
   power.DropUnsynced();
   if (again_at != 0) {
-    EXPECT_TRUE(RunSteps(trial.root, power, again, passed.run + again_at, "then ", outputs))
+    // Where the distributor's threads write at once, what came before the first cut differs
+    // from trial to trial, and so may the number of points of the run again: one that ends
+    // before the point ran whole, which the check then looks at all the same.
+    passed.cut_again = RunSteps(trial.root, power, again, passed.run + again_at, "then ", outputs);
+    EXPECT_TRUE(passed.cut_again || power.Points() - passed.run < again_at)
         << "point " << again_at << " of the run again never came";
     power.DropUnsynced();
   }
@@ -132,16 +137,21 @@ void CutAtEveryPoint(Disk disk, const std::string& base, const std::vector<Step>
     ++trials;
     if (testing::Test::HasFailure()) return;  // one trial's failures say enough
   }
+  int second_trials = 0;
+  int second_cuts = 0;
   for (int at : again.empty() ? std::vector<int>() : Spread(points, 8)) {
     for (int again_at : Spread(again_points[at], 6)) {
       SCOPED_TRACE("power cut at point " + std::to_string(at) + " of " + std::to_string(points) +
                    ", then at point " + std::to_string(again_at) + " of " +
                    std::to_string(again_points[at]) + " of the run again");
-      CutAndRunAgain(disk, base, steps, at, again, again_at, check);
+      second_cuts += CutAndRunAgain(disk, base, steps, at, again, again_at, check).cut_again;
+      ++second_trials;
       ++trials;
       if (testing::Test::HasFailure()) return;
     }
   }
+  // ... but most of them cut the run again.
+  EXPECT_GE(2 * second_cuts, second_trials);
   testing::Test::RecordProperty("points", points);
   testing::Test::RecordProperty("trials", trials);
   std::printf("%d points, %d trials\n", points, trials);
