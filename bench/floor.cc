@@ -12,10 +12,13 @@
 //       order, the folders dealt out in turn as they first come (as tamsel deals them)
 //   floor renames FOLDER COUNT
 //       what deleting message 1 of COUNT does: one unlink, then COUNT - 1 renames
-//   floor mark ROOT LIST [--syncfs]
+//   floor mark ROOT LIST [--syncfs] [--whole]
 //       what marking the packed messages does: each file of LIST (paths under ROOT, one a
 //       line) read whole, then written again with "(Mailed)" at the end of its line 2 (one
-//       open, read, close, then one open, write, close); --syncfs ends with one syncfs
+//       open, read, close, then one open, write, close); --syncfs ends with one syncfs;
+//       --whole writes each marked file as the packer does, whole before it has the
+//       message's name: a new file in the folder ROOT/FLOOR$ (made here), one syncfs, then
+//       each renamed over its message, and one syncfs more
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -200,14 +203,18 @@ int Renames(const std::string& folder, long count) {
   return 0;
 }
 
-int Mark(const std::string& root, const std::string& list, bool sync) {
+int Mark(const std::string& root, const std::string& list, bool sync, bool whole) {
   FILE* paths = std::fopen(list.c_str(), "r");
   if (paths == nullptr) Fail(list);
   if (chdir(root.c_str()) != 0) Fail(root);
+  static const std::string kCopies = "FLOOR$";
+  if (whole && mkdir(kCopies.c_str(), 0755) != 0) Fail(kCopies);
   static char buffer[1 << 20];
   static constexpr std::string_view kMailed = "(Mailed)";
   char line[4096];
   std::string marked;
+  std::string copy;
+  std::vector<std::string> names;
   while (std::fgets(line, sizeof line, paths) != nullptr) {
     line[std::strcspn(line, "\n")] = '\0';
     int fd = open(line, O_RDONLY);
@@ -219,7 +226,13 @@ int Mark(const std::string& root, const std::string& list, bool sync) {
     const size_t second = first == std::string_view::npos ? first : bytes.find('\r', first + 1);
     if (second == std::string_view::npos) Fail(std::string(line) + " has no line 2");
     marked.assign(bytes.substr(0, second)).append(kMailed).append(bytes.substr(second));
-    fd = open(line, O_WRONLY | O_TRUNC);
+    if (whole) {
+      copy = kCopies + "/" + std::to_string(names.size() + 1) + ".MSG";
+      fd = open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+      names.emplace_back(line);
+    } else {
+      fd = open(line, O_WRONLY | O_TRUNC);
+    }
     if (fd < 0) Fail(line);
     if (write(fd, marked.data(), marked.size()) != static_cast<ssize_t>(marked.size())) {
       Fail(line);
@@ -227,6 +240,14 @@ int Mark(const std::string& root, const std::string& list, bool sync) {
     if (close(fd) != 0) Fail(line);
   }
   std::fclose(paths);
+  if (whole) {
+    SyncHere();
+    for (size_t k = 0; k < names.size(); ++k) {
+      copy = kCopies + "/" + std::to_string(k + 1) + ".MSG";
+      if (rename(copy.c_str(), names[k].c_str()) != 0) Fail(names[k]);
+    }
+    if (rmdir(kCopies.c_str()) != 0) Fail(kCopies);
+  }
   if (sync) SyncHere();
   return 0;
 }
@@ -248,13 +269,19 @@ int main(int argc, char** argv) {
     return Write(argv[2], argv[3], options);
   }
   if (mode == "renames" && argc == 4) return Renames(argv[2], std::atol(argv[3]));
-  if (mode == "mark" && (argc == 4 || argc == 5)) {
-    return Mark(argv[2], argv[3], argc == 5 && std::strcmp(argv[4], "--syncfs") == 0);
+  if (mode == "mark" && argc >= 4) {
+    bool sync = false;
+    bool whole = false;
+    for (int k = 4; k < argc; ++k) {
+      sync = sync || std::strcmp(argv[k], "--syncfs") == 0;
+      whole = whole || std::strcmp(argv[k], "--whole") == 0;
+    }
+    return Mark(argv[2], argv[3], sync, whole);
   }
   std::fprintf(stderr,
                "usage: floor write MANIFEST ROOT [--count] [--syncfs] [--whole] [--delete FOLDER]\n"
                "                  [--threads N]\n"
                "       floor renames FOLDER COUNT\n"
-               "       floor mark ROOT LIST [--syncfs]\n");
+               "       floor mark ROOT LIST [--syncfs] [--whole]\n");
   return 2;
 }

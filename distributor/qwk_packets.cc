@@ -251,7 +251,9 @@ void MergeKeys(DistributorState& state, const std::string& board,
   if (!platform::FolderExists(folder)) platform::MakeDirectory(folder);
   const std::string record = started ? fresh : SeenPath(state, board, msgbase::kQwkSeenExtension);
   if (!started) CheckRecord(state, board, record);
-  msgbase::MergeQwkKeys(record, scratch, keys, known);
+  // The .NEW counts only once the run has committed, and is synced before it replaces the
+  // record: the merges of the run's chunks and packets make no sync of their own.
+  msgbase::MergeQwkKeys(record, scratch, keys, known, platform::TextChannel::Sync::kUnsynced);
   platform::ReplaceFile(scratch, fresh);
   state.qwk->boards.insert(board);
 }

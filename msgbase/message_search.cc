@@ -91,6 +91,8 @@ void MessageSearch::Start() {
 
 std::string_view MessageSearch::WithoutCtrlA(std::string_view block) {
   if (!ctrl_a_) return block;
+  // Most blocks hold no code: they are searched where they lie.
+  if (!after_ctrl_a_ && block.find(kCtrlA) == std::string_view::npos) return block;
   plain_.clear();
   for (const char c : block) {
     if (after_ctrl_a_) {

@@ -50,6 +50,41 @@ TEST(MessageSearchTest, FindsTheTextInFieldsAndBodyWhateverTheBlocks) {
   }
 }
 
+// A board's message: its Ctrl-A codes drop out of the text, also where a block ends between
+// a Ctrl-A and its letter, and a Ctrl-A Z ends the text.
+TEST(MessageSearchTest, BoardsCtrlACodesAreNoPartOfTheTextWhateverTheBlocks) {
+  const struct {
+    std::string body;
+    bool found;
+  } cases[] = {
+      {"a nee\x01"
+       "Bdle here",
+       true},
+      {"a needle here", true},
+      {"nee\x01"
+       "Bd\x01"
+       "Cle",
+       true},
+      {"one\x01Zneedle", false},
+      {"nee\x01\x01"
+       "Bdle",
+       false},  // the second Ctrl-A is the first one's letter
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    const std::string file = kHeader + c.body + "\r\n";
+    for (const std::size_t block : {std::size_t{1}, std::size_t{4}, std::size_t{1} << 16}) {
+      SCOPED_TRACE(block);
+      MessageSearch search("needle", Folding::kCp437, true);
+      search.Start();
+      for (std::size_t at = 0; at < file.size(); at += block) {
+        search.Feed(std::string_view(file).substr(at, block));
+      }
+      EXPECT_EQ(search.Found(), c.found);
+    }
+  }
+}
+
 TEST(MessageSearchTest, KilledIsTheWholeFirstLine) {
   for (const auto& [first, killed] : {std::pair{"Killed", true}, std::pair{"Killed ", false},
                                       std::pair{"", false}, std::pair{"killed", false}}) {

@@ -370,7 +370,32 @@ bool QwkHeadersFile::Find(long long offset, QwkHeaderFields& fields) const {
                   fields = read;
                   found = true;
                 });
-  return ReadInto(fd_, section->begin, section->end, parser) && found;
+  const auto length = static_cast<std::size_t>(section->end - section->begin);
+  if (section->begin < piece_at_ ||
+      section->end > piece_at_ + static_cast<long long>(piece_.size())) {
+    // A new piece from the section on, as much as a piece holds (the section at least).
+    piece_.resize(std::max(kPiece, length));
+    piece_at_ = section->begin;
+    std::size_t have = 0;
+    while (have < piece_.size()) {
+      const ssize_t got = pread(fd_, piece_.data() + have, piece_.size() - have,
+                                piece_at_ + static_cast<long long>(have));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        piece_.clear();
+        platform::RaiseError(platform::ErrorFromErrno(errno));
+        return false;
+      }
+      if (got == 0) break;
+      have += static_cast<std::size_t>(got);
+    }
+    piece_.resize(have);
+    if (have < length) return false;  // the file became shorter since it was read
+  }
+  parser.Feed(std::string_view(piece_).substr(static_cast<std::size_t>(section->begin - piece_at_),
+                                              length));
+  parser.Finish();
+  return found;
 }
 
 }  // namespace msgbase

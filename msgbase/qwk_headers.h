@@ -88,6 +88,10 @@ class QwkHeadersFile {
   };
   int fd_ = -1;
   std::vector<Section> index_;  // by offset
+  // The piece of the file last read: the messages ask for their sections in the file's
+  // order, a piece holds the sections of many.
+  mutable std::string piece_;
+  mutable long long piece_at_ = 0;
   std::vector<std::string> passed_over_;
   long passed_over_count_ = 0;
   bool utf8_ = false;

@@ -305,11 +305,16 @@ long BuildQwkSeen(const std::string& root, const std::string& board, std::string
 }
 
 void MergeQwkKeys(std::string_view from, std::string_view into, std::vector<QwkKeyed>& keys,
-                  std::vector<bool>& known) {
+                  std::vector<bool>& known, platform::TextChannel::Sync sync) {
   std::sort(keys.begin(), keys.end());
   QwkSeenReader old(from);
   platform::TextChannel out;
-  out.OpenReplacing(std::string(into));
+  if (sync == platform::TextChannel::Sync::kSynced) {
+    out.OpenReplacing(std::string(into));
+  } else {
+    if (platform::NameExists(into)) platform::DeleteFile(into);
+    out.OpenNew(into, sync);
+  }
   std::string bytes;
   auto put = [&](std::uint64_t key) {
     for (std::size_t k = 0; k < kQwkKeySize; ++k)

@@ -11,6 +11,7 @@
 
 #include "msgbase/base_names.h"  // kQwkSeenFolder and its extensions
 #include "msgbase/qwk_format.h"
+#include "platform/text_file.h"
 
 namespace msgbase {
 
@@ -75,9 +76,11 @@ struct QwkKeyed {
 
 // Writes the record at `from` (a sound one, or none) with the keys merged in as the file
 // `into` (replacing it), and marks in `known` (by index) every message whose key the record
-// or an earlier message of `keys` has. Sorts `keys`.
+// or an earlier message of `keys` has. Sorts `keys`. With kUnsynced `into` is written as a
+// new file and not synced: for a caller that syncs it before anything relies on it.
 void MergeQwkKeys(std::string_view from, std::string_view into, std::vector<QwkKeyed>& keys,
-                  std::vector<bool>& known);
+                  std::vector<bool>& known,
+                  platform::TextChannel::Sync sync = platform::TextChannel::Sync::kSynced);
 
 }  // namespace msgbase
 

@@ -11,6 +11,7 @@
 #include "msgbase/base_lock.h"
 #include "msgbase/message_count.h"
 #include "msgbase/message_file.h"
+#include "msgbase/qwk_side.h"
 #include "msgbase/root.h"
 #include "packer/packer.h"
 #include "packer/zip_writer.h"
@@ -142,6 +143,8 @@ void PackArea(PackerState& state, const Area& area) {
   const int count = static_cast<int>(msgbase::CountListing(state.root, area.folder));
   // The mail of an area that files a board's conference goes into the board's REP.
   const msgbase::QwkConferenceEntry* conference = ConferenceOfArea(state, area.folder);
+  // Nothing of the run makes a side file: an area without one keeps without.
+  state.area_has_side = platform::NameExists(msgbase::QwkSidePath(state.root, area.folder));
   int packed = 0;
   for (int n = 1; n <= count; ++n) {
     const std::string path = msgbase::MessagePath(state.root, area.folder, static_cast<float>(n));
@@ -186,6 +189,7 @@ void PackAreas(PackerState& state) {
                        area.repeated_name = !names.insert(area.name).second;
                        PackArea(state, area);
                      });
+  WriteNotes(state);
   PackCommands(state);
 }
 
@@ -291,9 +295,12 @@ int Run(PackerState& state) {
 MessageLines SplitMessage(std::string_view bytes) {
   MessageLines message;
   size_t pos = 0;
+  // The line ends found byte by byte: a search for any of three bytes is one search of
+  // the three for every byte of the message.
+  const auto ends_line = [](char c) { return c == '\r' || c == '\n' || c == kCtrlZ; };
   while (pos < bytes.size() && bytes[pos] != kCtrlZ) {
-    const size_t stop = bytes.find_first_of(std::string_view("\r\n\x1a", 3), pos);
-    const size_t end = stop == std::string_view::npos ? bytes.size() : stop;
+    size_t end = pos;
+    while (end < bytes.size() && !ends_line(bytes[end])) ++end;
     message.lines.emplace_back(bytes.substr(pos, end - pos));
     if (message.lines.size() == 2) message.second_line_end = end;
     pos = end;

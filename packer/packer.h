@@ -69,8 +69,13 @@ struct PackerState {
   platform::TextChannel body;  // the bag text behind its six header lines
   msgbase::IntentLog record;   // the commit record
   size_t packed = 0;           // noted in the record, each with its marked copy
-  int messages = 0;            // in the bag
-  int areas = 0;               // with mail in the bag
+  // The notes of packed messages not yet written: the record is read only once it is
+  // sealed, so they go in batches rather than one write each.
+  std::vector<std::string> notes;
+  // The area being packed has a side file: its messages' entries are looked up and carried.
+  bool area_has_side = false;
+  int messages = 0;  // in the bag
+  int areas = 0;     // with mail in the bag
   // Set once a bag named in the record lies under its name: its mail went out, so the
   // record stays until that mail is marked, whatever fails meanwhile.
   bool record_must_stay = false;
@@ -113,6 +118,8 @@ void OpenRecord(PackerState& state);
 // Notes the packed message in the record and writes its marked copy, not yet synced.
 void RecordMessage(PackerState& state, std::string_view folder, int number,
                    const MessageLines& message);
+// Writes the notes not yet written into the record.
+void WriteNotes(PackerState& state);
 // Removes the folder of the marked copies (of a run whose mail was not sent).
 void RemoveMarkedCopies(PackerState& state);
 void SealRecord(PackerState& state);

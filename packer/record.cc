@@ -184,13 +184,20 @@ void OpenRecord(PackerState& state) {
 
 void RecordMessage(PackerState& state, std::string_view folder, int number,
                    const MessageLines& message) {
-  state.record.Note(
-      std::string(folder) + " " + std::to_string(number) + " " + MessageCheck(message.lines),
-      false);
+  constexpr size_t kNotesAtOnce = 1024;
+  state.notes.push_back(std::string(folder) + " " + std::to_string(number) + " " +
+                        MessageCheck(message.lines));
+  if (state.notes.size() >= kNotesAtOnce) WriteNotes(state);
   std::string marked = message.bytes;
   marked.insert(message.second_line_end, msgbase::kMailed);
-  KeepSideEntry(state, folder, message.lines);
+  if (state.area_has_side) KeepSideEntry(state, folder, message.lines);
   platform::WriteNewFile(MarkedCopy(state, state.packed++), marked);
+}
+
+void WriteNotes(PackerState& state) {
+  if (state.notes.empty()) return;
+  state.record.Notes(state.notes, false);
+  state.notes.clear();
 }
 
 void RemoveMarkedCopies(PackerState& state) { platform::RemoveTree(RootFile(state, kMarkFolder)); }

@@ -283,7 +283,7 @@ bool PackRepMessage(PackerState& state, const msgbase::QwkConferenceEntry& confe
   out.to = field(3);
   out.subject = field(4);
   msgbase::QwkSideEntry side{};
-  if (lines.size() >= 5 &&
+  if (lines.size() >= 5 && state.area_has_side &&
       msgbase::FindQwkSide(state.root, folder,
                            msgbase::QwkSideKey(lines[1], lines[2], lines[3], lines[4]), side)) {
     out.header.status = side.is_private ? msgbase::kQwkPrivate : msgbase::kQwkPublic;

@@ -478,8 +478,9 @@ int OpenPlainFile(const HostFile& file, int flags, mode_t mode) {
     errno = failure;
     return -1;
   }
-  // A plain file never blocks anyway; its reads and writes go as every other file's.
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // A plain file never blocks anyway: a descriptor to read keeps the flag (a pass over many
+  // files makes no two more calls for each), one to write goes as every other file's.
+  if ((flags & O_ACCMODE) != O_RDONLY) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
 
