@@ -20,7 +20,7 @@ inline constexpr char kCtrlA = '\x01';
 // A PC colour attribute: foreground in bits 0-3 (bit 3 high intensity), background in bits
 // 4-6, blink in bit 7.
 inline constexpr std::uint8_t kCtrlANormal = 0x07;
-inline constexpr std::uint8_t kCtrlABlink = 0x80;
+inline constexpr std::uint8_t kCtrlABlink = 0x80;  // as the console keeps it
 
 // Where a text read line by line stands: codes hold from line to line, and nothing after
 // a Z counts.

@@ -104,7 +104,8 @@ TEST(CtrlATest, TheAnsiDriverDrawsTheRunsColours) {
         if (c == '\x1b') continue;
         SCOPED_TRACE(col);
         EXPECT_EQ(screen.At(1, col).ch, static_cast<std::uint8_t>(c));
-        EXPECT_EQ(screen.At(1, col).attr, run.attribute & ~kCtrlABlink);
+        static_assert(kCtrlABlink == platform::kBlink);
+        EXPECT_EQ(screen.At(1, col).attr, run.attribute);
         ++col;
       }
     }

@@ -202,13 +202,18 @@ void AnsiInterpreter::Dispatch(char final_byte, std::string* log) {
 }
 
 void AnsiInterpreter::SelectGraphicRendition(const std::vector<int>& parameters) {
-  for (int p : parameters) {
+  for (std::size_t i = 0; i < parameters.size(); ++i) {
+    const int p = parameters[i];
     if (p <= 0) {  // an empty parameter resets as 0 does
-      bright_ = reverse_ = concealed_ = false;
+      bright_ = reverse_ = concealed_ = blink_ = false;
       foreground_ = 7;
       background_ = 0;
     } else if (p == 1) {
       bright_ = true;
+    } else if (p == 5 || p == 6) {
+      blink_ = true;
+    } else if (p == 25) {
+      blink_ = false;
     } else if (p == 7) {
       reverse_ = true;
     } else if (p == 8) {
@@ -217,13 +222,18 @@ void AnsiInterpreter::SelectGraphicRendition(const std::vector<int>& parameters)
       foreground_ = kAnsiPcColour[p - 30];
     } else if (p >= 40 && p <= 47) {
       background_ = kAnsiPcColour[p - 40];
+    } else if ((p == 38 || p == 48) && i + 1 < parameters.size()) {
+      // A colour this screen does not have, by index (5;n) or by value (2;r;g;b): its
+      // numbers are no parameters of their own.
+      i += parameters[i + 1] == 5 ? 2 : parameters[i + 1] == 2 ? 4 : 0;
     }
-    // Others (blink among them) change nothing on this screen.
+    // Others change nothing on this screen.
   }
   int fg = foreground_;
   int bg = background_;
   if (reverse_) std::swap(fg, bg);
   attr_ = concealed_ ? Attribute(bg, bg) : Attribute(fg + (bright_ ? 8 : 0), bg);
+  if (blink_) attr_ |= kBlink;
 }
 
 }  // namespace platform

@@ -1,10 +1,10 @@
 // The console driver: interprets text written to the console onto a ScreenBuffer.
-// It obeys select graphic rendition, cursor position (H), erase display (2J), erase to end
-// of row (K), cursor back/forward/up/down (D/C/A/B), save/restore (s/u), and the control
-// characters CR, LF, BS, TAB and BEL. Every other byte is a glyph; an unknown or malformed
-// escape sequence is dropped; an ESC not followed by "[" is dropped alone. Text fed as
-// UTF-8 has its characters 128 and up as whole UTF-8 characters: each one code page 437
-// has goes on the screen as that byte, every other one as itself (a combining mark, a
+// It obeys select graphic rendition (colours, bright, blink, reverse, concealed), cursor position
+// (H), erase display (2J), erase to end of row (K), cursor back/forward/up/down (D/C/A/B),
+// save/restore (s/u), and the control characters CR, LF, BS, TAB and BEL. Every other byte is a
+// glyph; an unknown or malformed escape sequence is dropped; an ESC not followed by "[" is dropped
+// alone. Text fed as UTF-8 has its characters 128 and up as whole UTF-8 characters: each one code
+// page 437 has goes on the screen as that byte, every other one as itself (a combining mark, a
 // direction control and a C1 control never: the marks and controls are dropped, a C1
 // control and each byte that is no UTF-8 show as "?").
 #ifndef PLATFORM_ANSI_INTERPRETER_H_
@@ -56,6 +56,7 @@ class AnsiInterpreter {
   bool bright_ = false;
   bool reverse_ = false;
   bool concealed_ = false;
+  bool blink_ = false;
   int foreground_ = 7;
   int background_ = 0;
   State state_ = State::kText;

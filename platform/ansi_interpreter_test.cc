@@ -91,7 +91,11 @@ TEST(AnsiInterpreterTest, SelectGraphicRendition) {
       {"\x1b[44m\x1b[33m", Attribute(6, 1)},  // each sets only its own part
       {"\x1b[7m", Attribute(0, 7)},
       {"\x1b[34;8m", Attribute(0, 0)},
-      {"\x1b[5;99;38;5;200m", Attribute(7, 0)},  // parameters it does not know change nothing
+      {"\x1b[99;38;5;200m", Attribute(7, 0)},  // parameters it does not know change nothing
+      {"\x1b[48;2;5;5;5m", Attribute(7, 0)},   // ... nor their numbers
+      {"\x1b[5;31m", Attribute(4, 0) | kBlink},
+      {"\x1b[5;31m\x1b[25m", Attribute(4, 0)},
+      {"\x1b[5m\x1b[0;32m", Attribute(2, 0)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.input));

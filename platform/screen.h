@@ -15,10 +15,12 @@ namespace platform {
 inline constexpr int kScreenRows = 25;
 inline constexpr int kScreenCols = 80;
 
-// Colour attribute as in video memory: background in bits 4-6, foreground (0-15) in bits 0-3.
+// Colour attribute as in video memory: blink in bit 7, background in bits 4-6, foreground
+// (0-15) in bits 0-3.
 constexpr std::uint8_t Attribute(int foreground, int background) {
   return static_cast<std::uint8_t>(((background & 7) << 4) | (foreground & 15));
 }
+inline constexpr std::uint8_t kBlink = 0x80;
 inline constexpr std::uint8_t kLightGreyOnBlack = Attribute(7, 0);
 
 // ANSI colour indexes and the PC's colour numbers map onto each other by this one table, in

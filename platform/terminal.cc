@@ -38,7 +38,8 @@ std::string Sgr(std::uint8_t attr) {
   const int bg = (attr >> 4) & 7;
   // Bright foregrounds as 90-97, so a terminal shows the colour and not a bold face.
   const int fg_code = (fg >= 8 ? 90 : 30) + kAnsiPcColour[fg & 7];
-  return "\x1b[0;" + std::to_string(fg_code) + ";" + std::to_string(40 + kAnsiPcColour[bg]) + "m";
+  return std::string((attr & kBlink) != 0 ? "\x1b[0;5;" : "\x1b[0;") + std::to_string(fg_code) +
+         ";" + std::to_string(40 + kAnsiPcColour[bg]) + "m";
 }
 
 std::string Position(int row, int col) {

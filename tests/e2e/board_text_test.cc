@@ -100,6 +100,21 @@ TEST(BoardTextTest, Utf8MessageShowsItsLettersAndColoursAsWritten) {
   EXPECT_EQ(reader->ColourAt(9, 12), kGrey);
 }
 
+TEST(BoardTextTest, BlinkCodeBlinksOnlyWhatItMarks) {
+  TestBase base(kAreas);
+  MakeUtf8Base(base);
+  std::vector<std::string> message = kUtf8Message;
+  message[8] = "\x01Iblink\x01N steady";
+  base.WriteMessage("BLUEB002", 1, message);
+  auto reader = base.StartReaderAtMenu();
+  ReadFirst(*reader, "a1");
+  ASSERT_EQ(Trimmed(*reader, 8), "blink steady") << reader->ScreenText();
+  std::string blinking;
+  for (int col = 1; col <= 12; ++col) blinking += reader->BlinkAt(8, col) ? '#' : '.';
+  EXPECT_EQ(blinking, "#####.......");
+  EXPECT_FALSE(reader->BlinkAt(7, 1));
+}
+
 TEST(BoardTextTest, ListFitsUtf8FieldsToTheirColumns) {
   TestBase base(kAreas);
   MakeUtf8Base(base);

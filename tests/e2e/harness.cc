@@ -385,6 +385,11 @@ Colour Terminal::ColourAt(int row, int col) {
   return impl_->PcColour(cell.fg, cell.bg, cell.attrs.bold, cell.attrs.reverse);
 }
 
+bool Terminal::BlinkAt(int row, int col) {
+  impl_->Pump(0);
+  return impl_->Cell(row, col).attrs.blink != 0;
+}
+
 Colour Terminal::PenColour() {
   impl_->Pump(0);
   const VTermState* state = vterm_obtain_state(impl_->vt);

@@ -72,6 +72,7 @@ class Terminal {
   std::string Row(int row);  // every column (80 in the standard terminal), UTF-8
   std::string ScreenText();  // the rows, numbered (trailing blank ones left out), and the cursor
   Colour ColourAt(int row, int col);
+  bool BlinkAt(int row, int col);
   // The colour the terminal would show the next text in: what a program leaves behind for
   // the shell after it.
   Colour PenColour();
