@@ -988,6 +988,23 @@ TEST(DistributeTest, RootUnderAFolderWithABlankFilesAsAnyOther) {
   }
 }
 
+// No path holding a double quote can be written on the archiver's command line: the run
+// ends before the archiver, and the mail stays.
+TEST(DistributeTest, RootWhosePathHoldsADoubleQuoteEndsTheRunWithTheMailStaying) {
+  const support::TestFolder folder;
+  const std::string root = folder.path() + "/say \"hi\"/base";
+  fs::create_directories(folder.path() + "/say \"hi\"");
+  const std::string command = std::string("python3 ") + ROVIK_SOURCE_DIR +
+                              "/bench/make-bags --root '" + root +
+                              "' --messages 5 --areas 2 2>/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const Outcome run = Distributing(root);
+  EXPECT_TRUE(EndedWith(run, "Error 64 (Bad file name)", root + "\\INBOUND\\ZIP$.LST"))
+      << run.screen;
+  EXPECT_TRUE(fs::exists(root + "/INBOUND/MAIL0001.ZIP"));
+  for (const auto& [path, bytes] : FilesUnder(root + "/MESSAGE")) EXPECT_EQ(path, "") << path;
+}
+
 // Filed from writer threads, the folders come out byte for byte as one thread files them,
 // and the screen too: over 50 areas of generated bags, with a message too long to be held
 // whole and one the area's record already knows from earlier in the run.

@@ -103,8 +103,9 @@ std::set<std::string> ListedPackets(const DistributorState& state) {
   const std::string capture = InboundPath(state, kCapture);
   WriteArchiveList(state, list_path);
   ClearScratchName(capture, false);
-  platform::RunCommand(tools::PacketCommand(platform::CommandWord("@" + list_path)) + " >" +
-                       capture);
+  platform::RunCommand(
+      tools::PacketCommand(platform::Concat("@", platform::CommandWord(list_path))) + " >" +
+      capture);
   std::set<std::string> packets;
   const bool finished = ReadArchiverOutput(capture, [&](const tools::ArchiverLine& line,
                                                         const std::string&) {
