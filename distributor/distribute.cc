@@ -389,8 +389,9 @@ std::string RunArchiver(DistributorState& state) {
   const std::string capture_path = InboundPath(state, msgbase::kCaptureFile);
   WriteArchiveList(state, list_path);
   ClearScratchName(capture_path, false);
-  platform::RunCommand(tools::UnpackCommand("@" + list_path, UnpackFolder(state), true) + " >" +
-                       capture_path);
+  platform::RunCommand(tools::UnpackCommand(platform::Concat("@", platform::CommandWord(list_path)),
+                                            platform::CommandWord(UnpackFolder(state)), true) +
+                       " >" + capture_path);
   return capture_path;
 }
 

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -933,6 +934,75 @@ TEST(DistributeTest, GeneratedBagsGiveTheGeneratorsFiles) {
   EXPECT_TRUE(added == expected);
   EXPECT_NE(run.screen.find("Total Messages:  " + std::to_string(count) + " \r\n"),
             std::string::npos);
+}
+
+// A root under a folder whose name holds a blank files the generated mail bags and QWK
+// packets exactly as a root elsewhere does: the paths on the archiver's command lines stay
+// whole.
+TEST(DistributeTest, RootUnderAFolderWithABlankFilesAsAnyOther) {
+  const struct {
+    const char* generator;
+    const char* options;
+  } rows[] = {
+      {"make-bags", "--messages 300 --areas 3 --bags 3 --zips 2 --prefill 1 --seed 5"},
+      {"make-qwk", "--messages 300 --boards 2 --seed 5"},
+  };
+  // What a run leaves: the message files and side files, the names of every other file,
+  // and the screen, with the root's path as ROOT.
+  struct Left {
+    Files messages;
+    std::set<std::string> names;
+    std::string screen;
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.generator);
+    const support::TestFolder folder;
+    std::map<std::string, Left> runs;
+    for (const std::string top : {"plain", "blank test"}) {
+      SCOPED_TRACE(top);
+      const std::string root = folder.path() + "/" + top + "/base";
+      fs::create_directories(folder.path() + "/" + top);
+      const std::string command = std::string("python3 ") + ROVIK_SOURCE_DIR + "/bench/" +
+                                  row.generator + " --root '" + root + "' " + row.options +
+                                  " 2>/dev/null";
+      ASSERT_EQ(std::system(command.c_str()), 0);
+      const Outcome run = Distributing(root);
+      EXPECT_EQ(run.error_status, 0);
+      Left& left = runs[top];
+      for (const auto& [path, bytes] : FilesUnder(root)) {
+        if (path.starts_with("MESSAGE/")) left.messages[path] = bytes;
+        left.names.insert(path);
+      }
+      for (const auto& [path, bytes] : support::ReadFloorManifest(root + ".floor")) {
+        EXPECT_EQ(left.messages["MESSAGE/" + path], bytes) << path;
+      }
+      left.screen = run.screen;
+      for (std::size_t at; (at = left.screen.find(root)) != std::string::npos;) {
+        left.screen.replace(at, root.size(), "ROOT");
+      }
+    }
+    EXPECT_FALSE(runs["plain"].names.contains("INBOUND/MAIL0001.ZIP"));
+    EXPECT_TRUE(runs["plain"].messages == runs["blank test"].messages);
+    EXPECT_EQ(runs["plain"].names, runs["blank test"].names);
+    EXPECT_EQ(runs["plain"].screen, runs["blank test"].screen);
+  }
+}
+
+// No path holding a double quote can be written on the archiver's command line: the run
+// ends before the archiver, and the mail stays.
+TEST(DistributeTest, RootWhosePathHoldsADoubleQuoteEndsTheRunWithTheMailStaying) {
+  const support::TestFolder folder;
+  const std::string root = folder.path() + "/say \"hi\"/base";
+  fs::create_directories(folder.path() + "/say \"hi\"");
+  const std::string command = std::string("python3 ") + ROVIK_SOURCE_DIR +
+                              "/bench/make-bags --root '" + root +
+                              "' --messages 5 --areas 2 2>/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const Outcome run = Distributing(root);
+  EXPECT_TRUE(EndedWith(run, "Error 64 (Bad file name)", root + "\\INBOUND\\ZIP$.LST"))
+      << run.screen;
+  EXPECT_TRUE(fs::exists(root + "/INBOUND/MAIL0001.ZIP"));
+  for (const auto& [path, bytes] : FilesUnder(root + "/MESSAGE")) EXPECT_EQ(path, "") << path;
 }
 
 // Filed from writer threads, the folders come out byte for byte as one thread files them,

@@ -103,7 +103,9 @@ std::set<std::string> ListedPackets(const DistributorState& state) {
   const std::string capture = InboundPath(state, kCapture);
   WriteArchiveList(state, list_path);
   ClearScratchName(capture, false);
-  platform::RunCommand(tools::PacketCommand("@" + list_path) + " >" + capture);
+  platform::RunCommand(
+      tools::PacketCommand(platform::Concat("@", platform::CommandWord(list_path))) + " >" +
+      capture);
   std::set<std::string> packets;
   const bool finished = ReadArchiverOutput(capture, [&](const tools::ArchiverLine& line,
                                                         const std::string&) {
@@ -186,7 +188,9 @@ std::string Unpack(DistributorState& state, QwkPacket& packet, const std::string
   platform::MakeDirectory(into);
   const std::string capture = HoldingFolder(state) + "\\" + kCapture;
   ClearScratchName(capture, false);
-  platform::RunCommand(tools::UnpackCommand(packet.path, into) + " >" + capture);
+  platform::RunCommand(
+      tools::UnpackCommand(platform::CommandWord(packet.path), platform::CommandWord(into)) + " >" +
+      capture);
   std::string why;
   const bool finished = ReadArchiverOutput(
       capture, [&why, &packet](const tools::ArchiverLine& line, const std::string& text) {

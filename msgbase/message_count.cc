@@ -9,7 +9,8 @@
 namespace msgbase {
 
 float CountListing(std::string_view root, std::string_view folder) {
-  const std::string command = "DIR " + AreaFolderPath(root, folder) + " > " + kListingFile;
+  const std::string command =
+      "DIR " + platform::CommandWord(AreaFolderPath(root, folder)) + " > " + kListingFile;
   // A line of the listing file itself begins with the first eight characters of its name,
   // as DOS lists a name; an entry's line begins with the entry's name.
   constexpr std::string_view kListingLine = std::string_view(kListingFile).substr(0, 8);

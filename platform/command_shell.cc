@@ -26,17 +26,47 @@ namespace {
 constexpr char kNotFound[] = "Bad command or file name";
 constexpr char kCreationFailed[] = "File creation error";
 
-std::vector<std::string> SplitAtBlanks(std::string_view text) {
+// Where the word that begins at `at` ends: at the first blank outside double quotes. A quote
+// never closed runs to the end of the text.
+std::size_t WordEnd(std::string_view text, std::size_t at) {
+  bool quoted = false;
+  for (; at < text.size(); ++at) {
+    if (text[at] == '"') quoted = !quoted;
+    if (text[at] == ' ' && !quoted) break;
+  }
+  return at;
+}
+
+std::string WithoutQuotes(std::string_view text) {
+  std::string plain;
+  for (const char c : text) {
+    if (c != '"') plain += c;
+  }
+  return plain;
+}
+
+// The words of a command: split at blanks, where a span between double quotes keeps its
+// blanks and loses its quote marks ("" is an empty word).
+std::vector<std::string> SplitWords(std::string_view text) {
   std::vector<std::string> words;
-  size_t at = 0;
+  std::size_t at = 0;
   while (at < text.size()) {
     while (at < text.size() && text[at] == ' ') ++at;
-    size_t end = at;
-    while (end < text.size() && text[end] != ' ') ++end;
-    if (end > at) words.emplace_back(text.substr(at, end - at));
+    const std::size_t end = WordEnd(text, at);
+    if (end > at) words.push_back(WithoutQuotes(text.substr(at, end - at)));
     at = end;
   }
   return words;
+}
+
+// Where the redirection begins: the first ">" outside double quotes.
+std::size_t RedirectionAt(std::string_view command_line) {
+  bool quoted = false;
+  for (std::size_t at = 0; at < command_line.size(); ++at) {
+    if (command_line[at] == '"') quoted = !quoted;
+    if (command_line[at] == '>' && !quoted) return at;
+  }
+  return std::string_view::npos;
 }
 
 // A redirection's file, created or emptied: never through a link standing at its name (which
@@ -125,10 +155,11 @@ struct Output {
   int write_errno = 0;  // the first write that failed
 };
 
-// The folder a DIR command lists: the rest of the command, blanks and all.
+// The folder a DIR command lists: the rest of the command after its first word, blanks and
+// all, without its quote marks.
 std::string DirFolderOf(std::string_view command_line, std::size_t redirect) {
-  const std::string command = Trim(command_line.substr(0, redirect));
-  return Trim(std::string_view(command).substr(3));
+  const std::string command = TrimLeft(command_line.substr(0, redirect));
+  return WithoutQuotes(Trim(std::string_view(command).substr(WordEnd(command, 0))));
 }
 
 bool IsDirCommand(const std::vector<std::string>& words) {
@@ -277,6 +308,18 @@ std::string FileLine(const std::string& name, std::int64_t size, std::time_t whe
 
 }  // namespace
 
+std::string CommandWord(std::string_view word) {
+  if (word.find('"') != std::string_view::npos) {
+    const ScopedErrorPlace place(word);
+    RaiseError(kBadFileName);
+    return "";
+  }
+  if (!word.empty() && word.find_first_of(" >") == std::string_view::npos) {
+    return std::string(word);
+  }
+  return Concat("\"", word, "\"");
+}
+
 std::vector<std::string> DirListing(std::string_view dos_folder) {
   const HostFolder folder = FindHostFolder(dos_folder.empty() ? "." : dos_folder);
   std::vector<std::string> lines = {"", " Volume in drive C has no label",
@@ -313,8 +356,8 @@ void RunCommand(std::string_view command_line) {
     RunWithComspec(comspec, command_line);
     return;
   }
-  const size_t redirect = command_line.find('>');
-  const std::vector<std::string> words = SplitAtBlanks(command_line.substr(0, redirect));
+  const size_t redirect = RedirectionAt(command_line);
+  const std::vector<std::string> words = SplitWords(command_line.substr(0, redirect));
   if (words.empty() && redirect == std::string_view::npos) {
     InteractiveShell();
     return;
@@ -360,9 +403,9 @@ bool VisitDirListing(std::string_view command_line,
   if (const char* comspec = std::getenv("COMSPEC"); comspec != nullptr && *comspec != '\0') {
     return false;
   }
-  const std::size_t redirect = command_line.find('>');
+  const std::size_t redirect = RedirectionAt(command_line);
   if (redirect == std::string_view::npos) return false;
-  if (!IsDirCommand(SplitAtBlanks(command_line.substr(0, redirect)))) return false;
+  if (!IsDirCommand(SplitWords(command_line.substr(0, redirect)))) return false;
   const std::string target = Trim(command_line.substr(redirect + 1));
   const std::string dos_folder = DirFolderOf(command_line, redirect);
   if (target.empty() || DeviceOf(target) != Device::kNone || BreaksLines(dos_folder)) return false;

@@ -11,14 +11,26 @@ namespace platform {
 
 // Runs one command line and waits for it to end; no exit status is looked at.
 // With COMSPEC set, that program runs with "/C" and the line (alone for an empty line).
-// Otherwise the line is interpreted here: split at blanks, "> file" redirects standard
-// output (with or without a blank), DIR is listed here, and any other program is found
+// Otherwise the line is interpreted here: split at blanks, where a span between double quotes
+// keeps its blanks and its ">" and loses the quote marks ("" is an empty word, and a quote
+// never closed runs to the end of the line); "> file" outside quotes redirects standard
+// output (with or without a blank, the rest of the line taken whole as the file's name);
+// DIR is listed here (its folder the rest of the command, blanks and all, quote marks
+// removed), and any other program is found
 // (the path as given, case-blind, with or without .EXE/.COM; a bare name also beside the
 // running program, in the project's helper folder and on PATH) and run directly with its arguments,
 // never through a shell. A program that cannot be found gives "Bad command or file name". An empty
 // line starts the user's interactive shell ($SHELL, else /bin/sh). A program that cannot be started
 // is error 5 (7 when memory is short).
 void RunCommand(std::string_view command_line);
+
+// A word for a command line, which the interpreter takes back as it is: between double quotes
+// when it holds a blank or a ">" or is empty, else as it is; a POSIX shell behind COMSPEC takes
+// such a path the same way (a "\" or a "$" the names of a base hold stays as it is there).
+// No word can hold a double quote, so one that does is refused as error 64 (Bad file name)
+// with the word as its place, rather than run split where its name never was; with a handler
+// that returns, the word is empty.
+std::string CommandWord(std::string_view word);
 
 // Whether RunCommand would find the program the word names (always true with COMSPEC set,
 // where that program finds it).

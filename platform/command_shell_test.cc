@@ -175,6 +175,29 @@ TEST(VisitDirListingTest, EveryOtherLineIsLeftToTheRun) {
   EXPECT_FALSE(VisitDirListing("DIR " + folder + " > OUT", [](const char*) {}));
 }
 
+// The folder of a listing may hold blanks, quoted or not: the quote marks are no part of it.
+TEST(RunCommandTest, DirListsAFolderWhoseNameHoldsABlank) {
+  TestFolder root;
+  root.Write("MY MAIL/GEN/1.MSG", "");
+  root.Write("MY MAIL/GEN/2.MSG", "");
+  ScopedCurrentFolder here(root.path());
+  ScopedEnv no_comspec("COMSPEC", std::nullopt);
+  const std::string folder = root.path() + "\\MY MAIL\\GEN";
+  for (const std::string& named :
+       {"\"" + folder + "\"", root.path() + "\\\"MY MAIL\"\\GEN", folder}) {
+    SCOPED_TRACE(named);
+    const std::string line = "DIR " + named + " > $DIRTEMP.DAT";
+    int visited = 0;
+    EXPECT_TRUE(VisitDirListing(line, [&visited](const char*) { ++visited; }));
+    EXPECT_EQ(visited, 2);
+    RunCommand(line);
+    const Lines listing = LinesOf(root.Read("$DIRTEMP.DAT"));
+    ASSERT_EQ(listing.size(), 9u);
+    EXPECT_EQ(listing[2], " Directory of " + folder);
+    EXPECT_EQ(CountOf(listing), 2);
+  }
+}
+
 // The listing's write fails here past the file size limit (a full disk fails as 61).
 TEST(RunCommandTest, ListingThatCannotBeWrittenIsAnError) {
   TestFolder root;
@@ -194,8 +217,66 @@ TEST(RunCommandTest, ArgumentsReachTheProgramLiterally) {
   ScopedCurrentFolder here(root.path());
   ScopedEnv no_comspec("COMSPEC", std::nullopt);
   RunCommand(root.path() + "\\BIN\\ECHOARGS.EXE  $(touch pwned);ls  'a' \"b\" *  `x`|y>OUT");
-  EXPECT_EQ(root.Read("OUT"), "$(touch\npwned);ls\n'a'\n\"b\"\n*\n`x`|y\n");
+  EXPECT_EQ(root.Read("OUT"), "$(touch\npwned);ls\n'a'\nb\n*\n`x`|y\n");
   EXPECT_FALSE(root.Has("pwned"));
+}
+
+// A program that writes each of its arguments on a line of $0.log, whatever the redirection.
+constexpr char kLogArgs[] =
+    "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.log\"\n";
+
+// The words a program gets: blanks split them, but not inside double quotes, whose marks go;
+// a ">" inside quotes redirects nothing.
+TEST(RunCommandTest, DoubleQuotesKeepTheBlanksOfAWord) {
+  const struct {
+    const char* arguments;
+    const char* words;  // one a line
+  } rows[] = {
+      {"a   b ", "a\nb\n"},
+      {"\"a b\"  c", "a b\nc\n"},
+      {"@\"x  y\"z\"\" w", "@x  yz\nw\n"},  // a word of quoted and plain pieces
+      {"\"\" x \"\"", "\nx\n\n"},           // empty quotes are an empty word
+      {"\"a > b\"", "a > b\n"},
+      {"x \"a  b > c", "x\na  b > c\n"},  // a quote never closed runs to the end
+      {"'a b' \\\"c\\\"", "'a\nb'\n\\c\\\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.arguments);
+    TestFolder root;
+    root.Write("BIN/logargs", kLogArgs, true);
+    ScopedCurrentFolder here(root.path());
+    ScopedEnv no_comspec("COMSPEC", std::nullopt);
+    RunCommand(root.path() + "\\BIN\\LOGARGS " + row.arguments);
+    EXPECT_EQ(root.Read("BIN/logargs.log"), row.words);
+    EXPECT_FALSE(root.Has(" b") || root.Has("b") || root.Has("c"));
+  }
+}
+
+// A word made for a command line reaches the program as it was, through the interpreter and
+// through a POSIX shell behind COMSPEC alike; one holding a double quote cannot.
+TEST(CommandWordTest, ReachesTheProgramWhole) {
+  TestFolder root;
+  root.Write("MY BIN/logargs", kLogArgs, true);
+  root.Write("sh-comspec", "#!/bin/sh\n[ \"$1\" = /C ] && shift\nexec /bin/sh -c \"$1\"\n", true);
+  const std::string program = CommandWord(root.path() + "/MY BIN/logargs");
+  for (const bool comspec : {false, true}) {
+    SCOPED_TRACE(comspec ? "COMSPEC" : "interpreter");
+    ScopedEnv shell("COMSPEC",
+                    comspec ? std::optional<std::string>(root / "sh-comspec") : std::nullopt);
+    for (const std::string word : {"plain", "/tmp/blank test/base\\INBOUND\\QWK$\\UNPACK$",
+                                   "@/a b\\ZIP$.LST", "", "a>b", "/home/x/MSGTEMP$"}) {
+      SCOPED_TRACE(word);
+      RunCommand(program + " " + CommandWord(word) + " x");
+      EXPECT_EQ(root.Read("MY BIN/logargs.log"), word + "\nx\n");
+    }
+  }
+  EXPECT_EQ(CommandWord("a b"), "\"a b\"");
+  EXPECT_EQ(CommandWord("C:\\PLAIN"), "C:\\PLAIN");
+  std::string made = "unset";
+  EXPECT_EQ(ErrorsOf([&made] { made = CommandWord("/tmp/say \"hi\"/base"); }),
+            std::vector<int>{kBadFileName});
+  EXPECT_EQ(LastErrorPlace(), "/tmp/say \"hi\"/base");
+  EXPECT_EQ(made, "");
 }
 
 TEST(RunCommandTest, ProgramsAreFoundCaseBlindWithOrWithoutExtension) {

@@ -95,6 +95,7 @@ const char* ErrorName(int code) {
       {kOtherFailure, "Device I/O error"},
       {kFileAlreadyExists, "File already exists"},
       {kDiskFull, "Disk full"},
+      {kBadFileName, "Bad file name"},
       {kInputPastEnd, "Input past end of file"},
       {kPathFileAccess, "Path/File access error"},
       {kPathNotFound, "Path not found"},

@@ -18,6 +18,7 @@ inline constexpr int kBadFileMode = 52;  // the channel is not open
 inline constexpr int kFileNotFound = 53;
 inline constexpr int kFileAlreadyExists = 58;  // a rename onto a name that is taken
 inline constexpr int kDiskFull = 61;
+inline constexpr int kBadFileName = 64;  // a name that cannot be written where it goes
 inline constexpr int kInputPastEnd = 62;
 inline constexpr int kPathFileAccess = 75;
 inline constexpr int kPathNotFound = 76;

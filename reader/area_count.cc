@@ -41,7 +41,7 @@ bool RunWithLock(ReaderState& state, std::string_view link, std::string_view pro
     return false;
   }
   state.lock.ShareWithChildren();
-  platform::RunCommand(path);
+  platform::RunCommand(platform::CommandWord(path));
   state.lock.StopSharing();
   return true;
 }

@@ -71,7 +71,8 @@ bool RunEditor(const ReaderState& state, const std::string& work_file, WorkText 
   }
   if (text == WorkText::kCp437) replaced += FileToTerminalCharset(work_file);
   // The editor gets the work file by its host path: it is a program of this machine.
-  platform::RunCommand(EditorToRun(state) + " " + platform::HostPath(work_file));
+  platform::RunCommand(EditorToRun(state) + " " +
+                       platform::CommandWord(platform::HostPath(work_file)));
   // A signal that came while the editor ran ends the run here: nothing is filed, and the
   // work file is left as the editor left it, in the terminal's character set.
   platform::CheckSessionEnding();

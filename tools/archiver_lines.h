@@ -26,7 +26,8 @@ inline constexpr char kSpoolSwitch[] = "-S";
 inline constexpr char kSpoolFile[] = "MEMBERS.$$$";
 
 // The command line that unpacks every archive matching the pattern into the folder (with
-// spool, into the folder's kSpoolFile).
+// spool, into the folder's kSpoolFile). The pattern and the folder are words of the line as
+// the command interpreter takes them (platform::CommandWord), as is PacketCommand's.
 inline std::string UnpackCommand(std::string_view pattern, std::string_view folder,
                                  bool spool = false) {
   std::string command = std::string(kArchiverProgram) + " " + kOverwriteSwitch + " ";

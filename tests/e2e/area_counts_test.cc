@@ -172,5 +172,21 @@ TEST(AreaCountsTest, UnreadMailToTheUserComesFromACurrentIndex) {
   EXPECT_EQ(reader->WaitExit(), 0);
 }
 
+// The count of the current area lists its folder: a root whose path holds a blank counts
+// as any other.
+TEST(AreaCountsTest, AreaOfABaseUnderAFolderWithABlankIsCounted) {
+  TestBase base({{"GEN", "General", 2}, {"LINUX", "Linux", 5}}, {}, "blank test");
+  auto reader = base.StartReaderAtMenu();
+  EXPECT_NE(reader->Row(2).find(" Last: 2 "), std::string::npos) << reader->ScreenText();
+  OpenAreas(*reader);
+  reader->Send(std::string(kDown) + "\r");
+  ASSERT_TRUE(WaitForCommandLine(*reader));
+  EXPECT_TRUE(ShowsArea(*reader, 2)) << reader->ScreenText();
+  EXPECT_NE(reader->Row(2).find(" Last: 5 "), std::string::npos) << reader->ScreenText();
+  reader->Send("q\r");
+  EXPECT_EQ(reader->WaitExit(), 0);
+  EXPECT_FALSE(base.Exists("$DIRTEMP.DAT"));
+}
+
 }  // namespace
 }  // namespace e2e

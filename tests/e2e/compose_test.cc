@@ -86,6 +86,21 @@ TEST(ComposeTest, FirstEnterIntoAnEmptyAreaWritesMessageOne) {
   EXPECT_EQ(CountShown(*reader), "Last: 1 ");
 }
 
+// The editor gets the work file of a root whose path holds a blank as one argument.
+TEST(ComposeTest, EnterOnABaseUnderAFolderWithABlankEditsTheWorkFile) {
+  TestBase base({{"GEN", "General", 0}}, {}, "blank test");
+  base.WriteFile("EDIT", "Edited\r\n");
+  auto reader = base.StartReaderAtMenu(ComposeEnv(base));
+  EnterUpToDelivery(*reader, "All", "Hi");
+  reader->Send("\r");
+  ASSERT_TRUE(WaitForCommandLine(*reader));
+  const std::string log = base.ReadFile("EDITLOG");
+  EXPECT_TRUE(log.ends_with("\n" + base.root() + "/MSGTEMP$\n")) << log;
+  EXPECT_NE(base.ReadFile("MESSAGE/GEN/1.MSG").find("\r\n\r\nEdited\r\n"), std::string::npos);
+  EXPECT_FALSE(base.Exists("MSGTEMP$"));
+  EXPECT_EQ(CountShown(*reader), "Last: 1 ");
+}
+
 TEST(ComposeTest, DeliveryAnswerNDeletesTheWorkFileAndAnyOtherKeyDelivers) {
   struct Row {
     const char* key;

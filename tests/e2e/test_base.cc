@@ -25,7 +25,7 @@ using support::Crlf;
 
 }  // namespace
 
-TestBase::TestBase(std::vector<AreaSpec> areas, Profile profile) {
+TestBase::TestBase(std::vector<AreaSpec> areas, Profile profile, const std::string& under) {
   // mkdtemp's letters are alphanumeric, and /tmp holds no ".": the path never does.
   char pattern[] = "/tmp/rovik-e2e-XXXXXX";
   const char* made = mkdtemp(pattern);
@@ -34,7 +34,8 @@ TestBase::TestBase(std::vector<AreaSpec> areas, Profile profile) {
     return;
   }
   const fs::path top = made;
-  root_ = (top / "base").string();
+  top_ = top.string();
+  root_ = (under.empty() ? top / "base" : top / under / "base").string();
   neutral_ = (top / "elsewhere").string();
   fs::create_directories(root_);
   fs::create_directories(neutral_);
@@ -63,7 +64,7 @@ TestBase::TestBase(std::vector<AreaSpec> areas, Profile profile) {
 TestBase::~TestBase() {
   if (root_.empty()) return;
   std::error_code ignored;
-  fs::remove_all(fs::path(root_).parent_path(), ignored);
+  fs::remove_all(top_, ignored);
 }
 
 const std::string& TestBase::root() const { return root_; }

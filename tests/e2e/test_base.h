@@ -31,10 +31,12 @@ struct Profile {
 // A message base in a fresh temporary folder whose path holds no ".": VEXODIR.BBS from the
 // areas, their folders under MESSAGE with messages 1..n, USERID.BBS from the profile, an
 // empty LASTMARK.BBS and a small VEXOHELP.BBS. Relative names use "/" and are taken as
-// given (no case folding).
+// given (no case folding). With `under`, the root lies in a folder of that name in the
+// temporary folder (one whose name holds a blank, as a home folder may).
 class TestBase {
  public:
-  explicit TestBase(std::vector<AreaSpec> areas = {{"GEN", "General", 0}}, Profile profile = {});
+  explicit TestBase(std::vector<AreaSpec> areas = {{"GEN", "General", 0}}, Profile profile = {},
+                    const std::string& under = "");
   ~TestBase();  // removes the folder
   TestBase(const TestBase&) = delete;
   TestBase& operator=(const TestBase&) = delete;
@@ -67,6 +69,7 @@ class TestBase {
   std::unique_ptr<Terminal> StartReaderAtMenu(std::vector<std::string> extra_env = {});
 
  private:
+  std::string top_;  // the temporary folder, removed with all it holds
   std::string root_;
   std::string neutral_;  // the reader's working folder
 };
