@@ -162,6 +162,12 @@ ProgramRun RunProgram(const std::string& root, const std::string& program,
       const char* asan = std::getenv("ASAN_OPTIONS");
       setenv("ASAN_OPTIONS", (std::string(asan != nullptr ? asan : "") + ":detect_leaks=0").c_str(),
              1);
+#if defined(__SANITIZE_ADDRESS__)
+      // The sanitizer's own writes (its probes of memory through a pipe) fall on whichever
+      // thread meets them, so a traced call's count repeats from run to run only with one
+      // writer thread; the build without the sanitizer traces the threads.
+      setenv("TAMSEL_THREADS", "1", 0);
+#endif
     }
     for (const std::string& entry : env) putenv(const_cast<char*>(entry.c_str()));
     dup2(in, STDIN_FILENO);
