@@ -26,15 +26,20 @@ namespace {
 constexpr char kNotFound[] = "Bad command or file name";
 constexpr char kCreationFailed[] = "File creation error";
 
-// Where the word that begins at `at` ends: at the first blank outside double quotes. A quote
-// never closed runs to the end of the text.
-std::size_t WordEnd(std::string_view text, std::size_t at) {
+// The first `c` from `at` on that stands outside double quotes, npos when there is none; a
+// quote never closed runs to the end of the text.
+std::size_t UnquotedAt(std::string_view text, char c, std::size_t at = 0) {
   bool quoted = false;
   for (; at < text.size(); ++at) {
     if (text[at] == '"') quoted = !quoted;
-    if (text[at] == ' ' && !quoted) break;
+    if (text[at] == c && !quoted) return at;
   }
-  return at;
+  return std::string_view::npos;
+}
+
+// Where the word that begins at `at` ends: at the first blank outside double quotes.
+std::size_t WordEnd(std::string_view text, std::size_t at) {
+  return std::min(UnquotedAt(text, ' ', at), text.size());
 }
 
 std::string WithoutQuotes(std::string_view text) {
@@ -60,14 +65,7 @@ std::vector<std::string> SplitWords(std::string_view text) {
 }
 
 // Where the redirection begins: the first ">" outside double quotes.
-std::size_t RedirectionAt(std::string_view command_line) {
-  bool quoted = false;
-  for (std::size_t at = 0; at < command_line.size(); ++at) {
-    if (command_line[at] == '"') quoted = !quoted;
-    if (command_line[at] == '>' && !quoted) return at;
-  }
-  return std::string_view::npos;
-}
+std::size_t RedirectionAt(std::string_view command_line) { return UnquotedAt(command_line, '>'); }
 
 // A redirection's file, created or emptied: never through a link standing at its name (which
 // would write, or make, a file wherever the link points), and only a plain file, opened
